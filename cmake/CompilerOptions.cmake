@@ -1,0 +1,18 @@
+# Warnings and floating-point rules shared by every target.
+#
+# The lens model must compute identically in both plug-ins and on every target, so no target
+# contracts multiply-adds and none is built with fast-math. 32-bit x86 builds do their double
+# arithmetic in SSE2 registers instead of the x87 stack for the same reason.
+
+add_compile_options(
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -ffp-contract=off -fno-fast-math)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(MARIDEX_SANITIZE)
+  add_compile_options(-fsanitize=${MARIDEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${MARIDEX_SANITIZE})
+endif()

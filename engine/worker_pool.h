@@ -1,0 +1,56 @@
+// A pool of worker threads that runs a resampling kernel on horizontal bands of one region.
+//
+// The correction driver creates a pool for a run, hands it one tile after the other through
+// runBands, which returns when every band of the tile is done, and destroys it at the end.
+// Only the thread that created the pool calls runBands and destroyPool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/resampling.h"
+
+namespace maridex {
+
+struct WorkerPool;
+
+// Starts up to threadCount workers. Returns null when fewer than minimumThreads could be started
+// (the ones started are joined first) or when memory for the pool cannot be obtained; the caller
+// then runs its kernels on its own thread.
+WorkerPool* createPool(std::int32_t threadCount, std::int32_t minimumThreads);
+
+// Number of worker threads actually started.
+std::int32_t poolThreadCount(const WorkerPool* pool);
+
+enum BandsOutcome : std::int32_t {
+    bandsRanOnPool = 0,
+    // Some or all bands ran on the calling thread: memory for a job could not be obtained, or
+    // the pool has no threads. The destination is complete and identical either way.
+    bandsRanOnCaller = 1,
+};
+
+// Cuts `destination` into bands of rowsPerJob rows (at least 1), runs entry->kernel on each band
+// against the whole `source` on the pool's threads, and returns when all bands are done. The
+// regions are copied; the buffers they point to must stay valid and unchanged until it returns.
+BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
+                      const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
+                      const void* context);
+
+// Lets the queue drain, stops and joins every worker and frees the pool. Null is ignored.
+void destroyPool(WorkerPool* pool);
+
+namespace detail {
+
+// Lets tests make allocations and thread starts fail. A hook that is set is asked before each
+// allocation (with its size) and each thread start (with the thread's index); false makes that
+// step fail as if the system had refused it.
+struct PoolFailureHooks {
+    bool (*mayAllocate)(std::size_t bytes);
+    bool (*mayStartThread)(std::int32_t index);
+};
+
+void setPoolFailureHooks(PoolFailureHooks hooks);
+
+}  // namespace detail
+
+}  // namespace maridex
