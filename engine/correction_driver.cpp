@@ -1,0 +1,293 @@
+// The tiled driver. Rectangles and sizes go through the 32-bit fields of the big-document record
+// when the plug-in has switched them on, otherwise through the 16-bit ones.
+
+#include "engine/correction_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "host/records.h"
+
+namespace maridex {
+
+namespace {
+
+bool using32BitCoordinates(const MxFilterRecord* record)
+{
+    return recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION) &&
+           record->bigDocument->pluginUsing32BitCoordinates;
+}
+
+MxRect16 toRect16(const TileRect& rect)
+{
+    const auto narrow = [](std::int32_t value) {
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
+    };
+    return {narrow(rect.top), narrow(rect.left), narrow(rect.bottom), narrow(rect.right)};
+}
+
+void setInputRect(MxFilterRecord* record, const TileRect& rect)
+{
+    if (using32BitCoordinates(record))
+        record->bigDocument->inRect32 = {rect.top, rect.left, rect.bottom, rect.right};
+    else
+        record->inRect = toRect16(rect);
+}
+
+void setOutputRect(MxFilterRecord* record, const TileRect& rect)
+{
+    if (using32BitCoordinates(record))
+        record->bigDocument->outRect32 = {rect.top, rect.left, rect.bottom, rect.right};
+    else
+        record->outRect = toRect16(rect);
+}
+
+void documentSize(const MxFilterRecord* record, std::int32_t& columns, std::int32_t& rows)
+{
+    if (using32BitCoordinates(record)) {
+        columns = record->bigDocument->imageSize32.h;
+        rows = record->bigDocument->imageSize32.v;
+    } else {
+        columns = record->imageSize.h;
+        rows = record->imageSize.v;
+    }
+}
+
+std::int32_t floorToInt32(double value)
+{
+    const double floored = std::floor(value);
+    // Not finite or out of range counts as the smallest value.
+    if (!(floored >= -2147483648.0 && floored <= 2147483647.0))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(floored);
+}
+
+std::int32_t bytesPerPixel(const MxFilterRecord* record)
+{
+    return record->planes * record->depth / 8;
+}
+
+std::int32_t maxValueFor(const MxFilterRecord* record)
+{
+    return record->depth == 16 ? 32768 : 255;
+}
+
+// Whether the editor's answer to advance state can be read as regions of this size.
+bool deliveredAreaUsable(const void* data, std::int32_t rowBytes, std::int64_t width, std::int32_t pixelBytes)
+{
+    return data != nullptr && rowBytes > 0 && rowBytes >= width * pixelBytes;
+}
+
+}  // namespace
+
+TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile)
+{
+    const LensParameters& lens = *run.lens;
+    std::int32_t minX = std::numeric_limits<std::int32_t>::max();
+    std::int32_t minY = std::numeric_limits<std::int32_t>::max();
+    std::int32_t maxX = std::numeric_limits<std::int32_t>::min();
+    std::int32_t maxY = std::numeric_limits<std::int32_t>::min();
+    const auto include = [&](std::int32_t column, std::int32_t row) {
+        double sourceX = 0.0;
+        double sourceY = 0.0;
+        mapCorrectedToSource(static_cast<double>(column) - run.expandLeft, static_cast<double>(row) - run.expandTop,
+                             &sourceX, &sourceY, &lens);
+        const std::int32_t x = floorToInt32(sourceX);
+        const std::int32_t y = floorToInt32(sourceY);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    };
+    // Only the border: the lens model does not fold, so its image encloses the interior's.
+    for (std::int32_t column = tile.left; column < tile.right; ++column) {
+        include(column, tile.top);
+        include(column, tile.bottom - 1);
+    }
+    for (std::int32_t row = tile.top + 1; row < tile.bottom - 1; ++row) {
+        include(tile.left, row);
+        include(tile.right - 1, row);
+    }
+
+    // Widen by the footprint in 64 bits: a non-finite position sits at the 32-bit minimum. A
+    // single-tap kernel still needs the column and row after the floor of its position.
+    const std::int64_t half = std::max<std::int64_t>((*run.resampler)->taps / 2, 1);
+    std::int64_t left = static_cast<std::int64_t>(minX) - half + 1;
+    std::int64_t top = static_cast<std::int64_t>(minY) - half + 1;
+    std::int64_t right = static_cast<std::int64_t>(maxX) + half + 1;
+    std::int64_t bottom = static_cast<std::int64_t>(maxY) + half + 1;
+
+    const std::int64_t inputTileWidth = run.record->inTileWidth;
+    const std::int64_t inputTileHeight = run.record->inTileHeight;
+    if (inputTileWidth > 0) {
+        left = (left / inputTileWidth) * inputTileWidth;
+        right = ((right + inputTileWidth - 1) / inputTileWidth) * inputTileWidth;
+    }
+    if (inputTileHeight > 0) {
+        top = (top / inputTileHeight) * inputTileHeight;
+        bottom = ((bottom + inputTileHeight - 1) / inputTileHeight) * inputTileHeight;
+    }
+    left = std::clamp<std::int64_t>(left, 0, lens.width);
+    right = std::clamp<std::int64_t>(right, 0, lens.width);
+    top = std::clamp<std::int64_t>(top, 0, lens.height);
+    bottom = std::clamp<std::int64_t>(bottom, 0, lens.height);
+
+    // A single column or row of source is enough for the kernels; none is not.
+    if (left >= right || top >= bottom)
+        return emptySourceRect;
+    return {static_cast<std::int32_t>(top), static_cast<std::int32_t>(left), static_cast<std::int32_t>(bottom),
+            static_cast<std::int32_t>(right)};
+}
+
+void zeroTile(CorrectionRun& run, const TileRect& tile)
+{
+    MxFilterRecord* record = run.record;
+    setOutputRect(record, tile);
+    const std::size_t rowLength = static_cast<std::size_t>(tile.right - tile.left) * static_cast<std::size_t>(record->depth / 8);
+    for (std::int16_t plane = 0; plane < record->planes; ++plane) {
+        record->outLoPlane = plane;
+        record->outHiPlane = plane;
+        const std::int16_t code = record->advanceState(record);
+        if (code != 0) {
+            *run.result = code;
+            return;
+        }
+        if (!deliveredAreaUsable(record->outData, record->outRowBytes, tile.right - tile.left, record->depth / 8)) {
+            *run.result = mxBadParameters;
+            return;
+        }
+        auto* row = static_cast<std::uint8_t*>(record->outData);
+        for (std::int32_t j = tile.top; j < tile.bottom; ++j, row += record->outRowBytes)
+            std::memset(row, 0, rowLength);
+    }
+}
+
+void processTile(CorrectionRun& run, const TileRect& tile, WorkerPool* pool, std::int32_t workers)
+{
+    const TileRect source = sourceRectForTile(run, tile);
+    if (source.top == emptySourceRect.top && source.left == emptySourceRect.left) {
+        zeroTile(run, tile);
+        return;
+    }
+
+    MxFilterRecord* record = run.record;
+    setInputRect(record, source);
+    setOutputRect(record, tile);
+    record->inLoPlane = 0;
+    record->inHiPlane = static_cast<std::int16_t>(record->planes - 1);
+    record->outLoPlane = 0;
+    record->outHiPlane = static_cast<std::int16_t>(record->planes - 1);
+    const std::int16_t code = record->advanceState(record);
+    if (code != 0) {
+        *run.result = code;
+        return;
+    }
+
+    const std::int32_t pixelBytes = bytesPerPixel(record);
+    if (!deliveredAreaUsable(record->inData, record->inRowBytes, source.right - source.left, pixelBytes) ||
+        !deliveredAreaUsable(record->outData, record->outRowBytes, tile.right - tile.left, pixelBytes)) {
+        *run.result = mxBadParameters;
+        return;
+    }
+
+    const PixelRegion sourceRegion{static_cast<std::uint8_t*>(const_cast<void*>(record->inData)),
+                                   static_cast<double>(source.left),
+                                   static_cast<double>(source.top),
+                                   source.right - source.left,
+                                   source.bottom - source.top,
+                                   record->inRowBytes,
+                                   pixelBytes,
+                                   record->planes,
+                                   maxValueFor(record)};
+    const PixelRegion destinationRegion{static_cast<std::uint8_t*>(record->outData),
+                                        static_cast<double>(tile.left) - run.expandLeft,
+                                        static_cast<double>(tile.top) - run.expandTop,
+                                        tile.right - tile.left,
+                                        tile.bottom - tile.top,
+                                        record->outRowBytes,
+                                        pixelBytes,
+                                        record->planes,
+                                        maxValueFor(record)};
+    const ResamplerEntry* entry = *run.resampler;
+    if (pool) {
+        runBands(pool, rowsPerJob(tile.bottom - tile.top, workers), &sourceRegion, &destinationRegion, entry, mapCorrectedToSource, run.lens);
+    } else {
+        entry->kernel(&sourceRegion, &destinationRegion, mapCorrectedToSource, run.lens);
+    }
+}
+
+std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers)
+{
+    return std::max(tileRows / (std::max(workers, 1) * 32), 1);
+}
+
+void runCorrection(CorrectionRun& run)
+{
+    MxFilterRecord* record = run.record;
+    const std::int32_t tileWidth = record->outTileWidth;
+    const std::int32_t tileHeight = record->outTileHeight;
+    if (tileWidth <= 0 || tileHeight <= 0) {
+        *run.result = mxBadParameters;
+        return;
+    }
+    *run.resampler = findResampler(run.interpolation, record->depth / 8);
+    if (!*run.resampler || record->planes < 1 || !record->advanceState) {
+        *run.result = mxBadParameters;
+        return;
+    }
+
+    // Source and output sizes in 64 bits, so that extreme expansions cannot wrap.
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    documentSize(record, columns, rows);
+    const std::int64_t horizontal = static_cast<std::int64_t>(run.expandLeft) + run.expandRight;
+    const std::int64_t vertical = static_cast<std::int64_t>(run.expandTop) + run.expandBottom;
+    const std::int64_t width = columns - std::max<std::int64_t>(horizontal, 0);
+    const std::int64_t height = rows - std::max<std::int64_t>(vertical, 0);
+    const std::int64_t outputWidth = horizontal + width;
+    const std::int64_t outputHeight = vertical + height;
+    if (width < 1 || height < 1 || outputWidth < 1 || outputHeight < 1) {
+        *run.result = mxBadParameters;
+        return;
+    }
+    run.lens->width = static_cast<std::int32_t>(width);
+    run.lens->height = static_cast<std::int32_t>(height);
+
+    const std::int64_t tileRows = (outputHeight + tileHeight - 1) / tileHeight;
+    const std::int64_t tileColumns = (outputWidth + tileWidth - 1) / tileWidth;
+    if (tileRows * tileColumns > std::numeric_limits<std::int32_t>::max()) {
+        *run.result = mxBadParameters;
+        return;
+    }
+    const std::int32_t total = static_cast<std::int32_t>(tileRows * tileColumns);
+
+    const std::int32_t workers = run.processorCount < 2 ? 1 : run.processorCount;
+    WorkerPool* pool = workers >= 2 ? createPool(workers, 2) : nullptr;
+
+    std::int32_t done = 0;
+    for (std::int32_t i = 0; i < tileRows; ++i) {
+        for (std::int32_t j = 0; j < tileColumns; ++j) {
+            const std::int32_t top = static_cast<std::int32_t>(std::int64_t{i} * tileHeight);
+            const std::int32_t left = static_cast<std::int32_t>(std::int64_t{j} * tileWidth);
+            const TileRect tile{top, left, static_cast<std::int32_t>(std::min<std::int64_t>(top + tileHeight, outputHeight)),
+                                static_cast<std::int32_t>(std::min<std::int64_t>(left + tileWidth, outputWidth))};
+            processTile(run, tile, pool, workers);
+            if (*run.result != 0) {
+                destroyPool(pool);
+                return;
+            }
+            if (record->updateProgress)
+                record->updateProgress(record, ++done, total);
+            if (record->abortProc && record->abortProc(record)) {
+                *run.result = mxUserCancelled;
+                destroyPool(pool);
+                return;
+            }
+        }
+    }
+    destroyPool(pool);
+}
+
+}  // namespace maridex

@@ -1,0 +1,296 @@
+// The tiled driver against a stand-in for the editor: the tile grid and progress, canvas
+// expansions, zero tiles, cancel and failures, and the property that tiles give exactly the
+// pixels of one kernel call over the whole image.
+
+#include "engine/correction_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "fake_filter_host.h"
+
+namespace maridex {
+namespace {
+
+using testing::FakeFilterHost;
+
+struct DriverRun {
+    LensParameters lens = defaultLensParameters();
+    const ResamplerEntry* resampler = nullptr;
+    std::int16_t result = 0;
+    CorrectionRun settings{};
+
+    explicit DriverRun(FakeFilterHost& host, std::int32_t interpolation = interpolationBicubic, std::int32_t processors = 1)
+    {
+        settings.record = &host.record;
+        settings.result = &result;
+        settings.interpolation = interpolation;
+        settings.lens = &lens;
+        settings.resampler = &resampler;
+        settings.processorCount = processors;
+    }
+
+    std::int16_t go(FakeFilterHost& host)
+    {
+        host.startOutput();
+        runCorrection(settings);
+        host.flushOutput();
+        return result;
+    }
+};
+
+void fillRandom(FakeFilterHost& host, std::uint32_t seed, std::uint32_t maximum)
+{
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<std::uint32_t> values(0, maximum);
+    for (std::size_t i = 0; i < host.source.size(); i += static_cast<std::size_t>(host.bytesPerSample)) {
+        const std::uint32_t value = values(generator);
+        std::memcpy(&host.source[i], &value, static_cast<std::size_t>(host.bytesPerSample));  // little-endian machine
+    }
+}
+
+std::uint32_t sampleAt(const std::vector<std::uint8_t>& buffer, const FakeFilterHost& host, int x, int y, int plane)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, &buffer[host.offset(x, y, plane)], static_cast<std::size_t>(host.bytesPerSample));
+    return value;
+}
+
+TEST(CorrectionDriver, TileGridAndProgress)
+{
+    FakeFilterHost host(1000, 800, 3, 8, true);
+    fillRandom(host, 1, 255);
+    DriverRun run(host);
+    ASSERT_EQ(run.go(host), 0);
+    ASSERT_EQ(host.progress.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(host.progress[i], std::make_pair(static_cast<std::int32_t>(i + 1), 16));
+    EXPECT_EQ(run.lens.width, 1000);
+    EXPECT_EQ(run.lens.height, 800);
+    EXPECT_EQ(run.resampler, findResampler(interpolationBicubic, 1));
+    // The default lens maps every pixel to itself.
+    EXPECT_EQ(host.output, host.source);
+}
+
+TEST(CorrectionDriver, SixteenBitSamplesClampAt32768)
+{
+    FakeFilterHost host(70, 40, 1, 16, true);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const std::uint16_t value = static_cast<std::uint16_t>(x < 35 ? 1234 : 60000);
+            std::memcpy(&host.source[host.offset(x, y, 0)], &value, 2);
+        }
+    DriverRun run(host, interpolationBilinear);
+    ASSERT_EQ(run.go(host), 0);
+    EXPECT_EQ(sampleAt(host.output, host, 10, 10, 0), 1234u);
+    EXPECT_EQ(sampleAt(host.output, host, 60, 10, 0), 32768u);
+}
+
+TEST(CorrectionDriver, GrowingExpansionsShiftTheImage)
+{
+    FakeFilterHost host(1030, 20, 1, 8, true);
+    fillRandom(host, 2, 254);
+    for (std::uint8_t& sample : host.source)
+        sample = static_cast<std::uint8_t>(sample + 1);  // no zeros, so black shows
+    DriverRun run(host);
+    run.settings.expandLeft = 10;
+    run.settings.expandRight = 20;
+    ASSERT_EQ(run.go(host), 0);
+    EXPECT_EQ(run.lens.width, 1000);
+    for (int x = 0; x < 1030; ++x) {
+        const std::uint32_t expected = (x >= 10 && x < 1010) ? sampleAt(host.source, host, x - 10, 5, 0) : 0u;
+        ASSERT_EQ(sampleAt(host.output, host, x, 5, 0), expected) << "column " << x;
+    }
+}
+
+TEST(CorrectionDriver, NetCropLeavesTheLastColumnsUntouched)
+{
+    FakeFilterHost host(1000, 12, 1, 8, true);
+    fillRandom(host, 3, 255);
+    DriverRun run(host);
+    run.settings.expandLeft = -5;
+    run.settings.expandRight = 3;
+    ASSERT_EQ(run.go(host), 0);
+    EXPECT_EQ(run.lens.width, 1000);
+    // Column 0 is image position 5; positions 1000 to 1002 lie beyond the source.
+    for (int x = 0; x < 998; ++x) {
+        const std::uint32_t expected = x < 995 ? sampleAt(host.source, host, x + 5, 4, 0) : 0u;
+        ASSERT_EQ(sampleAt(host.output, host, x, 4, 0), expected) << "column " << x;
+    }
+    for (const int x : {998, 999})
+        for (int y = 0; y < 12; ++y)
+            EXPECT_EQ(sampleAt(host.output, host, x, y, 0), sampleAt(host.source, host, x, y, 0));
+}
+
+TEST(CorrectionDriver, TilesBeyondTheSourceAreZeroFilledPlaneByPlane)
+{
+    FakeFilterHost host(1024, 64, 4, 8, true);
+    std::fill(host.source.begin(), host.source.end(), std::uint8_t{90});
+    host.record.outTileWidth = 256;
+    host.record.outTileHeight = 64;
+    DriverRun run(host);
+    run.settings.expandRight = 768;  // source 256 wide; tiles 2 and 3 lie wholly beyond it
+    ASSERT_EQ(run.go(host), 0);
+    // Tile 1 still needs the source's last column; tiles 2 and 3 need none and take one advance
+    // per plane.
+    EXPECT_EQ(host.advanceCalls, 2 + 2 * 4);
+    for (int x = 256; x < 1024; ++x)
+        for (int p = 0; p < 4; ++p)
+            ASSERT_EQ(sampleAt(host.output, host, x, 30, p), 0u);
+    EXPECT_EQ(sampleAt(host.output, host, 100, 30, 3), 90u);
+}
+
+TEST(CorrectionDriver, CancelAfterTheThirdTile)
+{
+    FakeFilterHost host(1000, 800, 3, 8, true);
+    host.abortFromCall = 3;
+    DriverRun run(host, interpolationBicubic, 4);
+    EXPECT_EQ(run.go(host), mxUserCancelled);
+    EXPECT_EQ(host.progress.size(), 3u);
+}
+
+TEST(CorrectionDriver, FailuresEndTheRunWithTheirCode)
+{
+    {
+        FakeFilterHost host(600, 300, 3, 8, true);
+        host.failAdvanceCall = 2;
+        DriverRun run(host, interpolationBicubic, 4);
+        EXPECT_EQ(run.go(host), -36);
+        EXPECT_EQ(host.progress.size(), 1u);
+    }
+    {
+        FakeFilterHost host(60, 30, 3, 8, true);
+        host.record.outTileWidth = 0;
+        DriverRun run(host);
+        EXPECT_EQ(run.go(host), mxBadParameters);
+        EXPECT_EQ(host.advanceCalls, 0);
+    }
+    {
+        FakeFilterHost host(60, 30, 3, 8, true);
+        DriverRun run(host, 2);  // id 2 names no method
+        EXPECT_EQ(run.go(host), mxBadParameters);
+        EXPECT_EQ(host.advanceCalls, 0);
+    }
+    {
+        FakeFilterHost host(60, 30, 3, 8, true);
+        DriverRun run(host);
+        run.settings.expandLeft = 40;
+        run.settings.expandRight = 40;  // more expansion than document
+        EXPECT_EQ(run.go(host), mxBadParameters);
+    }
+}
+
+TEST(CorrectionDriver, NonFiniteLensGivesBlackTiles)
+{
+    FakeFilterHost host(300, 200, 3, 8, true);
+    std::fill(host.source.begin(), host.source.end(), std::uint8_t{77});
+    DriverRun run(host);
+    run.lens.widthInUnits = 0;
+    ASSERT_EQ(run.go(host), 0);
+    for (const std::uint8_t sample : host.output)
+        ASSERT_EQ(sample, 0);
+}
+
+// A last tile one column wide still gets its one column of source.
+TEST(CorrectionDriver, OneColumnLastTileIsCorrected)
+{
+    FakeFilterHost host(257, 10, 3, 8, true);
+    fillRandom(host, 4, 255);
+    DriverRun run(host, interpolationBilinear);
+    ASSERT_EQ(run.go(host), 0);
+    EXPECT_EQ(host.output, host.source);
+}
+
+// Only the lens centre on the tile's top border maps to a usable position; every other border
+// position is far out of range and counts as the smallest integer. Widening that must not wrap.
+TEST(CorrectionDriver, OutOfRangeBorderPositionsDoNotWrapTheSourceArea)
+{
+    FakeFilterHost host(101, 101, 1, 8, true);
+    std::fill(host.source.begin(), host.source.end(), std::uint8_t{120});
+    DriverRun run(host);
+    run.lens.yc = -1.0;  // lens centre on the top row, column 50
+    run.lens.k1 = 1e300;
+    ASSERT_EQ(run.go(host), 0);
+    EXPECT_EQ(sampleAt(host.output, host, 50, 0, 0), 120u);
+}
+
+TEST(CorrectionDriver, RowsPerJob)
+{
+    EXPECT_EQ(rowsPerJob(256, 4), 2);
+    EXPECT_EQ(rowsPerJob(100, 4), 1);
+    EXPECT_EQ(rowsPerJob(256, 1), 8);
+    EXPECT_EQ(rowsPerJob(0, 2), 1);
+}
+
+// Every tile's source area must hold every footprint its pixels need: cutting into tiles, with
+// or without the pool, must give the bytes of one kernel call over the whole image.
+struct TilingCase {
+    std::int32_t method;
+    int depth;
+    int planes;
+    std::int16_t tileWidth;
+    std::int16_t tileHeight;
+    std::int16_t inputTile;
+    int processors;
+    bool bigDocument;
+};
+
+class TilesMatchOneCall : public ::testing::TestWithParam<TilingCase> {};
+
+TEST_P(TilesMatchOneCall, ForARealisticLens)
+{
+    const TilingCase& c = GetParam();
+    FakeFilterHost host(257, 131, c.planes, c.depth, c.bigDocument);
+    fillRandom(host, 9, c.depth == 16 ? 32768 : 255);
+    host.record.outTileWidth = c.tileWidth;
+    host.record.outTileHeight = c.tileHeight;
+    host.record.inTileWidth = c.inputTile;
+    host.record.inTileHeight = c.inputTile;
+    DriverRun run(host, c.method, c.processors);
+    run.lens.k1 = -0.08;
+    run.lens.k2 = 0.01;
+    run.lens.p1 = 0.002;
+    run.lens.xc = 0.03;
+    run.lens.scale = 1.05;
+    run.settings.expandLeft = 3;
+    run.settings.expandRight = 2;
+    run.settings.expandTop = -4;
+    run.settings.expandBottom = 1;
+    ASSERT_EQ(run.go(host), 0);
+
+    // The reference: the whole source image, the whole output area, one call.
+    std::vector<std::uint8_t> expected = host.source;
+    const std::int32_t pixelBytes = c.planes * c.depth / 8;
+    const std::int32_t maxValue = c.depth == 16 ? 32768 : 255;
+    const std::int32_t rowBytes = 257 * pixelBytes;
+    const PixelRegion source{host.source.data(), 0, 0, run.lens.width, run.lens.height, rowBytes, pixelBytes, c.planes, maxValue};
+    const PixelRegion destination{expected.data(), -3, 4, 257, 131 - 3, rowBytes, pixelBytes, c.planes, maxValue};
+    findResampler(c.method, c.depth / 8)->kernel(&source, &destination, mapCorrectedToSource, &run.lens);
+    EXPECT_EQ(host.output, expected);
+}
+
+std::string tilingName(const ::testing::TestParamInfo<TilingCase>& info)
+{
+    const TilingCase& c = info.param;
+    return "method" + std::to_string(c.method) + "_" + std::to_string(c.depth) + "bit_" + std::to_string(c.planes) +
+           "planes_tiles" + std::to_string(c.tileWidth) + "x" + std::to_string(c.tileHeight) + "_in" +
+           std::to_string(c.inputTile) + "_cpu" + std::to_string(c.processors) + (c.bigDocument ? "_32bit" : "_16bit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tilings, TilesMatchOneCall,
+    ::testing::Values(TilingCase{interpolationBilinear, 8, 3, 256, 256, 64, 1, true},
+                      TilingCase{interpolationBilinear, 8, 3, 256, 64, 1, 4, false},
+                      TilingCase{interpolationBicubic, 16, 4, 100, 37, 16, 3, true},
+                      TilingCase{interpolationBicubic, 8, 1, 64, 64, 0, 1, false},
+                      TilingCase{interpolationLanczos6, 8, 3, 50, 50, 32, 2, true},
+                      TilingCase{interpolationLanczos8, 16, 3, 128, 16, 7, 4, true},
+                      TilingCase{interpolationLanczos12, 8, 4, 33, 129, 64, 1, false},
+                      TilingCase{interpolationPhasePattern, 8, 3, 40, 40, 8, 2, true},
+                      TilingCase{interpolationPhasePattern, 16, 3, 256, 256, 64, 1, false}),
+    tilingName);
+
+}  // namespace
+}  // namespace maridex
