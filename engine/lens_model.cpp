@@ -90,11 +90,14 @@ void mapCorrectedToSource(double x, double y, double* sourceX, double* sourceY, 
         Yd = Y * (1.0 + R) + 2.0 * p.p1 * Xd * Y + p.p2 * (r2 + 2.0 * Y * Y);
     }
 
-    const double rho = std::sqrt(Xd * Xd + Yd * Yd);
-    if (rho != 0.0) {
-        const double factor = fisheyeRadial(p, rho) / rho;
-        Xd *= factor;
-        Yd *= factor;
+    // Without a fisheye radius the factor f(rho) / rho is 1 for every finite radius.
+    if (p.fisheyeRadius > 0.0) {
+        const double rho = std::sqrt(Xd * Xd + Yd * Yd);
+        if (rho != 0.0) {
+            const double factor = fisheyeRadial(p, rho) / rho;
+            Xd *= factor;
+            Yd *= factor;
+        }
     }
 
     *sourceX = mx + u * (Xd + cx);

@@ -152,20 +152,55 @@ inline bool regionsMatch(const PixelRegion& source, const PixelRegion& destinati
     return source.planes == destination.planes && source.maxValue == destination.maxValue;
 }
 
-template <class Weights, class Sample>
-std::int32_t resample(const PixelRegion* sourceRegion, const PixelRegion* destinationRegion,
-                      MapFunction map, const void* context)
+// Sums one footprint for every plane, the columns of each row first and then the rows, each
+// plane in its own accumulator so that its order of summation is that of a single-plane sum.
+// `Planes` is the plane count, or 0 for a count known only at run time. `rowAt(r)` and
+// `columnAt(c)` give byte offsets of footprint row r and column c from `base`; `store(p, sum)`
+// receives each plane's sum.
+template <int Planes, class Sample, int n, class RowAt, class ColumnAt, class Store>
+inline void footprintSums(const std::uint8_t* base, std::int32_t planes, const double* wx, const double* wy,
+                          RowAt rowAt, ColumnAt columnAt, Store store)
+{
+    constexpr int fixedPlanes = Planes > 0 ? Planes : 1;
+    if constexpr (Planes > 0) {
+        double sums[fixedPlanes] = {};
+        for (int r = 0; r < n; ++r) {
+            const std::uint8_t* row = base + rowAt(r);
+            double rowSums[fixedPlanes] = {};
+            for (int c = 0; c < n; ++c) {
+                const std::uint8_t* at = row + columnAt(c);
+                for (int p = 0; p < Planes; ++p)
+                    rowSums[p] += wx[c] * loadSample<Sample>(at + p * Offset{sizeof(Sample)});
+            }
+            for (int p = 0; p < Planes; ++p)
+                sums[p] += wy[r] * rowSums[p];
+        }
+        for (int p = 0; p < Planes; ++p)
+            store(p, sums[p]);
+    } else {
+        for (std::int32_t p = 0; p < planes; ++p) {
+            const std::uint8_t* plane = base + p * Offset{sizeof(Sample)};
+            double sum = 0.0;
+            for (int r = 0; r < n; ++r) {
+                const std::uint8_t* row = plane + rowAt(r);
+                double rowSum = 0.0;
+                for (int c = 0; c < n; ++c)
+                    rowSum += wx[c] * loadSample<Sample>(row + columnAt(c));
+                sum += wy[r] * rowSum;
+            }
+            store(p, sum);
+        }
+    }
+}
+
+template <class Weights, class Sample, int Planes>
+void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
 {
     constexpr int n = Weights::taps;
     static_assert(n <= maximumTaps);
-    const PixelRegion& source = *sourceRegion;
-    const PixelRegion& destination = *destinationRegion;
-    if (!regionsMatch(source, destination))
-        return 1;
-
     const Weights weights{};
     const double limit = sampleLimit<Sample>(destination.maxValue);
-    const std::int32_t planes = destination.planes;
+    const std::int32_t planes = Planes > 0 ? Planes : destination.planes;
     const Offset sourceRowBytes = source.rowBytes;
     const Offset sourcePixelBytes = source.pixelBytes;
 
@@ -193,46 +228,43 @@ std::int32_t resample(const PixelRegion* sourceRegion, const PixelRegion* destin
             weights.compute(sy - floorY, wy);
             const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
             const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
+            const auto store = [pixel, limit](std::int32_t p, double sum) {
+                storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
+            };
 
             if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
+                // Wholly inside: step through the footprint without clamping.
                 const std::uint8_t* corner = source.data + iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
-                for (std::int32_t p = 0; p < planes; ++p) {
-                    const std::uint8_t* row = corner + static_cast<Offset>(p) * Offset{sizeof(Sample)};
-                    double sum = 0.0;
-                    for (int r = 0; r < n; ++r, row += sourceRowBytes) {
-                        const std::uint8_t* at = row;
-                        double rowSum = 0.0;
-                        for (int c = 0; c < n; ++c, at += sourcePixelBytes)
-                            rowSum += wx[c] * loadSample<Sample>(at);
-                        sum += wy[r] * rowSum;
-                    }
-                    storeSample(pixel + static_cast<Offset>(p) * Offset{sizeof(Sample)},
-                                roundSample<Sample>(sum, limit));
+                footprintSums<Planes, Sample, n>(
+                    corner, planes, wx, wy, [sourceRowBytes](int r) { return r * sourceRowBytes; },
+                    [sourcePixelBytes](int c) { return c * sourcePixelBytes; }, store);
+            } else {
+                // Near the border: taps outside the region read the nearest border pixel.
+                for (int t = 0; t < n; ++t) {
+                    columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
+                    rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
                 }
-                continue;
-            }
-
-            // Near the border: taps outside the region read the nearest border pixel.
-            for (int t = 0; t < n; ++t) {
-                const int column = std::max(0, std::min(source.width - 1, ix0 + t));
-                const int row = std::max(0, std::min(source.height - 1, iy0 + t));
-                columnOffsets[t] = column * sourcePixelBytes;
-                rowOffsets[t] = row * sourceRowBytes;
-            }
-            for (std::int32_t p = 0; p < planes; ++p) {
-                const std::uint8_t* plane = source.data + static_cast<Offset>(p) * Offset{sizeof(Sample)};
-                double sum = 0.0;
-                for (int r = 0; r < n; ++r) {
-                    const std::uint8_t* row = plane + rowOffsets[r];
-                    double rowSum = 0.0;
-                    for (int c = 0; c < n; ++c)
-                        rowSum += wx[c] * loadSample<Sample>(row + columnOffsets[c]);
-                    sum += wy[r] * rowSum;
-                }
-                storeSample(pixel + static_cast<Offset>(p) * Offset{sizeof(Sample)},
-                            roundSample<Sample>(sum, limit));
+                footprintSums<Planes, Sample, n>(
+                    source.data, planes, wx, wy, [&rowOffsets](int r) { return rowOffsets[r]; },
+                    [&columnOffsets](int c) { return columnOffsets[c]; }, store);
             }
         }
+    }
+}
+
+template <class Weights, class Sample>
+std::int32_t resample(const PixelRegion* sourceRegion, const PixelRegion* destinationRegion,
+                      MapFunction map, const void* context)
+{
+    const PixelRegion& source = *sourceRegion;
+    const PixelRegion& destination = *destinationRegion;
+    if (!regionsMatch(source, destination))
+        return 1;
+    switch (destination.planes) {
+    case 1: resampleRows<Weights, Sample, 1>(source, destination, map, context); break;
+    case 3: resampleRows<Weights, Sample, 3>(source, destination, map, context); break;
+    case 4: resampleRows<Weights, Sample, 4>(source, destination, map, context); break;
+    default: resampleRows<Weights, Sample, 0>(source, destination, map, context); break;
     }
     return 0;
 }

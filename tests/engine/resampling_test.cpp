@@ -189,19 +189,21 @@ TEST_P(EveryResampler, ReproducesSourceAtPixelCentres)
 {
     const ResamplerEntry& entry = GetParam();
     const int maxValue = maxValueFor(entry.bytesPerSample);
-    Image source(16, 12, 3, entry.bytesPerSample, maxValue);
-    source.fillRandom(7, static_cast<std::uint32_t>(maxValue));
-    Image destination(16, 12, 3, entry.bytesPerSample, maxValue);
-    // A shift by whole pixels puts every position on a centre, near the borders too.
-    const Shift shift{-2.0, 3.0};
-    ASSERT_EQ(entry.kernel(&source.region, &destination.region, shiftMap, &shift), 0);
-    for (int j = 0; j < 12; ++j)
-        for (int i = 0; i < 16; ++i)
-            for (int p = 0; p < 3; ++p) {
-                const bool inside = i - 2 >= 0 && j + 3 < 12;
-                EXPECT_EQ(destination.get(i, j, p), inside ? source.get(i - 2, j + 3, p) : 0u)
-                    << i << "," << j << " plane " << p;
-            }
+    for (const int planes : {1, 3, 5}) {
+        Image source(16, 12, planes, entry.bytesPerSample, maxValue);
+        source.fillRandom(7, static_cast<std::uint32_t>(maxValue));
+        Image destination(16, 12, planes, entry.bytesPerSample, maxValue);
+        // A shift by whole pixels puts every position on a centre, near the borders too.
+        const Shift shift{-2.0, 3.0};
+        ASSERT_EQ(entry.kernel(&source.region, &destination.region, shiftMap, &shift), 0);
+        for (int j = 0; j < 12; ++j)
+            for (int i = 0; i < 16; ++i)
+                for (int p = 0; p < planes; ++p) {
+                    const bool inside = i - 2 >= 0 && j + 3 < 12;
+                    ASSERT_EQ(destination.get(i, j, p), inside ? source.get(i - 2, j + 3, p) : 0u)
+                        << i << "," << j << " plane " << p << " of " << planes;
+                }
+    }
 }
 
 TEST_P(EveryResampler, HalfPixelBordersAndNaN)
@@ -235,12 +237,13 @@ TEST_P(EveryResampler, BorderClampingMatchesRepeatedBorderPixels)
     const int width = 9;
     const int height = 7;
     const int margin = 8;
-    Image source(width, height, 4, entry.bytesPerSample, maxValue);
+    for (const int planes : {2, 4}) {
+    Image source(width, height, planes, entry.bytesPerSample, maxValue);
     source.fillRandom(11, static_cast<std::uint32_t>(maxValue));
-    Image padded(width + 2 * margin, height + 2 * margin, 4, entry.bytesPerSample, maxValue);
+    Image padded(width + 2 * margin, height + 2 * margin, planes, entry.bytesPerSample, maxValue);
     for (int j = 0; j < padded.region.height; ++j)
         for (int i = 0; i < padded.region.width; ++i)
-            for (int p = 0; p < 4; ++p)
+            for (int p = 0; p < planes; ++p)
                 padded.set(i, j, p,
                            source.get(std::clamp(i - margin, 0, width - 1), std::clamp(j - margin, 0, height - 1), p));
     padded.region.originX = -margin;
@@ -250,11 +253,12 @@ TEST_P(EveryResampler, BorderClampingMatchesRepeatedBorderPixels)
     for (double y = -0.5; y <= height - 0.5; y += 0.375)
         for (double x = -0.5; x <= width - 0.5; x += 0.3125)
             positions.push_back({x, y});
-    Image fromSource(static_cast<int>(positions.size()), 1, 4, entry.bytesPerSample, maxValue);
-    Image fromPadded(static_cast<int>(positions.size()), 1, 4, entry.bytesPerSample, maxValue);
+    Image fromSource(static_cast<int>(positions.size()), 1, planes, entry.bytesPerSample, maxValue);
+    Image fromPadded(static_cast<int>(positions.size()), 1, planes, entry.bytesPerSample, maxValue);
     entry.kernel(&source.region, &fromSource.region, listMap, &positions);
     entry.kernel(&padded.region, &fromPadded.region, listMap, &positions);
-    EXPECT_EQ(fromSource.storage, fromPadded.storage);
+    EXPECT_EQ(fromSource.storage, fromPadded.storage) << planes << " planes";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, EveryResampler, testing::ValuesIn(resamplingEntries()), entryName);
