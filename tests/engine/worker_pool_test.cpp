@@ -166,6 +166,8 @@ int liveThreads()
 
 TEST(WorkerPool, GivesUpBelowTheMinimumAndJoinsWhatStarted)
 {
+    // Sanitizer runtimes start a helper thread of their own at the first thread creation.
+    std::thread([] {}).join();
     const int before = liveThreads();
     detail::setPoolFailureHooks({nullptr, [](std::int32_t index) { return index < 1; }});
     EXPECT_EQ(createPool(4, 2), nullptr);
