@@ -1,0 +1,655 @@
+// Parsing and running the editor's command line. The correction filter is found among the loaded
+// plug-ins by the event its terminology names and played with a descriptor built from the
+// options, without a dialog, exactly as the automation plug-in plays it. While it runs, Ctrl-C
+// sets a flag that the abort test answers, and a progress bar is drawn on standard error when it
+// is a terminal.
+
+#include "editor/command_line.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "editor/image_files.h"
+#include "editor/plugin_loader.h"
+#include "platform/platform.h"
+
+namespace maridex::editor {
+
+namespace {
+
+constexpr MxFourCC correctionEvent = MX_FOURCC('M', 'd', 'x', 'F');
+constexpr MxFourCC interpolationType = MX_FOURCC('i', 'n', 't', 'T');
+constexpr MxFourCC orientationType = MX_FOURCC('o', 'r', 'I', 'T');
+constexpr std::int32_t largestExpansion = 2000000;
+
+struct NamedCode {
+    const char* name;
+    MxFourCC code;
+};
+
+constexpr NamedCode interpolationNames[] = {
+    {"bilinear", MX_FOURCC('b', 'i', 'L', 'i')}, {"bicubic", MX_FOURCC('b', 'i', 'C', 'u')},
+    {"lanczos6", MX_FOURCC('l', 'a', '0', '6')}, {"lanczos8", MX_FOURCC('l', 'a', '0', '8')},
+    {"lanczos12", MX_FOURCC('l', 'a', '1', '2')},
+};
+
+constexpr NamedCode orientationNames[] = {
+    {"top-normal", MX_FOURCC('o', 'r', 'T', 'N')},    {"left-normal", MX_FOURCC('o', 'r', 'L', 'N')},
+    {"bottom-normal", MX_FOURCC('o', 'r', 'B', 'N')}, {"right-normal", MX_FOURCC('o', 'r', 'R', 'N')},
+    {"top-mirrored", MX_FOURCC('o', 'r', 'T', 'M')},  {"left-mirrored", MX_FOURCC('o', 'r', 'L', 'M')},
+    {"bottom-mirrored", MX_FOURCC('o', 'r', 'B', 'M')}, {"right-mirrored", MX_FOURCC('o', 'r', 'R', 'M')},
+};
+
+struct ModeWord {
+    const char* name;
+    ImageMode mode;
+};
+
+constexpr ModeWord modeWords[] = {
+    {"bitmap", ImageMode::bitmap}, {"grey", ImageMode::grey},       {"gray", ImageMode::grey},
+    {"greyscale", ImageMode::grey}, {"grayscale", ImageMode::grey}, {"indexed", ImageMode::indexed},
+    {"rgb", ImageMode::rgb},       {"cmyk", ImageMode::cmyk},       {"hsl", ImageMode::hsl},
+    {"hsb", ImageMode::hsb},       {"multichannel", ImageMode::multichannel},
+    {"duotone", ImageMode::duotone}, {"lab", ImageMode::lab},
+};
+
+bool parseDouble(const std::string& option, const std::string& text, double& value, std::string& error)
+{
+    double parsed = 0.0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    // from_chars takes no leading '+', which people do write.
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto [stop, status] = std::from_chars(begin, end, parsed, std::chars_format::fixed | std::chars_format::scientific);
+    if (text.empty() || status != std::errc() || stop != end || !std::isfinite(parsed)) {
+        error = option + " needs a finite decimal number with '.' as the decimal point, not '" + text + "'";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool parseInteger(const std::string& option, const std::string& text, std::int64_t low, std::int64_t high,
+                  std::int64_t& value, std::string& error)
+{
+    std::int64_t parsed = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto [stop, status] = std::from_chars(begin, end, parsed);
+    if (text.empty() || status != std::errc() || stop != end || parsed < low || parsed > high) {
+        error = option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                ", not '" + text + "'";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool parseTile(const std::string& option, const std::string& text, TileSize& tile, std::string& error)
+{
+    const std::size_t cross = text.find('x');
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::string ignored;
+    if (cross == std::string::npos ||
+        !parseInteger(option, text.substr(0, cross), 1, largestTileSide, width, ignored) ||
+        !parseInteger(option, text.substr(cross + 1), 1, largestTileSide, height, ignored)) {
+        error = option + " needs WIDTHxHEIGHT with sides from 1 to " + std::to_string(largestTileSide) + ", not '" +
+                text + "'";
+        return false;
+    }
+    tile = TileSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    return true;
+}
+
+template <std::size_t count>
+bool parseName(const std::string& option, const std::string& text, const NamedCode (&names)[count], MxFourCC& code,
+               std::string& error)
+{
+    std::string choices;
+    for (const NamedCode& entry : names) {
+        if (text == entry.name) {
+            code = entry.code;
+            return true;
+        }
+        choices += choices.empty() ? entry.name : std::string(", ") + entry.name;
+    }
+    error = option + " takes one of " + choices + ", not '" + text + "'";
+    return false;
+}
+
+bool parseMode(const std::string& text, ImageMode& mode, std::string& error)
+{
+    std::string lower;
+    for (const char c : text)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const ModeWord& entry : modeWords) {
+        if (lower == entry.name) {
+            mode = entry.mode;
+            return true;
+        }
+    }
+    error = "--mode takes bitmap, grey, indexed, rgb, cmyk, hsl, hsb, multichannel, duotone or lab, not '" + text + "'";
+    return false;
+}
+
+std::string nullAddress()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", static_cast<void*>(nullptr));
+    return text;
+}
+
+// The command line's own sink for message boxes; a progress bar on the line is ended first.
+struct Terminal {
+    bool progressShown = false;
+    bool progressLineOpen = false;
+};
+
+Terminal terminal;
+
+void endProgressLine()
+{
+    if (terminal.progressLineOpen) {
+        std::fputc('\n', stderr);
+        terminal.progressLineOpen = false;
+    }
+}
+
+void printMessage(void*, void*, const char* caption, const char* text)
+{
+    endProgressLine();
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void drawProgress(void*, std::int32_t done, std::int32_t total)
+{
+    if (!terminal.progressShown || total <= 0)
+        return;
+    const double fraction = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+    constexpr int barWidth = 40;
+    const int filled = static_cast<int>(fraction * barWidth);
+    char bar[barWidth + 1];
+    for (int i = 0; i < barWidth; ++i)
+        bar[i] = i < filled ? '#' : '.';
+    bar[barWidth] = '\0';
+    std::fprintf(stderr, "\r[%s] %3d%%", bar, static_cast<int>(fraction * 100.0));
+    std::fflush(stderr);
+    terminal.progressLineOpen = true;
+}
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    interrupted.store(true);
+}
+
+// Ctrl-C asks the filter to stop through its abort test while the scope lasts.
+class InterruptScope {
+public:
+    InterruptScope()
+    {
+        interrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+void printError(const std::string& line)
+{
+    endProgressLine();
+    std::fprintf(stderr, "maridex: %s\n", line.c_str());
+}
+
+std::string versionText(std::uint32_t version)
+{
+    return std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFFu);
+}
+
+// Files that failed to load are warnings; a folder that cannot be read is the one error line.
+bool reportLoadFailures(const PluginSet& plugins, const std::string& folder)
+{
+    for (const PluginLoadFailure& failure : plugins.failures) {
+        if (failure.path == folder) {
+            printError(failure.message);
+            return false;
+        }
+    }
+    for (const PluginLoadFailure& failure : plugins.failures)
+        printError("warning: " + failure.message);
+    return true;
+}
+
+int runFilterVerb(const CommandLine& commandLine)
+{
+    if (formatFromExtension(commandLine.output) == FileFormat::none) {
+        printError("the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
+        return exitUsage;
+    }
+    std::error_code status;
+    if (std::filesystem::equivalent(commandLine.input, commandLine.output, status)) {
+        printError("the output " + commandLine.output + " is the input file; the input is never overwritten");
+        return exitUsage;
+    }
+    Document document;
+    std::string error;
+    if (!readImageFile(commandLine.input, document, error)) {
+        printError(error);
+        return exitFailure;
+    }
+    if (!checkWritable(commandLine.output, document, error)) {
+        printError(error);
+        return exitFailure;
+    }
+    const std::string folder = pluginFolder(commandLine.pluginFolder);
+    PluginSet plugins = loadPluginFolder(folder);
+    if (!reportLoadFailures(plugins, folder))
+        return exitFailure;
+    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
+    if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
+        printError("no filter plug-in for the event 'MdxF' was found in " + folder);
+        unloadPlugins(plugins);
+        return exitFailure;
+    }
+
+    HostServices services;
+    services.faults.faults = commandLine.faults;
+    FilterRunOptions options;
+    options.hasDescriptor = true;
+    options.descriptor = correctionDescriptor(commandLine.correction);
+    options.playInfo = mxDialogDontDisplay;
+    options.outputTile = commandLine.outputTile;
+    options.inputTile = commandLine.inputTile;
+    options.offerBigDocument = commandLine.bigDocument;
+    options.cancelRequested = &interrupted;
+    options.progress = drawProgress;
+    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1;
+
+    FilterRunReport report;
+    std::int16_t result = 0;
+    {
+        InterruptScope interrupt;
+        result = runFilter(services, *plugin, document, options, report);
+    }
+    endProgressLine();
+    releasePluginState(services, *plugin);
+    unloadPlugins(plugins);
+
+    if (result == mxUserCancelled) {
+        printError("the filter was cancelled; nothing was written");
+        return exitCancelled;
+    }
+    if (result != mxNoError) {
+        std::string line = "the filter failed with result " + std::to_string(result);
+        if (!report.message.empty())
+            line += ": " + report.message;
+        printError(line);
+        return exitFailure;
+    }
+    if (!writeImageFile(commandLine.output, document, error)) {
+        printError(error);
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+int runPluginsVerb(const CommandLine& commandLine)
+{
+    const std::string folder = pluginFolder(commandLine.pluginFolder);
+    PluginSet plugins = loadPluginFolder(folder);
+    if (!reportLoadFailures(plugins, folder))
+        return exitFailure;
+    const std::string documentText = std::to_string(commandLine.listDepth) + "-bit " + modeName(commandLine.listMode);
+    std::printf("Plug-ins in %s:\n", folder.c_str());
+    if (plugins.plugins.empty())
+        std::printf("  none\n");
+    for (const auto& plugin : plugins.plugins) {
+        const PluginResources& resources = plugin->resources;
+        const TerminologyReference& terms = resources.terminologyReference;
+        std::printf("%s\n", plugin->fileName.c_str());
+        std::printf("  kind: %s\n", pluginKindName(resources.kind).c_str());
+        std::printf("  name: %s\n", resources.name.c_str());
+        std::printf("  category: %s\n", resources.category.c_str());
+        std::printf("  version: %s\n", versionText(resources.version).c_str());
+        std::printf("  event: %s\n", terms.present ? fourCCText(terms.eventId).c_str() : "none");
+        std::string problem;
+        const bool enabled = pluginEnabledFor(*plugin, commandLine.listMode, commandLine.listDepth, problem);
+        if (!isListedPlugin(*plugin))
+            std::printf("  %s: hidden, runs only when its event is played (%s)\n", documentText.c_str(),
+                        enabled ? "enabled" : "not enabled");
+        else if (enabled)
+            std::printf("  %s: enabled\n", documentText.c_str());
+        else
+            std::printf("  %s: not enabled: %s\n", documentText.c_str(), problem.c_str());
+    }
+    unloadPlugins(plugins);
+    return exitSuccess;
+}
+
+int runAboutVerb(const CommandLine& commandLine)
+{
+    const std::string folder = pluginFolder(commandLine.pluginFolder);
+    PluginSet plugins = loadPluginFolder(folder);
+    if (!reportLoadFailures(plugins, folder))
+        return exitFailure;
+    LoadedPlugin* plugin = findPluginByFileOrName(plugins, commandLine.plugin);
+    if (plugin == nullptr) {
+        printError("no plug-in named " + commandLine.plugin + " was found in " + folder);
+        unloadPlugins(plugins);
+        return exitFailure;
+    }
+    HostServices services;
+    const std::int32_t result = runAbout(services, *plugin, nullptr);
+    const std::string fileName = plugin->fileName;
+    releasePluginState(services, *plugin);
+    unloadPlugins(plugins);
+    if (result != 0) {
+        printError("the about box of " + fileName + " failed with result " + std::to_string(result));
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+}  // namespace
+
+Descriptor correctionDescriptor(const CorrectionOptions& options)
+{
+    Descriptor descriptor;
+    const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
+    add(floatItem(MX_FOURCC('p', 'a', 'K', '1'), options.k1));
+    add(floatItem(MX_FOURCC('p', 'a', 'K', '2'), options.k2));
+    add(floatItem(MX_FOURCC('p', 'a', 'K', '3'), options.k3));
+    add(floatItem(MX_FOURCC('p', 'a', 'P', '1'), options.p1));
+    add(floatItem(MX_FOURCC('p', 'a', 'P', '2'), options.p2));
+    add(floatItem(MX_FOURCC('p', 'a', 'X', 'C'), options.centreX));
+    add(floatItem(MX_FOURCC('p', 'a', 'Y', 'C'), options.centreY));
+    add(floatItem(MX_FOURCC('p', 'a', 'F', 'R'), options.fisheyeRadius));
+    add(floatItem(MX_FOURCC('s', 'c', 'a', 'F'), options.scale));
+    add(integerItem(MX_FOURCC('c', 'a', 'T', 'o'), options.expandTop));
+    add(integerItem(MX_FOURCC('c', 'a', 'B', 'o'), options.expandBottom));
+    add(integerItem(MX_FOURCC('c', 'a', 'L', 'e'), options.expandLeft));
+    add(integerItem(MX_FOURCC('c', 'a', 'R', 'i'), options.expandRight));
+    add(enumeratedItem(MX_FOURCC('o', 'r', 'I', 'M'), orientationType, options.orientation));
+    add(enumeratedItem(MX_FOURCC('i', 'n', 't', 'M'), interpolationType, options.interpolation));
+    add(floatItem(MX_FOURCC('c', 'a', 'W', 'i'), options.widthInUnits));
+    add(integerItem(MX_FOURCC('x', 'H', 'a', 'r'), 0));
+    // The address keys only ever carry addresses between plug-ins of one process; from the
+    // command line they are always null.
+    const std::string null = nullAddress();
+    for (const MxFourCC key : {MX_FOURCC('e', 'x', 'M', 'a'), MX_FOURCC('e', 'x', 'M', 'o'),
+                               MX_FOURCC('e', 'x', 'F', 'o'), MX_FOURCC('p', 'r', 'C', 'o'),
+                               MX_FOURCC('p', 'r', 'U', 'n')})
+        add(textItem(key, null));
+    return descriptor;
+}
+
+bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error)
+{
+    commandLine = CommandLine{};
+    std::vector<std::string> positional;
+    bool verbGiven = false;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        std::string argument = arguments[index];
+        std::string value;
+        bool hasInlineValue = false;
+        if (argument.starts_with("--")) {
+            if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+                argument = argument.substr(0, equals);
+                hasInlineValue = true;
+            }
+        }
+        // The option's value: after '=' or the next argument.
+        const auto takeValue = [&](std::string& into) {
+            if (hasInlineValue) {
+                into = value;
+                return true;
+            }
+            if (index + 1 >= arguments.size()) {
+                error = argument + " needs a value";
+                return false;
+            }
+            into = arguments[++index];
+            return true;
+        };
+        const auto number = [&](double& into) {
+            std::string text;
+            return takeValue(text) && parseDouble(argument, text, into, error);
+        };
+        const auto expansion = [&](std::int32_t& into) {
+            std::string text;
+            std::int64_t parsed = 0;
+            if (!takeValue(text) || !parseInteger(argument, text, -largestExpansion, largestExpansion, parsed, error))
+                return false;
+            into = static_cast<std::int32_t>(parsed);
+            return true;
+        };
+        CorrectionOptions& correction = commandLine.correction;
+        std::string text;
+        bool ok = true;
+        if (argument == "--help" || argument == "-h") {
+            commandLine.verb = Verb::help;
+            return true;
+        } else if (argument == "-o" || argument == "--output") {
+            ok = takeValue(commandLine.output);
+        } else if (argument == "--plugins") {
+            ok = takeValue(commandLine.pluginFolder);
+            if (ok && commandLine.pluginFolder.empty()) {
+                error = "--plugins needs a folder";
+                ok = false;
+            }
+        } else if (argument == "--quiet" || argument == "-q") {
+            commandLine.quiet = true;
+        } else if (argument == "--no-big-document") {
+            commandLine.bigDocument = false;
+        } else if (argument == "--tile") {
+            ok = takeValue(text) && parseTile(argument, text, commandLine.outputTile, error);
+        } else if (argument == "--input-tile") {
+            ok = takeValue(text) && parseTile(argument, text, commandLine.inputTile, error);
+        } else if (argument == "--inject-fault") {
+            Fault fault{};
+            ok = takeValue(text) && parseFault(text, fault, error);
+            if (ok)
+                commandLine.faults.push_back(fault);
+        } else if (argument == "--k1") {
+            ok = number(correction.k1);
+        } else if (argument == "--k2") {
+            ok = number(correction.k2);
+        } else if (argument == "--k3") {
+            ok = number(correction.k3);
+        } else if (argument == "--p1") {
+            ok = number(correction.p1);
+        } else if (argument == "--p2") {
+            ok = number(correction.p2);
+        } else if (argument == "--xc") {
+            ok = number(correction.centreX);
+        } else if (argument == "--yc") {
+            ok = number(correction.centreY);
+        } else if (argument == "--fisheye-radius") {
+            ok = number(correction.fisheyeRadius);
+            if (ok && correction.fisheyeRadius < 0.0) {
+                error = "--fisheye-radius must be 0 (off) or more";
+                ok = false;
+            }
+        } else if (argument == "--scale") {
+            ok = number(correction.scale);
+            if (ok && correction.scale == 0.0) {
+                error = "--scale must not be 0";
+                ok = false;
+            }
+        } else if (argument == "--width-in-units") {
+            ok = number(correction.widthInUnits);
+            if (ok && !(correction.widthInUnits > 0.0)) {
+                error = "--width-in-units must be more than 0";
+                ok = false;
+            }
+        } else if (argument == "--interp") {
+            ok = takeValue(text) && parseName(argument, text, interpolationNames, correction.interpolation, error);
+        } else if (argument == "--orientation") {
+            ok = takeValue(text) && parseName(argument, text, orientationNames, correction.orientation, error);
+        } else if (argument == "--expand-top") {
+            ok = expansion(correction.expandTop);
+        } else if (argument == "--expand-bottom") {
+            ok = expansion(correction.expandBottom);
+        } else if (argument == "--expand-left") {
+            ok = expansion(correction.expandLeft);
+        } else if (argument == "--expand-right") {
+            ok = expansion(correction.expandRight);
+        } else if (argument == "--mode") {
+            ok = takeValue(text) && parseMode(text, commandLine.listMode, error);
+        } else if (argument == "--depth") {
+            std::int64_t depth = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 8, 16, depth, error);
+            if (ok && depth != 8 && depth != 16) {
+                error = "--depth takes 8 or 16, not '" + text + "'";
+                ok = false;
+            }
+            commandLine.listDepth = static_cast<std::int32_t>(depth);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option " + argument + " (see maridex --help)";
+            ok = false;
+        } else if (!verbGiven) {
+            verbGiven = true;
+            if (argument == "filter") {
+                commandLine.verb = Verb::filter;
+            } else if (argument == "plugins") {
+                commandLine.verb = Verb::plugins;
+            } else if (argument == "about") {
+                commandLine.verb = Verb::about;
+            } else if (argument == "help") {
+                commandLine.verb = Verb::help;
+                return true;
+            } else {
+                error = "unknown command '" + argument + "' (filter, plugins, about or help)";
+                ok = false;
+            }
+        } else {
+            positional.push_back(argument);
+        }
+        if (!ok)
+            return false;
+    }
+    switch (commandLine.verb) {
+    case Verb::help:
+        break;
+    case Verb::filter:
+        if (positional.size() != 1 || commandLine.output.empty()) {
+            error = "usage: maridex filter IN -o OUT [options]";
+            return false;
+        }
+        commandLine.input = positional[0];
+        return true;
+    case Verb::plugins:
+        if (!positional.empty()) {
+            error = "usage: maridex plugins [--mode MODE --depth 8|16]";
+            return false;
+        }
+        return true;
+    case Verb::about:
+        if (positional.size() != 1) {
+            error = "usage: maridex about PLUGIN";
+            return false;
+        }
+        commandLine.plugin = positional[0];
+        return true;
+    }
+    if (!positional.empty()) {
+        error = "usage: maridex filter|plugins|about|help ...";
+        return false;
+    }
+    return true;
+}
+
+std::string helpText()
+{
+    return R"(Usage:
+  maridex filter IN -o OUT [options]   correct the lens distortion of an image file
+  maridex plugins [--mode MODE --depth 8|16]
+                                       list the plug-ins found and whether each is enabled
+                                       for a document of that mode and depth (default RGB 8)
+  maridex about PLUGIN                 show the about box of a plug-in (file name or name)
+  maridex help | --help                this text
+
+Correction (maridex filter):
+  --k1 N  --k2 N  --k3 N               radial coefficients (default 0)
+  --p1 N  --p2 N                       tangential coefficients (default 0)
+  --xc N  --yc N                       lens centre offset from the image centre (default 0)
+  --fisheye-radius N                   image circle radius, 0 for off (default 0)
+  --scale N                            rescaling after the correction (default 1)
+  --width-in-units N                   image width in coefficient units (default 2)
+  --interp bilinear|bicubic|lanczos6|lanczos8|lanczos12      (default bicubic)
+  --orientation top-normal|left-normal|bottom-normal|right-normal|
+                top-mirrored|left-mirrored|bottom-mirrored|right-mirrored
+                                       how the camera was held (default top-normal)
+  --expand-top N  --expand-bottom N  --expand-left N  --expand-right N
+                                       canvas expansion the correction works with, in pixels;
+                                       this command does not resize the canvas
+  Numbers take '.' as the decimal point.
+
+General options:
+  -o, --output FILE                    the output file (.jpg, .png or .tif); written only when
+                                       the run succeeds, never over the input
+  --plugins DIR                        plug-ins folder (default: $MARIDEX_PLUGINS, else
+                                       "plugins" beside the executable)
+  --tile WxH                           suggested output tile size (default 1024x1024)
+  --input-tile WxH                     suggested input tile size (default 256x256)
+  --no-big-document                    offer only 16-bit coordinates; documents above 32767
+                                       pixels on a side are then refused
+  -q, --quiet                          no progress bar
+  Ctrl-C stops a running filter; nothing is written.
+
+Testing:
+  --inject-fault KIND:N                make the N-th call fail (repeatable):
+                                         handle-alloc:N  the N-th handle allocation answers null
+                                         handle-lock:N   the N-th handle lock answers null
+                                         advance:N       the N-th advance state answers -36
+                                         abort:N         the abort test answers true from its
+                                                         N-th call on
+
+Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled.
+)";
+}
+
+int runCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLine commandLine;
+    std::string error;
+    if (!parseCommandLine(arguments, commandLine, error)) {
+        printError(error);
+        return exitUsage;
+    }
+    const platform::MessageSink previous = platform::setMessageSink(printMessage, nullptr);
+    int code = exitSuccess;
+    switch (commandLine.verb) {
+    case Verb::help: std::fputs(helpText().c_str(), stdout); break;
+    case Verb::filter: code = runFilterVerb(commandLine); break;
+    case Verb::plugins: code = runPluginsVerb(commandLine); break;
+    case Verb::about: code = runAboutVerb(commandLine); break;
+    }
+    std::fflush(stdout);
+    platform::setMessageSink(previous, nullptr);
+    return code;
+}
+
+}  // namespace maridex::editor

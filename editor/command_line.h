@@ -1,0 +1,77 @@
+// The editor's command line: `maridex filter IN -o OUT [options]` plays the correction filter's
+// event on an image file, `maridex plugins` lists the plug-ins found, `maridex about PLUGIN` shows
+// a plug-in's about box, and `maridex help` says all of this.
+//
+// Numbers are read strictly, with "." as the decimal point whatever the locale. Every bad input
+// ends the run with one line on standard error and a non-zero exit code: 2 for a usage error
+// (unknown option, bad value), 1 for a failed run (file, plug-in, result code), 130 when the user
+// pressed Ctrl-C. No output file is left behind by a run that did not succeed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/descriptors.h"
+#include "editor/document.h"
+#include "editor/faults.h"
+#include "editor/filter_host.h"
+
+namespace maridex::editor {
+
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
+inline constexpr int exitCancelled = 130;
+
+enum class Verb { help, filter, plugins, about };
+
+// The correction's parameters as the filter's descriptor carries them.
+struct CorrectionOptions {
+    double k1 = 0.0;
+    double k2 = 0.0;
+    double k3 = 0.0;
+    double p1 = 0.0;
+    double p2 = 0.0;
+    double centreX = 0.0;
+    double centreY = 0.0;
+    double fisheyeRadius = 0.0;
+    double scale = 1.0;
+    double widthInUnits = 2.0;
+    MxFourCC interpolation = MX_FOURCC('b', 'i', 'C', 'u');
+    MxFourCC orientation = MX_FOURCC('o', 'r', 'T', 'N');
+    std::int32_t expandTop = 0;
+    std::int32_t expandBottom = 0;
+    std::int32_t expandLeft = 0;
+    std::int32_t expandRight = 0;
+};
+
+struct CommandLine {
+    Verb verb = Verb::help;
+    std::string input;
+    std::string output;
+    std::string plugin;                 // about: file name or name
+    std::string pluginFolder;           // --plugins
+    bool quiet = false;
+    TileSize outputTile = defaultOutputTile;
+    TileSize inputTile = defaultInputTile;
+    bool bigDocument = true;
+    std::vector<Fault> faults;
+    CorrectionOptions correction;
+    ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against
+    std::int32_t listDepth = 8;
+};
+
+// Parses the arguments after the program name. False with one line in `error` on a usage error.
+bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error);
+
+// The descriptor that plays the filter's event: every key of the filter's table with its type,
+// the five address keys as null pointers written with "%p", the crosshair off.
+Descriptor correctionDescriptor(const CorrectionOptions& options);
+
+std::string helpText();
+
+// The whole program: parses, runs and reports; returns the exit code.
+int runCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace maridex::editor

@@ -1,0 +1,35 @@
+// The active host services of a thread and the filling of the procedure tables.
+
+#include "editor/host_services.h"
+
+namespace maridex::editor {
+
+namespace {
+
+thread_local HostServices* activeServices = nullptr;
+
+}  // namespace
+
+void initialiseHostServices(HostServices& services)
+{
+    initialiseHandleProcs(services.handleProcs);
+    initialiseDescriptorProcs(services.readDescriptorProcs, services.writeDescriptorProcs);
+    initialiseBasicSuite(services.basicSuite);
+}
+
+HostServices* activeHostServices()
+{
+    return activeServices;
+}
+
+ActiveHostServices::ActiveHostServices(HostServices& services) : previous_(activeServices)
+{
+    activeServices = &services;
+}
+
+ActiveHostServices::~ActiveHostServices()
+{
+    activeServices = previous_;
+}
+
+}  // namespace maridex::editor

@@ -1,0 +1,52 @@
+// The services that the editor offers every plug-in call: handles, descriptors and the basic
+// suite, with the fault plan that tests use to make them fail.
+//
+// The procedure tables of the interface carry no context, so a call reaches the services through
+// the active host services of the calling thread, set for the length of each plug-in call by an
+// ActiveHostServices scope. A call from any other thread (a plug-in's worker) finds none and
+// fails safely.
+#pragma once
+
+#include "editor/basic_suite.h"
+#include "editor/descriptors.h"
+#include "editor/faults.h"
+#include "editor/handles.h"
+#include "host/api/mx_basic_suite.h"
+#include "host/api/mx_descriptors.h"
+#include "host/api/mx_handles.h"
+
+namespace maridex::editor {
+
+struct HostServices {
+    HandleStore handles;
+    DescriptorTokens descriptorTokens;
+    SuiteRegistry suites;
+    FaultPlan faults;
+
+    // Tables handed to plug-ins, filled by initialiseHostServices.
+    MxHandleProcs handleProcs;
+    MxReadDescriptorProcs readDescriptorProcs;
+    MxWriteDescriptorProcs writeDescriptorProcs;
+    MxBasicSuite basicSuite;
+};
+
+// Fills the procedure tables; call once before the services are handed out, and again to undo
+// whatever a plug-in may have written into them.
+void initialiseHostServices(HostServices& services);
+
+// The services of the current plug-in call on this thread, or null.
+HostServices* activeHostServices();
+
+// Makes `services` active on this thread for its lifetime, restoring the previous ones after.
+class ActiveHostServices {
+public:
+    explicit ActiveHostServices(HostServices& services);
+    ~ActiveHostServices();
+    ActiveHostServices(const ActiveHostServices&) = delete;
+    ActiveHostServices& operator=(const ActiveHostServices&) = delete;
+
+private:
+    HostServices* previous_;
+};
+
+}  // namespace maridex::editor

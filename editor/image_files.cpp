@@ -1,0 +1,335 @@
+// The image file entry points: picking the format, checking that it can hold the document, and the
+// temporary file beside the target that a write goes to before it is renamed over the target.
+#include "editor/image_files.h"
+
+#include "editor/image_formats.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace maridex::editor {
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot + 1);
+    for (char& letter : extension)
+        if (letter >= 'A' && letter <= 'Z')
+            letter = static_cast<char>(letter - 'A' + 'a');
+    return extension;
+}
+
+// Library messages may span lines; the caller gets one.
+std::string oneLine(std::string text)
+{
+    for (char& letter : text)
+        if (letter == '\n' || letter == '\r' || letter == '\t')
+            letter = ' ';
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text.empty() ? std::string("unknown failure") : text;
+}
+
+struct Descriptor {
+    int value = -1;
+    ~Descriptor()
+    {
+        if (value >= 0)
+            ::close(value);
+    }
+};
+
+// The process's umask, read without changing it (umask(2) can only set it, which would race).
+mode_t processUmask()
+{
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned int value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777u);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+// The file a write goes to. Unless it was renamed over the target it is removed when the record goes.
+struct TemporaryFile {
+    std::string path;
+    int descriptor = -1;
+    bool renamed = false;
+
+    ~TemporaryFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (!path.empty() && !renamed)
+            ::unlink(path.c_str());
+    }
+};
+
+// Beside the target, so that the rename stays within one file system and replaces it in one step.
+bool createTemporary(const std::string& target, TemporaryFile& temporary, std::string& problem)
+{
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.size() > 200)
+        name.resize(200);
+    const std::string pattern = folder + "." + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int descriptor = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        problem = "cannot create a temporary file in " +
+                  (folder.empty() ? std::string("the current folder") : "'" + folder + "'") + ": " +
+                  std::strerror(errno);
+        return false;
+    }
+    temporary.path = buffer.data();
+    temporary.descriptor = descriptor;
+    return true;
+}
+
+bool commitTemporary(TemporaryFile& temporary, const std::string& target, std::string& problem)
+{
+    // A file that is replaced keeps its permissions; a new one gets what the umask allows.
+    struct stat existing {};
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                            ? static_cast<mode_t>(existing.st_mode & 07777)
+                            : static_cast<mode_t>(0666 & ~processUmask());
+    if (::fchmod(temporary.descriptor, mode) != 0 || ::fsync(temporary.descriptor) != 0) {
+        problem = std::string("cannot finish the temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    const int closed = ::close(temporary.descriptor);
+    temporary.descriptor = -1;
+    if (closed != 0) {
+        problem = std::string("cannot finish the temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        problem = std::string("cannot put the new file in place: ") + std::strerror(errno);
+        return false;
+    }
+    temporary.renamed = true;
+    return true;
+}
+
+bool readInto(const std::string& path, Document& loaded, FileFormat& format, std::string& problem)
+{
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.value < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(file.value, &status) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        problem = "it is a folder";
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = "it is not a regular file";
+        return false;
+    }
+    if (status.st_size == 0) {
+        problem = "the file is empty";
+        return false;
+    }
+    std::uint8_t magic[8] = {};
+    const detail::ByteSource source{nullptr, file.value, static_cast<std::uint64_t>(status.st_size)};
+    if (!source.read(0, sizeof magic, magic)) {
+        problem = "the file is too short to be an image";
+        return false;
+    }
+    static constexpr std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
+        format = FileFormat::jpeg;
+    else if (std::memcmp(magic, pngSignature, sizeof pngSignature) == 0)
+        format = FileFormat::png;
+    else if ((magic[0] == 'I' && magic[1] == 'I' && (magic[2] == 42 || magic[2] == 43) && magic[3] == 0) ||
+             (magic[0] == 'M' && magic[1] == 'M' && magic[2] == 0 && (magic[3] == 42 || magic[3] == 43)))
+        format = FileFormat::tiff;
+    else {
+        problem = "the file is not a JPEG, PNG or TIFF image";
+        return false;
+    }
+    switch (format) {
+    case FileFormat::jpeg:
+        return detail::readJpeg(file.value, loaded, problem);
+    case FileFormat::png:
+        return detail::readPng(file.value, loaded, problem);
+    default:
+        return detail::readTiff(file.value, path, loaded, problem);
+    }
+}
+
+std::string writeProblem(const std::string& path, const Document& document, const WriteOptions& options,
+                         FileFormat& format)
+{
+    format = formatFromExtension(path);
+    if (format == FileFormat::none)
+        return "the name needs one of the extensions .jpg, .jpeg, .png, .tif or .tiff";
+    std::string problem = documentProblem(document);
+    if (!problem.empty())
+        return problem;
+    switch (format) {
+    case FileFormat::jpeg:
+        return detail::jpegWriteProblem(document, options);
+    case FileFormat::png:
+        return detail::pngWriteProblem(document);
+    default:
+        return detail::tiffWriteProblem(document);
+    }
+}
+
+bool writeFormat(FileFormat format, int descriptor, const Document& document, const WriteOptions& options,
+                 std::string& problem)
+{
+    switch (format) {
+    case FileFormat::jpeg:
+        return detail::writeJpeg(descriptor, document, options, problem);
+    case FileFormat::png:
+        return detail::writePng(descriptor, document, problem);
+    default:
+        return detail::writeTiff(descriptor, document, options, problem);
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+Stream::~Stream()
+{
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+bool Stream::open(int descriptor, const char* mode, std::string& problem)
+{
+    const int copy = ::dup(descriptor);
+    if (copy < 0 || ::lseek(copy, 0, SEEK_SET) != 0 || (file = ::fdopen(copy, mode)) == nullptr) {
+        problem = std::strerror(errno);
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
+    return true;
+}
+
+bool Stream::close(std::string& problem)
+{
+    std::FILE* closing = file;
+    file = nullptr;
+    const bool flushed = std::fflush(closing) == 0 && std::ferror(closing) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(closing) == 0;
+    if (flushed && closed)
+        return true;
+    problem = std::string("cannot write the file: ") + std::strerror(flushed ? errno : flushError);
+    return false;
+}
+
+} // namespace detail
+
+FileFormat formatFromExtension(const std::string& path)
+{
+    const std::string extension = lowerExtension(path);
+    if (extension == "jpg" || extension == "jpeg")
+        return FileFormat::jpeg;
+    if (extension == "png")
+        return FileFormat::png;
+    if (extension == "tif" || extension == "tiff")
+        return FileFormat::tiff;
+    return FileFormat::none;
+}
+
+const char* formatName(FileFormat format)
+{
+    switch (format) {
+    case FileFormat::jpeg: return "JPEG";
+    case FileFormat::png: return "PNG";
+    case FileFormat::tiff: return "TIFF";
+    case FileFormat::none: break;
+    }
+    return "unknown";
+}
+
+bool readImageFile(const std::string& path, Document& document, std::string& error)
+{
+    error.clear();
+    std::string problem;
+    Document loaded;
+    FileFormat format = FileFormat::none;
+    bool read = false;
+    try {
+        read = readInto(path, loaded, format, problem);
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory";
+    } catch (const std::exception& failure) {
+        problem = failure.what();
+    }
+    if (!read) {
+        error = "cannot read '" + path + "': " + oneLine(problem);
+        return false;
+    }
+    loaded.sourceFormat = format;
+    document = std::move(loaded);
+    return true;
+}
+
+bool checkWritable(const std::string& path, const Document& document, std::string& error,
+                   const WriteOptions& options)
+{
+    error.clear();
+    FileFormat format = FileFormat::none;
+    const std::string problem = writeProblem(path, document, options, format);
+    if (problem.empty())
+        return true;
+    error = "cannot write '" + path + "': " + oneLine(problem);
+    return false;
+}
+
+bool writeImageFile(const std::string& path, const Document& document, std::string& error,
+                    const WriteOptions& options)
+{
+    error.clear();
+    FileFormat format = FileFormat::none;
+    std::string problem = writeProblem(path, document, options, format);
+    if (problem.empty()) {
+        try {
+            TemporaryFile temporary;
+            if (createTemporary(path, temporary, problem) &&
+                writeFormat(format, temporary.descriptor, document, options, problem) &&
+                commitTemporary(temporary, path, problem))
+                return true;
+        } catch (const std::bad_alloc&) {
+            problem = "not enough memory";
+        } catch (const std::exception& failure) {
+            problem = failure.what();
+        }
+    }
+    error = "cannot write '" + path + "': " + oneLine(problem);
+    return false;
+}
+
+} // namespace maridex::editor

@@ -1,0 +1,103 @@
+// What the image file formats share inside the editor's file code: the readers and writers of each
+// format, which image_files.cpp calls, and the TIFF-structure tools that carry EXIF data.
+//
+// Readers and writers return false with a problem that does not name the file; image_files.cpp
+// adds the name. A reader gets the open file's descriptor, a writer the descriptor of the empty
+// temporary file; each works through a duplicate that it closes itself.
+#pragma once
+
+#include "editor/document.h"
+#include "editor/image_files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace maridex::editor::detail {
+
+// A stdio stream on a duplicate of a descriptor, at the start of the file; closed with the record.
+struct Stream {
+    std::FILE* file = nullptr;
+
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream();
+
+    bool open(int descriptor, const char* mode, std::string& problem);
+    // Flushes and closes; false with the problem when written data did not reach the file.
+    bool close(std::string& problem);
+};
+
+bool readJpeg(int descriptor, Document& document, std::string& problem);
+bool readPng(int descriptor, Document& document, std::string& problem);
+bool readTiff(int descriptor, const std::string& path, Document& document, std::string& problem);
+
+// Why the format cannot hold the document, or empty.
+std::string jpegWriteProblem(const Document& document, const WriteOptions& options);
+std::string pngWriteProblem(const Document& document);
+std::string tiffWriteProblem(const Document& document);
+
+bool writeJpeg(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
+bool writePng(int descriptor, const Document& document, std::string& problem);
+bool writeTiff(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
+
+// The TIFF structure inside an EXIF block: after the "Exif\0\0" of a JPEG payload, or the whole
+// block; empty when the block holds no TIFF header.
+std::span<const std::uint8_t> exifTiffStructure(const std::vector<std::uint8_t>& exif);
+
+// The block as a JPEG APP1 payload: "Exif\0\0" and the TIFF structure; empty when there is none.
+std::vector<std::uint8_t> exifJpegPayload(const std::vector<std::uint8_t>& exif);
+
+// Bytes at offsets in a memory block or, when data is null, in a file; every read is checked
+// against the size.
+struct ByteSource {
+    const std::uint8_t* data = nullptr;
+    int descriptor = -1;
+    std::uint64_t size = 0;
+
+    bool read(std::uint64_t offset, std::uint64_t count, std::uint8_t* out) const;
+};
+
+// One directory entry, its value bytes in the byte order of the structure it came from.
+struct TiffEntry {
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint64_t count = 0;
+    std::vector<std::uint8_t> value;
+};
+
+// The EXIF data that travels with a TIFF file: IFD0's descriptive tags and the Exif and GPS
+// sub-directories, all in one byte order.
+struct TiffExif {
+    bool bigEndian = false;
+    std::vector<TiffEntry> imageTags;
+    std::vector<TiffEntry> exifTags;
+    std::vector<TiffEntry> gpsTags;
+
+    bool empty() const { return imageTags.empty() && exifTags.empty() && gpsTags.empty(); }
+};
+
+inline constexpr std::uint16_t tiffTypeAscii = 2;
+inline constexpr std::uint16_t tiffTypeShort = 3;
+
+// Picks the EXIF data out of a TIFF structure (classic or BigTIFF). Entries that are damaged,
+// too large or point outside the source are left out; false only when there is no TIFF header.
+bool parseTiffExif(const ByteSource& source, TiffExif& exif);
+
+// A self-contained classic TIFF structure with the data: header, IFD0 and the sub-directories.
+// Empty when there is nothing to hold.
+std::vector<std::uint8_t> buildExifBlock(const TiffExif& exif);
+
+// Appends the Exif and GPS directories to a TIFF file that libtiff has written and closed, and
+// points IFD0's placeholder entries for them at the new directories. The file must have been
+// written in the data's byte order.
+bool appendExifDirectories(int descriptor, const TiffExif& exif, std::string& problem);
+
+// An ASCII entry's text up to its first NUL.
+std::string entryText(const TiffEntry& entry);
+
+} // namespace maridex::editor::detail

@@ -1,0 +1,322 @@
+// PNG files through libpng: 8 and 16-bit grey and RGB with at most one alpha channel, with the
+// eXIf, iCCP and pHYs chunks. Palettes, grey below 8 bits and transparency chunks are expanded on
+// reading, so that every file becomes grey or RGB with or without alpha.
+//
+// libpng reports a fatal error through the error function, which here longjmps back to the setjmp
+// of the function that called into the library. As with JPEG, those functions hold only trivially
+// destructible locals and the library state belongs to a record in their caller.
+#include "editor/image_formats.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <png.h>
+
+namespace maridex::editor::detail {
+namespace {
+
+constexpr double metresPerInch = 0.0254;
+
+struct PngContext {
+    std::FILE* stream = nullptr;
+    char message[256] = {};
+    char warning[256] = {};
+    char reason[256] = {};  // a failure of our own, worded before png_error copies it to message
+};
+
+[[noreturn]] void failPng(png_structp png, png_const_charp message)
+{
+    auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
+    std::snprintf(context->message, sizeof context->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void warnPng(png_structp png, png_const_charp message)
+{
+    auto* context = static_cast<PngContext*>(png_get_error_ptr(png));
+    std::snprintf(context->warning, sizeof context->warning, "%s", message);
+}
+
+void readPngBytes(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, context->stream) != length)
+        png_error(png, std::ferror(context->stream) ? "the file cannot be read" : "the file is truncated");
+}
+
+void writePngBytes(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, context->stream) != length) {
+        std::snprintf(context->reason, sizeof context->reason, "cannot write the file: %s", std::strerror(errno));
+        png_error(png, context->reason);
+    }
+}
+
+void flushPng(png_structp png)
+{
+    auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
+    if (std::fflush(context->stream) != 0) {
+        std::snprintf(context->reason, sizeof context->reason, "cannot write the file: %s", std::strerror(errno));
+        png_error(png, context->reason);
+    }
+}
+
+struct PngDecoder {
+    PngContext context;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop endInfo = nullptr;
+
+    PngDecoder() = default;
+    PngDecoder(const PngDecoder&) = delete;
+    PngDecoder& operator=(const PngDecoder&) = delete;
+    ~PngDecoder()
+    {
+        if (png != nullptr)
+            png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, endInfo != nullptr ? &endInfo : nullptr);
+    }
+};
+
+struct PngEncoder {
+    PngContext context;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    PngEncoder() = default;
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+    ~PngEncoder()
+    {
+        if (png != nullptr)
+            png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    }
+};
+
+// What the header says once the expansions are set up.
+struct PngLayout {
+    png_uint_32 width;
+    png_uint_32 height;
+    int bitDepth;
+    int channels;
+};
+
+bool decodeHeader(PngDecoder& decoder, PngLayout& layout)
+{
+    png_structp png = decoder.png;
+    png_infop info = decoder.info;
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_set_read_fn(png, &decoder.context, readPngBytes);
+    png_set_user_limits(png, maximumSide, maximumSide);
+    png_read_info(png, info);
+    const int colourType = png_get_color_type(png, info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+        png_set_tRNS_to_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    layout.width = png_get_image_width(png, info);
+    layout.height = png_get_image_height(png, info);
+    layout.bitDepth = png_get_bit_depth(png, info);
+    layout.channels = png_get_channels(png, info);
+    return true;
+}
+
+bool decodePixels(PngDecoder& decoder, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(decoder.png)) != 0)
+        return false;
+    png_read_image(decoder.png, rows);
+    png_read_end(decoder.png, decoder.endInfo);
+    return true;
+}
+
+bool copyExif(png_structp png, png_infop info, Document& document)
+{
+    png_uint_32 length = 0;
+    png_bytep data = nullptr;
+    if (info == nullptr || png_get_eXIf_1(png, info, &length, &data) == 0 || data == nullptr || length == 0)
+        return false;
+    document.exif.assign(data, data + length);
+    return true;
+}
+
+struct PngPicture {
+    int colourType;
+    png_uint_32 pixelsPerMetre;
+    const std::uint8_t* exif;  // a TIFF structure, or null
+    png_uint_32 exifLength;
+    std::uint8_t* row;         // one row as the file holds it
+};
+
+bool encode(PngEncoder& encoder, const Document& document, const PngPicture& picture)
+{
+    png_structp png = encoder.png;
+    png_infop info = encoder.info;
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_set_write_fn(png, &encoder.context, writePngBytes, flushPng);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(document.width), static_cast<png_uint_32>(document.height),
+                 document.depth, picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, picture.pixelsPerMetre, picture.pixelsPerMetre, PNG_RESOLUTION_METER);
+    if (!document.icc.empty()) {
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, document.icc.data(),
+                     static_cast<png_uint_32>(document.icc.size()));
+        // libpng drops a profile it finds unfit with a warning; losing it silently is not an option.
+        if (png_get_valid(png, info, PNG_INFO_iCCP) == 0)
+            png_error(png, "the ICC profile does not suit a PNG file of this colour type");
+    }
+    if (picture.exif != nullptr)
+        png_set_eXIf_1(png, info, picture.exifLength, const_cast<png_bytep>(picture.exif));
+    png_write_info(png, info);
+
+    const std::size_t rowBytes = document.rowBytes();
+    for (std::int32_t y = 0; y < document.height; ++y) {
+        const std::uint8_t* source = document.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+        if (document.depth == 8) {
+            std::memcpy(picture.row, source, rowBytes);
+        } else {
+            for (std::size_t index = 0; index < rowBytes; index += 2) {
+                std::uint16_t value;
+                std::memcpy(&value, source + index, sizeof value);
+                value = documentSampleToFile(value);
+                picture.row[index] = static_cast<std::uint8_t>(value >> 8);
+                picture.row[index + 1] = static_cast<std::uint8_t>(value & 0xFFu);
+            }
+        }
+        png_write_row(png, picture.row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool readPng(int descriptor, Document& document, std::string& problem)
+{
+    Stream stream;
+    if (!stream.open(descriptor, "rb", problem))
+        return false;
+    PngDecoder decoder;
+    decoder.context.stream = stream.file;
+    decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder.context, failPng, warnPng);
+    if (decoder.png == nullptr || (decoder.info = png_create_info_struct(decoder.png)) == nullptr ||
+        (decoder.endInfo = png_create_info_struct(decoder.png)) == nullptr) {
+        problem = "cannot set up the PNG decoder";
+        return false;
+    }
+    PngLayout layout{};
+    if (!decodeHeader(decoder, layout)) {
+        problem = decoder.context.message;
+        return false;
+    }
+    if (layout.bitDepth != 8 && layout.bitDepth != 16) {
+        problem = std::to_string(layout.bitDepth) + "-bit PNG samples are not supported";
+        return false;
+    }
+    if (layout.channels < 1 || layout.channels > 4) {
+        problem = "PNG images with " + std::to_string(layout.channels) + " channels are not supported";
+        return false;
+    }
+    const ImageMode mode = layout.channels <= 2 ? ImageMode::grey : ImageMode::rgb;
+    const std::int32_t extra = layout.channels == 2 || layout.channels == 4 ? 1 : 0;
+    if (!shapeDocument(document, mode, layout.bitDepth, static_cast<std::int32_t>(std::min<png_uint_32>(layout.width, maximumSide + 1)),
+                       static_cast<std::int32_t>(std::min<png_uint_32>(layout.height, maximumSide + 1)), extra, problem))
+        return false;
+    if (png_get_rowbytes(decoder.png, decoder.info) != document.rowBytes()) {
+        problem = "the PNG decoder's rows do not match the image";
+        return false;
+    }
+
+    std::vector<png_bytep> rows(static_cast<std::size_t>(document.height));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = document.pixels.data() + y * document.rowBytes();
+    if (!decodePixels(decoder, rows.data())) {
+        problem = decoder.context.message;
+        return false;
+    }
+    // PNG holds 16-bit samples big-endian.
+    if (document.depth == 16) {
+        for (std::size_t index = 0; index + 1 < document.pixels.size(); index += 2) {
+            const auto value = static_cast<std::uint16_t>((document.pixels[index] << 8) | document.pixels[index + 1]);
+            const std::uint16_t scaled = fileSampleToDocument(value);
+            std::memcpy(&document.pixels[index], &scaled, sizeof scaled);
+        }
+    }
+
+    if (!copyExif(decoder.png, decoder.info, document))
+        copyExif(decoder.png, decoder.endInfo, document);
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(decoder.png, decoder.info, &name, &compression, &profile, &profileLength) != 0 &&
+        profile != nullptr)
+        document.icc.assign(profile, profile + profileLength);
+    png_uint_32 xDensity = 0;
+    png_uint_32 yDensity = 0;
+    int unit = 0;
+    if (png_get_pHYs(decoder.png, decoder.info, &xDensity, &yDensity, &unit) != 0 &&
+        unit == PNG_RESOLUTION_METER && xDensity > 0)
+        document.resolution = xDensity * metresPerInch;
+    return true;
+}
+
+std::string pngWriteProblem(const Document& document)
+{
+    if (document.mode == ImageMode::cmyk || document.mode == ImageMode::lab)
+        return std::string(modeName(document.mode)) + " documents cannot be saved as PNG; save them as TIFF";
+    if (document.mode != ImageMode::grey && document.mode != ImageMode::rgb)
+        return std::string(modeName(document.mode)) + " documents cannot be saved as PNG";
+    if (document.extraChannels > 1)
+        return "PNG holds one extra (alpha) channel, not " + std::to_string(document.extraChannels) +
+               "; save as TIFF";
+    return {};
+}
+
+bool writePng(int descriptor, const Document& document, std::string& problem)
+{
+    const std::span<const std::uint8_t> exif = exifTiffStructure(document.exif);
+    std::vector<std::uint8_t> row(document.rowBytes());
+    const double metres = document.resolution / metresPerInch;
+    PngPicture picture{};
+    picture.colourType = document.mode == ImageMode::grey
+                             ? (document.extraChannels > 0 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                             : (document.extraChannels > 0 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+    picture.pixelsPerMetre = metres >= 1.0 && metres <= 2147483647.0 ? static_cast<png_uint_32>(std::lround(metres))
+                                                                     : static_cast<png_uint_32>(std::lround(72.0 / metresPerInch));
+    picture.exif = exif.empty() ? nullptr : exif.data();
+    picture.exifLength = static_cast<png_uint_32>(exif.size());
+    picture.row = row.data();
+
+    Stream stream;
+    if (!stream.open(descriptor, "wb", problem))
+        return false;
+    {
+        PngEncoder encoder;
+        encoder.context.stream = stream.file;
+        encoder.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder.context, failPng, warnPng);
+        if (encoder.png == nullptr || (encoder.info = png_create_info_struct(encoder.png)) == nullptr) {
+            problem = "cannot set up the PNG encoder";
+            return false;
+        }
+        if (!encode(encoder, document, picture)) {
+            problem = encoder.context.message;
+            if (encoder.context.warning[0] != '\0')
+                problem += std::string(" (") + encoder.context.warning + ")";
+            return false;
+        }
+    }
+    return stream.close(problem);
+}
+
+} // namespace maridex::editor::detail

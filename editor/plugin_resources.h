@@ -1,0 +1,126 @@
+// What the editor learns of a plug-in from its resources: the plug-in resource (kind, name,
+// category, entry point, version, modes, enable expression, maximum size, terminology reference)
+// and the scripting terminology (suites, events with their parameters, enumerations).
+//
+// Both arrive as bytes of the encoding of host/api/mx_resources.h, from a module the editor does
+// not trust: every count and length is checked against the bytes that remain before it is used,
+// and a resource that does not decode is reported with what is wrong in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/api/mx_resources.h"
+
+namespace maridex::editor {
+
+// One property of a list as it lies in the bytes; `data` points into them.
+struct ResourceProperty {
+    MxFourCC key;
+    std::int32_t id;
+    std::span<const std::uint8_t> data;
+};
+
+// Decodes one list that fills `bytes` exactly. Fails when the count or any length exceeds the
+// bytes that remain, or bytes are left over after the last property.
+bool decodePropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties,
+                        std::string& error);
+
+struct TerminologyReference {
+    bool present;
+    std::int32_t version;
+    MxFourCC classId;
+    MxFourCC eventId;
+    std::int32_t resourceId;
+    std::string scope;
+};
+
+struct TerminologyParameter {
+    std::string name;
+    MxFourCC key;
+    MxFourCC type;
+    std::string description;
+    std::int32_t flags;
+};
+
+struct TerminologyEvent {
+    std::string name;
+    std::string description;
+    MxFourCC classId;
+    MxFourCC eventId;
+    MxFourCC replyType;
+    bool hasDirectParameter;
+    MxFourCC directParameterType;
+    std::int32_t directParameterFlags;
+    std::vector<TerminologyParameter> parameters;
+};
+
+struct TerminologyEnumeratedValue {
+    std::string name;
+    MxFourCC code;
+    std::string description;
+};
+
+struct TerminologyEnumeration {
+    MxFourCC id;
+    std::vector<TerminologyEnumeratedValue> values;
+};
+
+struct TerminologySuite {
+    std::string name;
+    std::string description;
+    MxFourCC id;
+    std::int32_t level;
+    std::int32_t version;
+    std::vector<TerminologyEvent> events;
+    std::vector<TerminologyEnumeration> enumerations;
+};
+
+struct Terminology {
+    std::int32_t version;
+    std::int32_t language;
+    std::int32_t script;
+    std::vector<TerminologySuite> suites;
+};
+
+struct PluginResources {
+    MxFourCC kind;
+    std::string name;
+    std::string category;
+    std::string entryPoint;
+    std::uint32_t version;         // major << 16 | minor
+    bool hasModes;
+    std::uint32_t modes;           // bit (1 << mxMode) per supported mode
+    bool hasEnableExpression;
+    std::string enableExpression;
+    bool hasMaximumSize;
+    std::int32_t maximumWidth;
+    std::int32_t maximumHeight;
+    std::vector<std::uint8_t> flags;             // as stored
+    std::vector<MxFilterCaseInfo> caseInfo;      // empty, or mxFilterCaseCount entries
+    TerminologyReference terminologyReference;
+    bool hasTerminology;
+    Terminology terminology;
+};
+
+// The category that keeps a plug-in out of every list of runnable commands.
+inline constexpr const char* hiddenCategory = "**Hidden**";
+
+// Decodes a plug-in resource. Kind, name and entry point must be present.
+bool decodePluginResource(std::span<const std::uint8_t> bytes, PluginResources& resources, std::string& error);
+
+// Decodes a scripting terminology resource.
+bool decodeTerminology(std::span<const std::uint8_t> bytes, Terminology& terminology, std::string& error);
+
+// Reads a module's resource directory: checks its header, finds the plug-in resource (id 16000,
+// else the first) and the terminology its reference names, and decodes both. A directory that
+// has no terminology resource leaves hasTerminology false.
+bool readResourceDirectory(const MxResourceDirectory* directory, PluginResources& resources, std::string& error);
+
+// A four character code as text, with escapes for bytes that are not printable: "MdxF".
+std::string fourCCText(MxFourCC code);
+
+}  // namespace maridex::editor

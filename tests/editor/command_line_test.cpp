@@ -1,0 +1,195 @@
+// The command line's parsing (strict numbers whatever the locale, one message per bad value),
+// the descriptor it plays the filter with, and the finding and loading of plug-in files.
+
+#include "editor/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "editor/plugin_loader.h"
+
+namespace maridex::editor {
+namespace {
+
+std::vector<std::string> words(std::initializer_list<const char*> list)
+{
+    return std::vector<std::string>(list.begin(), list.end());
+}
+
+TEST(CommandLine, FilterOptionsAreReadStrictly)
+{
+    // A locale with a decimal comma must not change how numbers are read.
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine(words({"filter", "in.tif", "-o", "out.png", "--k1", "-0.125", "--k2=1e-3",
+                                        "--scale", "+1.5", "--interp", "lanczos8", "--orientation", "right-mirrored",
+                                        "--expand-left", "-12", "--tile", "64x32", "--inject-fault", "abort:3",
+                                        "--no-big-document", "-q"}),
+                                 line, error))
+        << error;
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(line.verb, Verb::filter);
+    EXPECT_EQ(line.input, "in.tif");
+    EXPECT_EQ(line.output, "out.png");
+    EXPECT_EQ(line.correction.k1, -0.125);
+    EXPECT_EQ(line.correction.k2, 1e-3);
+    EXPECT_EQ(line.correction.scale, 1.5);
+    EXPECT_EQ(line.correction.interpolation, MX_FOURCC('l', 'a', '0', '8'));
+    EXPECT_EQ(line.correction.orientation, MX_FOURCC('o', 'r', 'R', 'M'));
+    EXPECT_EQ(line.correction.expandLeft, -12);
+    EXPECT_EQ(line.outputTile.width, 64);
+    EXPECT_EQ(line.outputTile.height, 32);
+    ASSERT_EQ(line.faults.size(), 1u);
+    EXPECT_EQ(line.faults[0].kind, FaultKind::abort);
+    EXPECT_FALSE(line.bigDocument);
+    EXPECT_TRUE(line.quiet);
+}
+
+TEST(CommandLine, BadValuesAreUsageErrorsWithOneMessage)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {words({"filter", "in.png", "-o", "out.png", "--k1", "0,5"}), "'.' as the decimal point, not '0,5'"},
+        {words({"filter", "in.png", "-o", "out.png", "--k1", "nan"}), "finite"},
+        {words({"filter", "in.png", "-o", "out.png", "--k1", "1e999"}), "finite"},
+        {words({"filter", "in.png", "-o", "out.png", "--k1", ""}), "--k1 needs a finite"},
+        {words({"filter", "in.png", "-o", "out.png", "--k1"}), "--k1 needs a value"},
+        {words({"filter", "in.png", "-o", "out.png", "--scale", "0"}), "--scale must not be 0"},
+        {words({"filter", "in.png", "-o", "out.png", "--width-in-units", "-2"}), "more than 0"},
+        {words({"filter", "in.png", "-o", "out.png", "--fisheye-radius", "-1"}), "0 (off) or more"},
+        {words({"filter", "in.png", "-o", "out.png", "--expand-top", "1.5"}), "whole number"},
+        {words({"filter", "in.png", "-o", "out.png", "--expand-top", "3000000"}), "from -2000000 to 2000000"},
+        {words({"filter", "in.png", "-o", "out.png", "--interp", "nearest"}), "bilinear, bicubic"},
+        {words({"filter", "in.png", "-o", "out.png", "--orientation", "up"}), "top-normal"},
+        {words({"filter", "in.png", "-o", "out.png", "--tile", "0x64"}), "WIDTHxHEIGHT"},
+        {words({"filter", "in.png", "-o", "out.png", "--input-tile", "64x40000"}), "1 to 32767"},
+        {words({"filter", "in.png", "-o", "out.png", "--inject-fault", "disk:1"}), "unknown fault kind"},
+        {words({"filter", "in.png", "-o", "out.png", "--frobnicate"}), "unknown option --frobnicate"},
+        {words({"filter", "in.png"}), "usage: maridex filter IN -o OUT"},
+        {words({"filter", "-o", "out.png"}), "usage: maridex filter IN -o OUT"},
+        {words({"plugins", "--depth", "12"}), "8 or 16"},
+        {words({"plugins", "--mode", "sepia"}), "--mode takes"},
+        {words({"about"}), "usage: maridex about PLUGIN"},
+        {words({"paint"}), "unknown command 'paint'"},
+    };
+    for (const auto& c : cases) {
+        CommandLine line;
+        std::string error;
+        EXPECT_FALSE(parseCommandLine(c.arguments, line, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+    std::string error;
+    CommandLine line;
+    EXPECT_TRUE(parseCommandLine(words({"plugins", "--mode", "Lab", "--depth", "16"}), line, error)) << error;
+    EXPECT_EQ(line.listMode, ImageMode::lab);
+    EXPECT_EQ(line.listDepth, 16);
+    EXPECT_EQ(runCommandLine(words({"filter", "in.png", "-o", "out.png", "--k1", "x"})), exitUsage);
+    EXPECT_NE(helpText().find("Testing:"), std::string::npos);
+    EXPECT_NE(helpText().find("--inject-fault KIND:N"), std::string::npos);
+}
+
+TEST(CommandLine, TheDescriptorCarriesEveryKeyWithNullAddresses)
+{
+    CorrectionOptions options;
+    options.k1 = -0.1;
+    options.expandBottom = 7;
+    const Descriptor descriptor = correctionDescriptor(options);
+    const struct {
+        MxFourCC key;
+        MxFourCC type;
+    } expected[] = {
+        {MX_FOURCC('p', 'a', 'K', '1'), MX_TYPE_FLOAT},      {MX_FOURCC('p', 'a', 'K', '2'), MX_TYPE_FLOAT},
+        {MX_FOURCC('p', 'a', 'K', '3'), MX_TYPE_FLOAT},      {MX_FOURCC('p', 'a', 'P', '1'), MX_TYPE_FLOAT},
+        {MX_FOURCC('p', 'a', 'P', '2'), MX_TYPE_FLOAT},      {MX_FOURCC('p', 'a', 'X', 'C'), MX_TYPE_FLOAT},
+        {MX_FOURCC('p', 'a', 'Y', 'C'), MX_TYPE_FLOAT},      {MX_FOURCC('p', 'a', 'F', 'R'), MX_TYPE_FLOAT},
+        {MX_FOURCC('s', 'c', 'a', 'F'), MX_TYPE_FLOAT},      {MX_FOURCC('c', 'a', 'T', 'o'), MX_TYPE_INTEGER},
+        {MX_FOURCC('c', 'a', 'B', 'o'), MX_TYPE_INTEGER},    {MX_FOURCC('c', 'a', 'L', 'e'), MX_TYPE_INTEGER},
+        {MX_FOURCC('c', 'a', 'R', 'i'), MX_TYPE_INTEGER},    {MX_FOURCC('o', 'r', 'I', 'M'), MX_TYPE_ENUMERATED},
+        {MX_FOURCC('i', 'n', 't', 'M'), MX_TYPE_ENUMERATED}, {MX_FOURCC('c', 'a', 'W', 'i'), MX_TYPE_FLOAT},
+        {MX_FOURCC('x', 'H', 'a', 'r'), MX_TYPE_INTEGER},    {MX_FOURCC('e', 'x', 'M', 'a'), MX_TYPE_TEXT},
+        {MX_FOURCC('e', 'x', 'M', 'o'), MX_TYPE_TEXT},       {MX_FOURCC('e', 'x', 'F', 'o'), MX_TYPE_TEXT},
+        {MX_FOURCC('p', 'r', 'C', 'o'), MX_TYPE_TEXT},       {MX_FOURCC('p', 'r', 'U', 'n'), MX_TYPE_TEXT},
+    };
+    ASSERT_EQ(descriptor.items.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(descriptor.items[i].key, expected[i].key) << i;
+        EXPECT_EQ(descriptor.items[i].type, expected[i].type) << i;
+        if (expected[i].type == MX_TYPE_TEXT) {
+            void* address = reinterpret_cast<void*>(1);
+            EXPECT_EQ(std::sscanf(descriptor.items[i].text.c_str(), "%p", &address), 1);
+            EXPECT_EQ(address, nullptr);
+        }
+    }
+    EXPECT_EQ(findItem(descriptor, MX_FOURCC('p', 'a', 'K', '1'))->number, -0.1);
+    EXPECT_EQ(findItem(descriptor, MX_FOURCC('c', 'a', 'B', 'o'))->integer, 7);
+    EXPECT_EQ(findItem(descriptor, MX_FOURCC('c', 'a', 'W', 'i'))->number, 2.0);
+    EXPECT_EQ(findItem(descriptor, MX_FOURCC('i', 'n', 't', 'M'))->enumValue, MX_FOURCC('b', 'i', 'C', 'u'));
+}
+
+TEST(PluginLoader, FilesThatAreNotPluginsAreReportedByNameAndTheRestStillLoad)
+{
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "maridex_plugins_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "garbage.8bf") << "not a shared library";
+    std::ofstream(folder / "notes.txt") << "ignored: not a plug-in name";
+    std::filesystem::copy_file(MARIDEX_PLATFORM_LIBRARY, folder / "platform.8li");
+
+    PluginSet set = loadPluginFolder(folder.string());
+    EXPECT_TRUE(set.plugins.empty());
+    ASSERT_EQ(set.failures.size(), 2u);
+    EXPECT_NE(set.failures[0].message.find("cannot load plug-in " + (folder / "garbage.8bf").string() + ": "),
+              std::string::npos)
+        << set.failures[0].message;
+    EXPECT_NE(set.failures[0].message.find("garbage.8bf: "), std::string::npos) << "dlerror's text follows";
+    EXPECT_NE(set.failures[1].message.find("no resources (MaridexPluginResources)"), std::string::npos)
+        << set.failures[1].message;
+    std::filesystem::remove_all(folder);
+
+    PluginSet missing = loadPluginFolder((folder / "absent").string());
+    ASSERT_EQ(missing.failures.size(), 1u);
+    EXPECT_NE(missing.failures[0].message.find("cannot read the plug-ins folder"), std::string::npos);
+}
+
+TEST(PluginLoader, HiddenPluginsAreFoundByTheirEventOnly)
+{
+    PluginSet set;
+    set.plugins.push_back(std::make_unique<LoadedPlugin>());
+    set.plugins.back()->fileName = "OrvikMaridexFilter.8bf";
+    set.plugins.back()->resources.name = "Orvik Maridex Filter...";
+    set.plugins.back()->resources.category = hiddenCategory;
+    set.plugins.back()->resources.terminologyReference = {true, 0, MX_FOURCC('M', 'd', 'x', 'F'),
+                                                          MX_FOURCC('M', 'd', 'x', 'F'), 16000, "scope"};
+    set.plugins.push_back(std::make_unique<LoadedPlugin>());
+    set.plugins.back()->fileName = "Other.8bf";
+    set.plugins.back()->resources.name = "Other";
+
+    EXPECT_FALSE(isListedPlugin(*set.plugins[0]));
+    EXPECT_TRUE(isListedPlugin(*set.plugins[1]));
+    EXPECT_EQ(findPluginByEvent(set, MX_FOURCC('M', 'd', 'x', 'F')), set.plugins[0].get());
+    EXPECT_EQ(findPluginByEvent(set, MX_FOURCC('M', 'd', 'x', 'A')), nullptr);
+    EXPECT_EQ(findPluginByFileOrName(set, "OrvikMaridexFilter"), set.plugins[0].get());
+    EXPECT_EQ(findPluginByFileOrName(set, "Orvik Maridex Filter"), set.plugins[0].get());
+    EXPECT_EQ(findPluginByFileOrName(set, "Other.8bf"), set.plugins[1].get());
+    EXPECT_EQ(findPluginByFileOrName(set, "Nothing"), nullptr);
+}
+
+TEST(PluginLoader, TheFolderOptionWinsOverTheEnvironment)
+{
+    setenv("MARIDEX_PLUGINS", "/from/environment", 1);
+    EXPECT_EQ(pluginFolder("/from/option"), "/from/option");
+    EXPECT_EQ(pluginFolder(""), "/from/environment");
+    unsetenv("MARIDEX_PLUGINS");
+    EXPECT_TRUE(pluginFolder("").ends_with("/plugins"));
+}
+
+}  // namespace
+}  // namespace maridex::editor

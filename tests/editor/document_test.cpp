@@ -1,0 +1,68 @@
+// The document record: the 16-bit range conversion and the shape checks made before allocating.
+#include "editor/document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace maridex::editor {
+namespace {
+
+TEST(SixteenBitRange, EveryDocumentValueSurvivesTheFileAndBack)
+{
+    for (std::uint32_t value = 0; value <= 32768; ++value)
+        ASSERT_EQ(fileSampleToDocument(documentSampleToFile(static_cast<std::uint16_t>(value))), value) << value;
+    EXPECT_EQ(documentSampleToFile(32768), 65535);
+    EXPECT_EQ(documentSampleToFile(40000), 65535);
+}
+
+TEST(SixteenBitRange, FileValuesRoundToTheNearestDocumentValue)
+{
+    for (std::uint32_t value = 0; value <= 65535; ++value) {
+        const std::uint16_t document = fileSampleToDocument(static_cast<std::uint16_t>(value));
+        const double exact = value * 32768.0 / 65535.0;
+        ASSERT_LE(std::abs(document - exact), 0.5) << value;
+        // The way back lands on the value itself or, where two file values share a document
+        // value, on its neighbour.
+        ASSERT_LE(std::abs(static_cast<int>(documentSampleToFile(document)) - static_cast<int>(value)), 1) << value;
+    }
+}
+
+TEST(DocumentShape, RefusesSizesBeforeAnyAllocationWithoutOverflow)
+{
+    EXPECT_NE(shapeProblem(ImageMode::rgb, 16, 2000000, 2000000, 0, 1).find("more than the 4096 MiB"), std::string::npos);
+    EXPECT_NE(shapeProblem(ImageMode::grey, 8, 2000001, 1, 0, 0).find("pixels on a side"), std::string::npos);
+    EXPECT_NE(shapeProblem(ImageMode::grey, 8, 0, 5, 0, 0).find("no pixels"), std::string::npos);
+    EXPECT_NE(shapeProblem(ImageMode::grey, 32, 5, 5, 0, 0).find("32-bit"), std::string::npos);
+    EXPECT_NE(shapeProblem(ImageMode::indexed, 8, 5, 5, 0, 0).find("not supported"), std::string::npos);
+    EXPECT_NE(shapeProblem(ImageMode::rgb, 8, 5, 5, 4, 0).find("3 colour channels"), std::string::npos);
+    EXPECT_NE(shapeProblem(ImageMode::multichannel, 8, 5, 5, 0, 0).find("channels"), std::string::npos);
+    EXPECT_NE(shapeProblem(ImageMode::grey, 8, 5, 5, 0, 64).find("channels"), std::string::npos);
+    // Exactly the limit is allowed: 65536 x 16384 RGBA at 8 bits is 4 GiB.
+    EXPECT_EQ(shapeProblem(ImageMode::rgb, 8, 65536, 16384, 0, 1), "");
+    EXPECT_NE(shapeProblem(ImageMode::rgb, 8, 65536, 16385, 0, 1), "");
+}
+
+TEST(DocumentShape, TargetsColourChannelsAndSizesTheBuffer)
+{
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::cmyk, 16, 7, 3, 2, problem)) << problem;
+    EXPECT_EQ(document.colourChannels, 4);
+    EXPECT_EQ(document.planes(), 6);
+    EXPECT_EQ(document.rowBytes(), 7u * 6u * 2u);
+    EXPECT_EQ(document.pixels.size(), document.rowBytes() * 3);
+    EXPECT_EQ(document.targeted, (std::vector<bool>{true, true, true, true, false, false}));
+    document.setSample(6, 2, 5, 32768);
+    EXPECT_EQ(document.sample(6, 2, 5), 32768u);
+    EXPECT_EQ(document.pixels.size() - document.sampleOffset(6, 2, 5), 2u);
+    EXPECT_EQ(documentProblem(document), "");
+
+    ASSERT_TRUE(shapeDocument(document, ImageMode::multichannel, 8, 2, 2, 0, problem, 5)) << problem;
+    EXPECT_EQ(document.colourChannels, 5);
+    document.pixels.pop_back();
+    EXPECT_NE(documentProblem(document), "");
+}
+
+} // namespace
+} // namespace maridex::editor

@@ -1,0 +1,112 @@
+// Helpers for the image file tests: a scratch folder, documents filled with known samples, EXIF
+// blocks and ICC profiles made here, and direct libtiff and libpng access for writing fixtures the
+// editor's writers cannot make and for looking at files as they were written.
+#pragma once
+
+#include "editor/document.h"
+#include "editor/image_files.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace maridex::editor::test_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+struct ScratchFolder {
+    std::filesystem::path path;
+
+    ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::vector<std::string> names() const;
+};
+
+// A document of the shape with reproducible samples: noise over the whole range (0..255 or
+// 0..32768), or smooth gradients that lossy compression keeps close.
+Document patternDocument(ImageMode mode, std::int32_t depth, std::int32_t width, std::int32_t height,
+                         std::int32_t extraChannels, bool smooth = false, std::uint32_t seed = 1);
+
+// A classic TIFF structure as cameras write it: IFD0 with Make, Model and Orientation, an Exif
+// directory with FocalLength 850/10, FNumber 28/10 and DateTimeOriginal, and a GPS directory.
+std::vector<std::uint8_t> cameraExif(bool bigEndian);
+
+inline const char* const cameraMake = "Orvik Optics";
+inline const char* const cameraModel = "Test Body 7";
+inline const char* const cameraDate = "2024:05:06 07:08:09";
+
+std::vector<std::uint8_t> withExifPrefix(const std::vector<std::uint8_t>& tiffStructure);
+
+enum class Directory { image, exif, gps };
+
+// The raw value bytes of a tag in a classic TIFF structure (after an optional "Exif\0\0"), or
+// nothing; every offset is checked.
+std::optional<std::vector<std::uint8_t>> tiffValue(std::span<const std::uint8_t> block, Directory directory,
+                                                   std::uint16_t tag);
+
+// Where the 12-byte entry of a tag lies in a classic TIFF structure (after an optional "Exif\0\0").
+std::optional<std::size_t> tiffEntryOffset(std::span<const std::uint8_t> block, Directory directory,
+                                           std::uint16_t tag);
+
+// A rational value's numerator and denominator from raw bytes in the structure's byte order.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> tiffRational(std::span<const std::uint8_t> block,
+                                                                    Directory directory, std::uint16_t tag);
+
+// An ICC profile with a valid header for the colour space ("RGB ", "GRAY", "CMYK", "Lab "), no
+// tags and `size` bytes in all.
+std::vector<std::uint8_t> iccProfile(const char* colourSpace, std::size_t size);
+
+std::vector<std::uint8_t> fileBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A TIFF written straight through libtiff from interleaved samples as the file holds them
+// (16-bit in native order), in any layout libtiff can write.
+struct RawTiff {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t bitsPerSample = 8;
+    std::uint16_t samplesPerPixel = 1;
+    std::uint16_t photometric = 1;        // PHOTOMETRIC_MINISBLACK
+    std::uint16_t planarConfig = 1;       // PLANARCONFIG_CONTIG
+    std::uint16_t compression = 1;        // COMPRESSION_NONE
+    std::uint16_t sampleFormat = 1;       // SAMPLEFORMAT_UINT
+    bool tiled = false;
+    std::uint32_t tileSide = 16;
+    std::uint32_t rowsPerStrip = 5;
+    std::vector<std::uint16_t> extraSamples;
+    std::vector<std::uint16_t> colourMap;  // red, green, blue entries one after the other
+};
+
+bool writeRawTiff(const std::string& path, const RawTiff& layout, const std::vector<std::uint8_t>& samples);
+
+// A contiguous TIFF's samples as the file holds them, with its layout; false when libtiff cannot.
+bool readRawTiff(const std::string& path, RawTiff& layout, std::vector<std::uint8_t>& samples);
+
+// 16-bit grey PNG files straight through libpng, samples as the file holds them.
+bool writeRawGreyPng16(const std::string& path, std::uint32_t width, std::uint32_t height,
+                       const std::vector<std::uint16_t>& samples);
+bool readRawGreyPng16(const std::string& path, std::vector<std::uint16_t>& samples);
+
+// JPEG files straight through libjpeg: CMYK written with or without the Adobe segment, and any
+// file decoded as stored (no inversion), with its Adobe flag and the number of APP2 segments.
+bool writeRawCmykJpeg(const std::string& path, std::uint32_t width, std::uint32_t height,
+                      const std::vector<std::uint8_t>& samples, bool adobeSegment);
+
+struct RawJpeg {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int components = 0;
+    bool adobeSegment = false;
+    int app2Segments = 0;
+    std::vector<std::uint8_t> samples;
+};
+
+bool readRawJpeg(const std::string& path, RawJpeg& image);
+
+} // namespace maridex::editor::test_support

@@ -1,0 +1,130 @@
+// `maridex filter` run as users run it, on synthetic 8- and 16-bit files with a realistic lens:
+// the pixels it writes must be exactly those of the engine's kernel called directly on the same
+// source, for every method.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/document.h"
+#include "editor/image_files.h"
+#include "engine/lens_model.h"
+#include "engine/resampling.h"
+
+extern char** environ;
+
+namespace maridex::editor {
+namespace {
+
+int runEditor(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    std::string program = MARIDEX_EDITOR;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Method {
+    const char* option;
+    std::int32_t id;
+};
+
+const Method methods[] = {{"bilinear", interpolationBilinear}, {"bicubic", interpolationBicubic},
+                          {"lanczos6", interpolationLanczos6}, {"lanczos8", interpolationLanczos8},
+                          {"lanczos12", interpolationLanczos12}};
+
+class EditorMatchesKernels : public ::testing::TestWithParam<int> {};
+
+TEST_P(EditorMatchesKernels, ForEveryMethod)
+{
+    const int depth = GetParam();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("maridex-e2e-" + std::to_string(depth) + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+
+    Document document;
+    document.width = 317;
+    document.height = 211;
+    document.depth = depth;
+    document.mode = ImageMode::rgb;
+    document.colourChannels = 3;
+    document.targeted.assign(3, true);
+    document.pixels.resize(document.rowBytes() * 211);
+    std::mt19937 generator(17);
+    for (int y = 0; y < 211; ++y)
+        for (int x = 0; x < 317; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double wave = 0.5 + 0.45 * std::sin(x * 0.21 + c) * std::cos(y * 0.17);
+                const std::uint32_t top = depth == 16 ? 32768 : 255;
+                document.setSample(x, y, c, static_cast<std::uint32_t>(wave * top) ^ (generator() & 7));
+            }
+    const std::string input = (folder / "input.png").string();
+    std::string error;
+    ASSERT_TRUE(writeImageFile(input, document, error)) << error;
+    Document source;
+    ASSERT_TRUE(readImageFile(input, source, error)) << error;
+
+    LensParameters lens = defaultLensParameters();
+    lens.k1 = -0.09;
+    lens.k2 = 0.012;
+    lens.p1 = 0.001;
+    lens.xc = 0.02;
+    lens.width = source.width;
+    lens.height = source.height;
+
+    for (const Method& method : methods) {
+        const std::string output = (folder / (std::string(method.option) + ".png")).string();
+        ASSERT_EQ(runEditor({"filter", input, "-o", output, "--k1", "-0.09", "--k2", "0.012", "--p1", "0.001", "--xc",
+                             "0.02", "--interp", method.option, "--tile", "100x64", "--quiet", "--plugins",
+                             MARIDEX_PLUGIN_FOLDER}),
+                  0)
+            << method.option;
+        Document corrected;
+        ASSERT_TRUE(readImageFile(output, corrected, error)) << error;
+
+        Document expected = source;
+        const std::int32_t rowBytes = static_cast<std::int32_t>(source.rowBytes());
+        const std::int32_t pixelBytes = 3 * source.bytesPerSample();
+        const std::int32_t maxValue = depth == 16 ? 32768 : 255;
+        const PixelRegion sourceRegion{source.pixels.data(), 0, 0, source.width, source.height, rowBytes, pixelBytes, 3, maxValue};
+        const PixelRegion destination{expected.pixels.data(), 0, 0, source.width, source.height, rowBytes, pixelBytes, 3, maxValue};
+        findResampler(method.id, source.bytesPerSample())->kernel(&sourceRegion, &destination, mapCorrectedToSource, &lens);
+        EXPECT_EQ(corrected.pixels, expected.pixels) << method.option << " at " << depth << " bits";
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, EditorMatchesKernels, ::testing::Values(8, 16),
+                         [](const ::testing::TestParamInfo<int>& param) { return std::to_string(param.param) + "bit"; });
+
+TEST(EditorCommandLine, BadInputWritesNothing)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("maridex-bad-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string output = (folder / "out.png").string();
+    EXPECT_NE(runEditor({"filter", (folder / "missing.png").string(), "-o", output, "--quiet"}), 0);
+    EXPECT_EQ(runEditor({"filter", (folder / "missing.png").string(), "-o", output, "--k1", "zero"}), 2);
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace maridex::editor
