@@ -589,7 +589,10 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
             return refuse(mxOutOfMemory, "not enough memory for the descriptor");
     }
 
+    const Document* previousTarget = services.targetDocument;
+    services.targetDocument = &document;
     const std::int16_t result = runSelectors(session);
+    services.targetDocument = previousTarget;
     collectDescriptor(session, result == mxNoError);
     session.pending.active = false;
 

@@ -17,7 +17,12 @@
 
 namespace maridex::editor {
 
+struct Document;
+
 struct HostServices {
+    // The document that suites answer for (the target document); a filter run sets it to the
+    // document it filters for its length.
+    const Document* targetDocument = nullptr;
     HandleStore handles;
     DescriptorTokens descriptorTokens;
     SuiteRegistry suites;

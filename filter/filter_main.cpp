@@ -13,6 +13,7 @@
 #include "filter/filter_messages.h"
 #include "filter/filter_parameters.h"
 #include "filter/filter_resources.h"
+#include "filter/filter_services.h"
 #include "host/api/mx_filter.h"
 #include "host/api/mx_resources.h"
 #include "host/records.h"
@@ -40,12 +41,6 @@ void showAboutBox()
                 "Start it from File > Automate > Orvik Maridex...");
 }
 
-bool requestsPending(const FilterParameters& parameters)
-{
-    return parameters.exifMake || parameters.exifModel || parameters.exifFocalLength ||
-           parameters.correctedPreview || parameters.uncorrectedPreview;
-}
-
 void startSelector(FilterParameters& parameters, FilterData& data)
 {
     MxFilterRecord* record = call.record;
@@ -59,16 +54,23 @@ void startSelector(FilterParameters& parameters, FilterData& data)
     if (*call.result != 0)
         return;
 
-    // This build serves no preview or camera requests; saying so beats answering as if served.
-    if (requestsPending(parameters)) {
-        showMessage("This version of the filter cannot serve preview or camera requests.");
-        *call.result = mxBadParameters;
-        return;
+    // Camera facts first; a play that carries only camera pointers goes on to correct.
+    if (parameters.exifMake) {
+        serveExifFacts(record, parameters, data, call.suites, call.result);
+        if (*call.result != 0)
+            return;
     }
 
     if (data.showMenuMessage) {
         showMessage("%s", menuMessage);
         data.showMenuMessage = 0;
+    }
+
+    if (parameters.correctedPreview || parameters.uncorrectedPreview) {
+        servePreviewRequests(record, parameters, call.suites, call.result);
+        if (*call.result == 0)
+            *call.result = mxUserCancelled;
+        return;
     }
 
     CorrectionRun run{};
