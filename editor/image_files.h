@@ -9,13 +9,23 @@
 // What each format holds:
 // - JPEG: 8-bit grey, RGB and CMYK, no extra channels. CMYK is read inverted when the file has an
 //   Adobe marker and as stored otherwise, and written inverted with an Adobe marker. EXIF (APP1),
-//   ICC profile (APP2, over as many segments as it needs) and the JFIF density.
+//   ICC profile (APP2, over as many segments as it needs) and the JFIF density, which CMYK files,
+//   having no JFIF segment, do not carry.
 // - PNG: 8 and 16-bit grey and RGB with at most one alpha channel; palettes and grey below 8 bits
 //   are expanded on reading, transparency chunks become alpha. eXIf, iCCP and pHYs.
-// - TIFF: 8 and 16-bit grey, RGB, CMYK and CIE Lab with any number of extra samples; strips or
-//   tiles, contiguous or separate planes, uncompressed, LZW, Deflate, PackBits or JPEG on reading;
-//   contiguous strips with LZW or Deflate and a predictor on writing. 8-bit palettes are expanded
-//   to RGB, associated alpha is divided out. EXIF, ICC profile and resolution.
+// - TIFF: 8 and 16-bit grey, RGB, CMYK and CIE Lab with any number of extra samples. Reading takes
+//   strips or tiles, contiguous or separate planes and any compression libtiff decodes (none, LZW,
+//   Deflate, PackBits and JPEG among them); 8-bit palettes are expanded to RGB and associated alpha
+//   is divided out. Writing makes contiguous strips with LZW or Deflate and a predictor, BigTIFF
+//   above 2 GiB of pixels. EXIF, ICC profile and resolution.
+//
+// Refused, with the reason: bitmap, indexed, HSL, HSB, multichannel and duotone documents on
+// writing, and formats that cannot hold a document (16 bits or extra channels in JPEG, CMYK or Lab
+// in JPEG and PNG, more than one extra channel in PNG); on reading, samples other than 8 or 16-bit
+// unsigned integers, palettes other than 8-bit, YCbCr without JPEG compression, reduced-size
+// previews in the first directory (raw camera files), damaged and truncated files, and images
+// above 2000000 pixels on a side or 4 GiB of pixels, which are refused before anything is
+// allocated for them.
 //
 // Document::exif holds the EXIF data as the source gives it: for JPEG the APP1 payload (starting
 // "Exif\0\0", then the TIFF structure), for PNG the eXIf payload (a TIFF structure), for TIFF a

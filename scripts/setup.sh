@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev zlib1g-dev libjpeg-dev libtiff-dev
+  libpng-dev zlib1g-dev libjpeg-dev libtiff-dev liblcms2-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

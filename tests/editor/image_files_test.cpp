@@ -14,8 +14,10 @@
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
-#include <tiffio.h>
 #include <tuple>
+
+#include <png.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace maridex::editor {
@@ -377,6 +379,72 @@ TEST(TiffSamples, JpegCompressedYcbcrIsReadAsRgb)
     EXPECT_TRUE(samplesMatch(read, original, 16, 3.0));
 }
 
+// --- PNG files the editor does not write itself ---
+
+struct PngExpansion {
+    const char* name;
+    RawPng layout;
+    std::vector<std::uint8_t> rows;
+    ImageMode mode;
+    std::int32_t extra;
+    std::vector<std::uint8_t> pixels;
+};
+
+RawPng pngLayout(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType)
+{
+    RawPng layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitDepth = bitDepth;
+    layout.colourType = colourType;
+    return layout;
+}
+
+std::vector<PngExpansion> pngExpansions()
+{
+    std::vector<PngExpansion> cases;
+    cases.push_back({"TwoBitGrey", pngLayout(4, 1, 2, PNG_COLOR_TYPE_GRAY), {0x1B}, ImageMode::grey, 0,
+                     {0, 85, 170, 255}});
+    PngExpansion greyKey{"GreyWithTransparentValue", pngLayout(2, 1, 8, PNG_COLOR_TYPE_GRAY), {5, 9},
+                         ImageMode::grey, 1, {5, 0, 9, 255}};
+    greyKey.layout.transparency = {5};
+    cases.push_back(greyKey);
+    PngExpansion palette{"FourBitPalette", pngLayout(2, 1, 4, PNG_COLOR_TYPE_PALETTE), {0x12}, ImageMode::rgb, 0,
+                         {40, 50, 60, 70, 80, 90}};
+    palette.layout.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    cases.push_back(palette);
+    PngExpansion transparent{"PaletteWithTransparency", pngLayout(3, 1, 8, PNG_COLOR_TYPE_PALETTE), {0, 1, 2},
+                             ImageMode::rgb, 1, {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255}};
+    transparent.layout.palette = palette.layout.palette;
+    transparent.layout.transparency = {0, 128};
+    cases.push_back(transparent);
+    const Document noise = patternDocument(ImageMode::rgb, 8, 7, 5, 0);
+    PngExpansion interlaced{"InterlacedRgb", pngLayout(7, 5, 8, PNG_COLOR_TYPE_RGB), noise.pixels, ImageMode::rgb, 0,
+                            noise.pixels};
+    interlaced.layout.interlaced = true;
+    cases.push_back(interlaced);
+    return cases;
+}
+
+class PngExpansions : public ::testing::TestWithParam<PngExpansion> {};
+
+TEST_P(PngExpansions, BecomeGreyOrRgbWithOrWithoutAlpha)
+{
+    const PngExpansion& expansion = GetParam();
+    ScratchFolder folder;
+    ASSERT_TRUE(writeRawPng(folder.file("source.png"), expansion.layout, expansion.rows));
+    Document read;
+    std::string error;
+    ASSERT_TRUE(readImageFile(folder.file("source.png"), read, error)) << error;
+    EXPECT_EQ(read.mode, expansion.mode);
+    EXPECT_EQ(read.depth, 8);
+    EXPECT_EQ(read.extraChannels, expansion.extra);
+    EXPECT_EQ(read.pixels, expansion.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(PalettesLowBitsTransparencyInterlace, PngExpansions, ::testing::ValuesIn(pngExpansions()),
+                         [](const ::testing::TestParamInfo<PngExpansion>& item) { return item.param.name; });
+
 // --- Metadata ---
 
 struct MetadataCase {
@@ -505,7 +573,16 @@ TEST_P(SixteenBitFiles, FileValuesSurviveAsFarAsTheDocumentRangeHoldsThem)
     for (std::size_t value = 0; value < values.size(); ++value)
         values[value] = static_cast<std::uint16_t>(value);
     if (format == FileFormat::png) {
-        ASSERT_TRUE(writeRawGreyPng16(source, 256, 256, values));
+        RawPng layout;
+        layout.width = 256;
+        layout.height = 256;
+        layout.bitDepth = 16;
+        std::vector<std::uint8_t> rows;
+        for (std::uint16_t value : values) {
+            rows.push_back(static_cast<std::uint8_t>(value >> 8));
+            rows.push_back(static_cast<std::uint8_t>(value & 0xFFu));
+        }
+        ASSERT_TRUE(writeRawPng(source, layout, rows));
     } else {
         RawTiff layout = smallTiff(PHOTOMETRIC_MINISBLACK, 1, 16);
         layout.width = 256;

@@ -405,17 +405,34 @@ namespace {
 [[noreturn]] void failRawPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void quietRawPng(png_structp, png_const_charp) {}
 
-bool encodeRawPng(png_structp png, png_infop info, std::FILE* file, std::uint32_t width, std::uint32_t height,
-                  std::uint8_t* bytes)
+bool encodeRawPng(png_structp png, png_infop info, std::FILE* file, const RawPng* layout, std::uint8_t* rows)
 {
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout->width, layout->height, layout->bitDepth, layout->colourType,
+                 layout->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (std::size_t at = 0; at + 2 < layout->palette.size(); at += 3)
+        palette.push_back(png_color{layout->palette[at], layout->palette[at + 1], layout->palette[at + 2]});
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!layout->transparency.empty()) {
+        png_color_16 grey{};
+        grey.gray = layout->transparency[0];
+        std::vector<png_byte> alpha(layout->transparency.begin(), layout->transparency.end());
+        if (layout->colourType == PNG_COLOR_TYPE_PALETTE)
+            png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+        else
+            png_set_tRNS(png, info, nullptr, 0, &grey);
+    }
     png_write_info(png, info);
-    for (std::uint32_t row = 0; row < height; ++row)
-        png_write_row(png, bytes + std::size_t{row} * width * 2);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_bytep> pointers;
+    for (std::uint32_t row = 0; row < layout->height; ++row)
+        pointers.push_back(rows + row * rowBytes);
+    png_write_image(png, pointers.data());
     png_write_end(png, nullptr);
     return true;
 }
@@ -437,18 +454,15 @@ bool decodeRawPng(png_structp png, png_infop info, std::FILE* file, std::vector<
 
 } // namespace
 
-bool writeRawGreyPng16(const std::string& path, std::uint32_t width, std::uint32_t height,
-                       const std::vector<std::uint16_t>& samples)
+bool writeRawPng(const std::string& path, const RawPng& layout, const std::vector<std::uint8_t>& rows)
 {
-    std::vector<std::uint8_t> bytes;
-    for (std::uint16_t sample : samples)
-        put(bytes, 2, sample, true);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failRawPng, quietRawPng);
     png_infop info = png_create_info_struct(png);
-    const bool written = encodeRawPng(png, info, file, width, height, bytes.data());
+    std::vector<std::uint8_t> copy = rows;
+    const bool written = encodeRawPng(png, info, file, &layout, copy.data());
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && written;
 }

@@ -88,9 +88,21 @@ bool writeRawTiff(const std::string& path, const RawTiff& layout, const std::vec
 // A contiguous TIFF's samples as the file holds them, with its layout; false when libtiff cannot.
 bool readRawTiff(const std::string& path, RawTiff& layout, std::vector<std::uint8_t>& samples);
 
-// 16-bit grey PNG files straight through libpng, samples as the file holds them.
-bool writeRawGreyPng16(const std::string& path, std::uint32_t width, std::uint32_t height,
-                       const std::vector<std::uint16_t>& samples);
+// A PNG written straight through libpng from rows as the file holds them: packed below 8 bits,
+// big-endian at 16.
+struct RawPng {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 8;
+    int colourType = 0;                     // PNG_COLOR_TYPE_GRAY
+    bool interlaced = false;
+    std::vector<std::uint8_t> palette;      // red, green, blue for each entry
+    std::vector<std::uint8_t> transparency; // alpha per palette entry, or the transparent grey value
+};
+
+bool writeRawPng(const std::string& path, const RawPng& layout, const std::vector<std::uint8_t>& rows);
+
+// A 16-bit grey PNG's samples as the file holds them.
 bool readRawGreyPng16(const std::string& path, std::vector<std::uint16_t>& samples);
 
 // JPEG files straight through libjpeg: CMYK written with or without the Adobe segment, and any
