@@ -65,7 +65,7 @@ inline double sampleLimit(std::int32_t maxValue)
 std::vector<double> buildLanczosTable(int lobes)
 {
     constexpr double pi = 3.14159265358979323846;
-    const auto sinc = [pi](double x) { return x == 0.0 ? 1.0 : std::sin(pi * x) / (pi * x); };
+    const auto sinc = [](double x) { return x == 0.0 ? 1.0 : std::sin(pi * x) / (pi * x); };
     std::vector<double> table(static_cast<std::size_t>(lanczosSteps * lobes + 2), 0.0);
     for (int i = 0; i <= lanczosSteps * lobes; ++i) {
         const double x = i / static_cast<double>(lanczosSteps);

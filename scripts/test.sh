@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the release build, the AddressSanitizer and
-# UndefinedBehaviorSanitizer build, and the ThreadSanitizer build. Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer build and the ThreadSanitizer build, then each fuzz target for a short
+# time. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +16,6 @@ for preset in "${presets[@]}"; do
   echo "== tests: $preset"
   ctest --preset "$preset" -j "$(nproc)"
 done
+echo "== fuzz"
+./scripts/fuzz.sh 15
 echo "All tests passed."
