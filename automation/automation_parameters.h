@@ -1,13 +1,22 @@
 // The automation plug-in's parameter block: everything the user sets in the main dialog, that a
 // lens profile supplies, that the canvas fit computes, and that the filter receives when it is
 // played. One block lives as long as the plug-in module.
+//
+// The block is recorded into, and read back from, the descriptor that the editor keeps for the
+// plug-in's step, through the action descriptor suite. Lens centre, coefficients and fisheye
+// radius are in profile units: the longest side is 2 units long, or, with the unit data of a
+// millimetre profile, one unit is one millimetre on the sensor.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/lens_model.h"
+#include "host/api/mx_automation.h"
+#include "host/api/mx_descriptors.h"
 
 namespace maridex {
+
+struct SuiteCache;
 
 // How the canvas follows the corrected image.
 enum CanvasExpandMode : std::int32_t {
@@ -22,7 +31,7 @@ struct AutomationParameters {
     LensParameters lens;         // xc, yc: the effective centre; width, height: the present canvas
     std::int32_t expandMode;     // a CanvasExpandMode value
     std::int32_t sizeLimit;      // pixels; limit of a fitted canvas
-    std::int32_t expandTop;
+    std::int32_t expandTop;      // rows added above (negative: removed)
     std::int32_t expandBottom;
     std::int32_t expandLeft;
     std::int32_t expandRight;
@@ -39,5 +48,89 @@ struct AutomationParameters {
     std::int32_t documentHeight;
     std::int32_t crosshair;        // non-zero: crosshair in the corrected preview
 };
+
+namespace automation {
+
+// The plug-in's event, its recorded keys and the types of its enumerated values.
+inline constexpr MxFourCC automationEvent = MX_FOURCC('M', 'd', 'x', 'A');
+
+inline constexpr MxFourCC keyK1 = MX_FOURCC('p', 'a', 'K', '1');
+inline constexpr MxFourCC keyK2 = MX_FOURCC('p', 'a', 'K', '2');
+inline constexpr MxFourCC keyK3 = MX_FOURCC('p', 'a', 'K', '3');
+inline constexpr MxFourCC keyP1 = MX_FOURCC('p', 'a', 'P', '1');
+inline constexpr MxFourCC keyP2 = MX_FOURCC('p', 'a', 'P', '2');
+inline constexpr MxFourCC keyCentreX = MX_FOURCC('p', 'a', 'X', 'C');
+inline constexpr MxFourCC keyCentreY = MX_FOURCC('p', 'a', 'Y', 'C');
+inline constexpr MxFourCC keyFisheyeRadius = MX_FOURCC('p', 'a', 'F', 'R');
+inline constexpr MxFourCC keyScale = MX_FOURCC('s', 'c', 'a', 'F');
+inline constexpr MxFourCC keyExpandTop = MX_FOURCC('c', 'a', 'T', 'o');
+inline constexpr MxFourCC keyExpandBottom = MX_FOURCC('c', 'a', 'B', 'o');
+inline constexpr MxFourCC keyExpandLeft = MX_FOURCC('c', 'a', 'L', 'e');
+inline constexpr MxFourCC keyExpandRight = MX_FOURCC('c', 'a', 'R', 'i');
+inline constexpr MxFourCC keyInterpolation = MX_FOURCC('i', 'n', 't', 'M');
+inline constexpr MxFourCC keyExpandMode = MX_FOURCC('e', 'x', 'p', 'M');
+inline constexpr MxFourCC keySizeLimit = MX_FOURCC('s', 'i', 'z', 'L');
+inline constexpr MxFourCC keyUnitResolutionX = MX_FOURCC('c', 'a', 'X', 'R');
+inline constexpr MxFourCC keyUnitResolutionY = MX_FOURCC('c', 'a', 'Y', 'R');
+inline constexpr MxFourCC keyUnitPixelSize = MX_FOURCC('c', 'a', 'P', 'S');
+
+// Sent to the filter only, never recorded.
+inline constexpr MxFourCC keyWidthInUnits = MX_FOURCC('c', 'a', 'W', 'i');
+inline constexpr MxFourCC keyOrientation = MX_FOURCC('o', 'r', 'I', 'M');
+inline constexpr MxFourCC keyCrosshair = MX_FOURCC('x', 'H', 'a', 'r');
+
+inline constexpr MxFourCC typeInterpolation = MX_FOURCC('i', 'n', 't', 'T');
+inline constexpr MxFourCC typeExpandMode = MX_FOURCC('e', 'x', 'p', 'T');
+inline constexpr MxFourCC typeOrientation = MX_FOURCC('o', 'r', 'I', 'T');
+
+inline constexpr MxFourCC codeBilinear = MX_FOURCC('b', 'i', 'L', 'i');
+inline constexpr MxFourCC codeBicubic = MX_FOURCC('b', 'i', 'C', 'u');
+inline constexpr MxFourCC codeLanczos6 = MX_FOURCC('l', 'a', '0', '6');
+inline constexpr MxFourCC codeLanczos8 = MX_FOURCC('l', 'a', '0', '8');
+inline constexpr MxFourCC codeLanczos12 = MX_FOURCC('l', 'a', '1', '2');
+
+inline constexpr MxFourCC codeExpandNone = MX_FOURCC('e', 'x', 'n', 'o');
+inline constexpr MxFourCC codeExpandFitInner = MX_FOURCC('e', 'x', 'i', 'n');
+inline constexpr MxFourCC codeExpandFitOuter = MX_FOURCC('e', 'x', 'o', 'u');
+inline constexpr MxFourCC codeExpandCustom = MX_FOURCC('e', 'x', 'c', 'u');
+
+// The block of the plug-in module.
+AutomationParameters& automationParameters();
+
+// The values every run starts from: Bicubic, identity lens (scale 1, width in units 2,
+// orientation 0), Fit inner, no expansion, no profile centre or shift, crosshair on. The unit
+// data, the size limit and the document and canvas sizes are left as they are.
+void setDefaultParameters(AutomationParameters& parameters);
+
+// Code tables. Unknown ids and codes fall back to Bicubic, Fit inner and Top normal.
+MxFourCC interpolationCode(std::int32_t interpolation);
+std::int32_t interpolationFromCode(MxFourCC code);
+MxFourCC expandModeCode(std::int32_t expandMode);
+std::int32_t expandModeFromCode(MxFourCC code);
+MxFourCC orientationCode(std::int32_t orientation);
+
+// Reads the recorded values of `actionParameters` into `parameters`, then updates the reference
+// width. No action parameters or no descriptor: nothing is read and the answer is 0. Otherwise 0,
+// or the code of the first has-key or get that failed; the values read before it stay. Values
+// are stored as recorded, without range checks. Throws HostCode when the suite cannot be had.
+std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParameters* actionParameters,
+                                      AutomationParameters& parameters);
+
+// Records `parameters` into a new descriptor of nineteen keys and hands it to the editor through
+// `actionParameters`, freeing the one it held and setting the record info to 0 (dialog
+// optional). When a make or put fails, the new descriptor is freed, the action parameters are
+// left as they were and the code is answered. No action parameters: 0. Throws HostCode when the
+// suite cannot be had.
+std::int32_t writeAutomationDescriptor(SuiteCache& suites, MxActionParameters* actionParameters,
+                                       const AutomationParameters& parameters);
+
+// Width in units and orientation from the unit data and the document size. Unit data that is
+// present but not all positive is reported with "Faulty resolution: ..." and cleared.
+void updateReferenceWidth(AutomationParameters& parameters);
+
+// The effective lens centre: the profile centre moved by the shift-lens offsets.
+void updateEffectiveCentre(AutomationParameters& parameters);
+
+}  // namespace automation
 
 }  // namespace maridex
