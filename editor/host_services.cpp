@@ -15,6 +15,8 @@ void initialiseHostServices(HostServices& services)
     initialiseHandleProcs(services.handleProcs);
     initialiseDescriptorProcs(services.readDescriptorProcs, services.writeDescriptorProcs);
     initialiseBasicSuite(services.basicSuite);
+    registerSuite(services.suites, MX_ACTION_DESCRIPTOR_SUITE_NAME, MX_ACTION_DESCRIPTOR_SUITE_VERSION,
+                  &actionDescriptorSuite());
 }
 
 HostServices* activeHostServices()

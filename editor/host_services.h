@@ -7,6 +7,7 @@
 // fails safely.
 #pragma once
 
+#include "editor/action_descriptor_suite.h"
 #include "editor/basic_suite.h"
 #include "editor/descriptors.h"
 #include "editor/faults.h"
@@ -25,6 +26,7 @@ struct HostServices {
     const Document* targetDocument = nullptr;
     HandleStore handles;
     DescriptorTokens descriptorTokens;
+    ActionDescriptorStore actionDescriptors;
     SuiteRegistry suites;
     FaultPlan faults;
 
