@@ -19,11 +19,12 @@
 
 namespace maridex {
 
-namespace detail {
+namespace {
 
 inline constexpr std::size_t profilePieceLimit = 1023;
 
-bool isCSpace(char c) {
+bool isCSpace(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -31,7 +32,8 @@ bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether a decimal number that from_chars found out of range was too large rather than too
 // small: its first significant digit lies at or above the units place once the exponent is applied.
-bool decimalOverflows(std::string_view text) {
+bool decimalOverflows(std::string_view text)
+{
     std::size_t i = 0;
     long long integerDigits = 0;
     long long leadingFractionZeros = 0;
@@ -67,7 +69,8 @@ bool decimalOverflows(std::string_view text) {
 
 // Like the C library's atof in the "C" locale: leading white space skipped, the longest prefix
 // that forms a number taken, 0 when there is none. Out-of-range values give infinity or zero.
-double parseDecimal(std::string_view text) {
+double parseDecimal(std::string_view text)
+{
     std::size_t i = 0;
     while (i < text.size() && isCSpace(text[i])) ++i;
     bool negative = false;
@@ -106,7 +109,8 @@ double parseDecimal(std::string_view text) {
 
 // Like atoi: white space, an optional sign, digits; 0 when there are none. Values beyond the
 // 32-bit range are clamped to it.
-std::int32_t parseInteger(std::string_view text) {
+std::int32_t parseInteger(std::string_view text)
+{
     std::size_t i = 0;
     while (i < text.size() && isCSpace(text[i])) ++i;
     bool negative = false;
@@ -131,20 +135,23 @@ void copyText(char (&field)[profileTextLimit + 1], std::string_view value) {
     field[length] = '\0';
 }
 
-std::int32_t modelFromWord(std::string_view word) {
+std::int32_t modelFromWord(std::string_view word)
+{
     if (word == "distortion") return profileModelDistortion;
     if (word == "correction") return profileModelCorrection;
     return profileModelUnknown;
 }
 
-std::int32_t unitFromWord(std::string_view word) {
+std::int32_t unitFromWord(std::string_view word)
+{
     if (word == "halflongestside") return profileUnitHalfLongestSide;
     if (word == "mm") return profileUnitMillimetre;
     if (word == "pixel") return profileUnitPixel;
     return profileUnitUnknown;
 }
 
-LensProfileEntry freshEntry() {
+LensProfileEntry freshEntry()
+{
     LensProfileEntry entry{};
     entry.focallength = -1.0;
     return entry;
@@ -154,7 +161,8 @@ class ProfileBuilder {
 public:
     explicit ProfileBuilder(LensProfile& profile) : profile_(profile), entry_(freshEntry()) {}
 
-    void takePiece(std::string_view piece) {
+    void takePiece(std::string_view piece)
+    {
         std::size_t end = piece.find_first_of(std::string_view("#\r\n\0", 4));
         std::string_view content = piece.substr(0, end);
         std::string_view value;
@@ -165,47 +173,65 @@ public:
         };
         if (key("camera: ")) {
             copyText(profile_.camera, value);
-        } else if (key("lens: ")) {
+        } else if (key("lens: "))
+        {
             copyText(profile_.lens, value);
-        } else if (key("date: ")) {
+        } else if (key("date: "))
+        {
             copyText(profile_.date, value);
-        } else if (key("author: ")) {
+        } else if (key("author: "))
+        {
             copyText(profile_.author, value);
-        } else if (key("model: ")) {
+        } else if (key("model: "))
+        {
             profile_.model = modelFromWord(value);
-        } else if (key("unit: ")) {
+        } else if (key("unit: "))
+        {
             profile_.unit = unitFromWord(value);
-        } else if (key("pixelsize: ")) {
+        } else if (key("pixelsize: "))
+        {
             profile_.pixelsize = parseDecimal(value);
-        } else if (key("xresolution: ")) {
+        } else if (key("xresolution: "))
+        {
             profile_.xresolution = parseInteger(value);
-        } else if (key("yresolution: ")) {
+        } else if (key("yresolution: "))
+        {
             profile_.yresolution = parseInteger(value);
-        } else if (key("focallength: ")) {
+        } else if (key("focallength: "))
+        {
             endEntry();
             entry_.focallength = parseDecimal(value);
-        } else if (key("xc: ")) {
+        } else if (key("xc: "))
+        {
             entry_.xc = parseDecimal(value);
-        } else if (key("yc: ")) {
+        } else if (key("yc: "))
+        {
             entry_.yc = parseDecimal(value);
-        } else if (key("k1: ")) {
+        } else if (key("k1: "))
+        {
             entry_.k1 = parseDecimal(value);
-        } else if (key("k2: ")) {
+        } else if (key("k2: "))
+        {
             entry_.k2 = parseDecimal(value);
-        } else if (key("k3: ")) {
+        } else if (key("k3: "))
+        {
             entry_.k3 = parseDecimal(value);
-        } else if (key("p1: ")) {
+        } else if (key("p1: "))
+        {
             entry_.p1 = parseDecimal(value);
-        } else if (key("p2: ")) {
+        } else if (key("p2: "))
+        {
             entry_.p2 = parseDecimal(value);
-        } else if (key("fish_r: ")) {
+        } else if (key("fish_r: "))
+        {
             entry_.fish_r = parseDecimal(value);
         }
     }
 
     // An infinite focal length is refused like a negative one: it would turn every value
     // interpolated towards it into NaN.
-    void endEntry() {
+    void endEntry()
+    {
         if (entry_.focallength >= 0.0 && std::isfinite(entry_.focallength)) {
             insertEntry(profile_, entry_);
             entry_ = freshEntry();
@@ -217,7 +243,8 @@ private:
     LensProfileEntry entry_;
 };
 
-LensProfile* newProfile() {
+LensProfile* newProfile()
+{
     LensProfile* profile = new (std::nothrow) LensProfile{};
     if (profile == nullptr) return nullptr;
     profile->model = profileModelDistortion;
@@ -227,7 +254,8 @@ LensProfile* newProfile() {
 
 // Reads a profile from a byte source: `next` returns the next byte as 0 to 255, or -1 at the end.
 template <class NextByte>
-LensProfile* readProfile(NextByte next) {
+LensProfile* readProfile(NextByte next)
+{
     static constexpr char magic[] = "# MRD";
     std::size_t matched = 0;
     int c = next();
@@ -266,7 +294,8 @@ LensProfile* readProfile(NextByte next) {
 inline constexpr std::size_t pathUnitLimit = 259;
 
 // UTF-8 to UTF-16; false on malformed input.
-bool widenPath(const char* text, std::wstring& wide) {
+bool widenPath(const char* text, std::wstring& wide)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p != 0) {
         std::uint32_t code = 0;
@@ -303,7 +332,8 @@ bool widenPath(const char* text, std::wstring& wide) {
     return true;
 }
 
-std::FILE* openForReading(const char* pathUtf8) {
+std::FILE* openForReading(const char* pathUtf8)
+{
     std::wstring wide;
     try {
         if (!widenPath(pathUtf8, wide) || wide.size() > pathUnitLimit) return nullptr;
@@ -316,13 +346,14 @@ std::FILE* openForReading(const char* pathUtf8) {
 std::FILE* openForReading(const char* pathUtf8) { return std::fopen(pathUtf8, "rb"); }
 #endif
 
-}  // namespace detail
+}  // namespace
 
-LensProfile* readLensProfile(const char* pathUtf8) {
+LensProfile* readLensProfile(const char* pathUtf8)
+{
     if (pathUtf8 == nullptr) return nullptr;
-    std::FILE* file = detail::openForReading(pathUtf8);
+    std::FILE* file = openForReading(pathUtf8);
     if (file == nullptr) return nullptr;
-    LensProfile* profile = detail::readProfile([file] { return std::getc(file); });
+    LensProfile* profile = readProfile([file] { return std::getc(file); });
     // A read error part-way is a file that could not be read, not a shorter profile.
     if (std::ferror(file) != 0) {
         releaseLensProfile(profile);
@@ -332,10 +363,11 @@ LensProfile* readLensProfile(const char* pathUtf8) {
     return profile;
 }
 
-LensProfile* readLensProfileFromMemory(const char* bytes, std::size_t size) {
+LensProfile* readLensProfileFromMemory(const char* bytes, std::size_t size)
+{
     if (bytes == nullptr && size != 0) return nullptr;
     std::size_t position = 0;
-    return detail::readProfile([bytes, size, &position]() -> int {
+    return readProfile([bytes, size, &position]() -> int {
         if (position >= size) return -1;
         return static_cast<unsigned char>(bytes[position++]);
     });
@@ -343,7 +375,8 @@ LensProfile* readLensProfileFromMemory(const char* bytes, std::size_t size) {
 
 void releaseLensProfile(LensProfile* profile) { delete profile; }
 
-InsertEntryResult insertEntry(LensProfile& profile, const LensProfileEntry& entry) {
+InsertEntryResult insertEntry(LensProfile& profile, const LensProfileEntry& entry)
+{
     auto& entries = profile.entries;
     auto place = entries.begin();
     while (place != entries.end() && place->focallength < entry.focallength) ++place;

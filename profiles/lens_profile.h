@@ -71,7 +71,8 @@ enum InsertEntryResult : std::int32_t {
     entryNoMemory = 2,   // nothing changed
 };
 
-// Puts a copy of `entry` into the profile's list at its place by focal length.
+// Puts a copy of `entry` into the profile's list at its place by focal length, which must be a
+// number (not NaN).
 InsertEntryResult insertEntry(LensProfile& profile, const LensProfileEntry& entry);
 
 }  // namespace maridex

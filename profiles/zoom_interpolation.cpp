@@ -9,7 +9,8 @@ namespace maridex {
 
 namespace {
 
-ProfileSelection message(ProfileSelectionResult result, double limit) {
+ProfileSelection message(ProfileSelectionResult result, double limit)
+{
     ProfileSelection selection{};
     selection.result = result;
     selection.limit = limit;
@@ -20,7 +21,8 @@ double blend(double upper, double lower, double t) { return (1.0 - t) * upper + 
 
 }  // namespace
 
-ProfileSelection interpolateProfile(const LensProfile& profile, double focalLength) {
+ProfileSelection interpolateProfile(const LensProfile& profile, double focalLength)
+{
     const auto& entries = profile.entries;
     if (entries.empty()) return message(selectionNoEntries, 0.0);
     if (entries.size() == 1) {
