@@ -67,11 +67,7 @@ double inverseFisheyeRadial(const LensParameters& parameters, double rho)
     if (!(rho < radius))
         return infinity;
     const double a = radius * twoOverPi;
-    const double value = a * std::tan(rho / a);
-    // Just below the radius rho / a can round past pi / 2, where the tangent turns negative.
-    if (rho > 0.0 && !(value > 0.0))
-        return infinity;
-    return value;
+    return a * std::tan(rho / a);
 }
 
 void mapSourceToCorrected(double x, double y, const LensParameters& parameters, double& correctedX,

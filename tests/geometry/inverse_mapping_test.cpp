@@ -106,7 +106,7 @@ TEST(InverseFisheye, InvertsTheFisheyeRadial)
     EXPECT_EQ(inverseFisheyeRadial(lens, 1.0), infinity);
     EXPECT_EQ(inverseFisheyeRadial(lens, 3.0), infinity);
 
-    // Just below the radius the result is huge or infinite, never negative.
+    // Just below the radius the result is huge but still positive.
     for (const double radius : {1.0, 0.3, 2.7, 1e-3, 123.456}) {
         lens.fisheyeRadius = radius;
         EXPECT_GT(inverseFisheyeRadial(lens, std::nextafter(radius, 0.0)), radius);
