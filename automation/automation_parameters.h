@@ -2,8 +2,8 @@
 // lens profile supplies, that the canvas fit computes, and that the filter receives when it is
 // played. One block lives as long as the plug-in module.
 //
-// The block is recorded into, and read back from, the descriptor that the editor keeps for the
-// plug-in's step, through the action descriptor suite. Lens centre, coefficients and fisheye
+// The block is recorded into, and read back from, the descriptor of the plug-in's step
+// (automation_descriptor.h). Lens centre, coefficients and fisheye
 // radius are in profile units: the longest side is 2 units long, or, with the unit data of a
 // millimetre profile, one unit is one millimetre on the sensor.
 #pragma once
@@ -11,12 +11,9 @@
 #include <cstdint>
 
 #include "engine/lens_model.h"
-#include "host/api/mx_automation.h"
-#include "host/api/mx_descriptors.h"
+#include "host/api/mx_base.h"
 
 namespace maridex {
-
-struct SuiteCache;
 
 // How the canvas follows the corrected image.
 enum CanvasExpandMode : std::int32_t {
@@ -108,21 +105,6 @@ std::int32_t interpolationFromCode(MxFourCC code);
 MxFourCC expandModeCode(std::int32_t expandMode);
 std::int32_t expandModeFromCode(MxFourCC code);
 MxFourCC orientationCode(std::int32_t orientation);
-
-// Reads the recorded values of `actionParameters` into `parameters`, then updates the reference
-// width. No action parameters or no descriptor: nothing is read and the answer is 0. Otherwise 0,
-// or the code of the first has-key or get that failed; the values read before it stay. Values
-// are stored as recorded, without range checks. Throws HostCode when the suite cannot be had.
-std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParameters* actionParameters,
-                                      AutomationParameters& parameters);
-
-// Records `parameters` into a new descriptor of nineteen keys and hands it to the editor through
-// `actionParameters`, freeing the one it held and setting the record info to 0 (dialog
-// optional). When a make or put fails, the new descriptor is freed, the action parameters are
-// left as they were and the code is answered. No action parameters: 0. Throws HostCode when the
-// suite cannot be had.
-std::int32_t writeAutomationDescriptor(SuiteCache& suites, MxActionParameters* actionParameters,
-                                       const AutomationParameters& parameters);
 
 // Width in units and orientation from the unit data and the document size. Unit data that is
 // present but not all positive is reported with "Faulty resolution: ..." and cleared.
