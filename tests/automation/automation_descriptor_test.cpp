@@ -1,0 +1,412 @@
+// Reading and recording the parameter block through the editor's own action descriptor suite:
+// the recorded keys and their order, the read back, the code tables and missing keys on the way
+// in, and the failures of both directions.
+
+#include "automation/automation_descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
+
+#include "editor/action_descriptor_suite.h"
+#include "editor/host_services.h"
+#include "host/suite_cache.h"
+#include "message_capture.h"
+
+namespace maridex::automation {
+namespace {
+
+using editor::Descriptor;
+using editor::DescriptorItem;
+
+constexpr MxFourCC recordedKeys[] = {
+    keyK1, keyK2, keyK3, keyP1, keyP2, keyCentreX, keyCentreY, keyFisheyeRadius, keyScale,
+    keyExpandTop, keyExpandBottom, keyExpandLeft, keyExpandRight, keyInterpolation, keyExpandMode,
+    keySizeLimit, keyUnitResolutionX, keyUnitResolutionY, keyUnitPixelSize,
+};
+
+AutomationParameters runStart(std::int32_t width, std::int32_t height)
+{
+    AutomationParameters parameters{};
+    setDefaultParameters(parameters);
+    parameters.documentWidth = width;
+    parameters.documentHeight = height;
+    parameters.lens.width = width;
+    parameters.lens.height = height;
+    parameters.sizeLimit = 4000;
+    return parameters;
+}
+
+// Field by field, so that padding plays no part.
+void expectSameParameters(const AutomationParameters& actual, const AutomationParameters& expected)
+{
+    const LensParameters& a = actual.lens;
+    const LensParameters& e = expected.lens;
+    EXPECT_EQ(actual.interpolation, expected.interpolation);
+    EXPECT_EQ(a.scale, e.scale);
+    EXPECT_EQ(a.xc, e.xc);
+    EXPECT_EQ(a.yc, e.yc);
+    EXPECT_EQ(a.k1, e.k1);
+    EXPECT_EQ(a.k2, e.k2);
+    EXPECT_EQ(a.k3, e.k3);
+    EXPECT_EQ(a.p1, e.p1);
+    EXPECT_EQ(a.p2, e.p2);
+    EXPECT_EQ(a.fisheyeRadius, e.fisheyeRadius);
+    EXPECT_EQ(a.widthInUnits, e.widthInUnits);
+    EXPECT_EQ(a.orientation, e.orientation);
+    EXPECT_EQ(a.width, e.width);
+    EXPECT_EQ(a.height, e.height);
+    EXPECT_EQ(actual.expandMode, expected.expandMode);
+    EXPECT_EQ(actual.sizeLimit, expected.sizeLimit);
+    EXPECT_EQ(actual.expandTop, expected.expandTop);
+    EXPECT_EQ(actual.expandBottom, expected.expandBottom);
+    EXPECT_EQ(actual.expandLeft, expected.expandLeft);
+    EXPECT_EQ(actual.expandRight, expected.expandRight);
+    EXPECT_EQ(actual.profileCentreX, expected.profileCentreX);
+    EXPECT_EQ(actual.profileCentreY, expected.profileCentreY);
+    EXPECT_EQ(actual.shiftRise, expected.shiftRise);
+    EXPECT_EQ(actual.shiftFall, expected.shiftFall);
+    EXPECT_EQ(actual.shiftLeft, expected.shiftLeft);
+    EXPECT_EQ(actual.shiftRight, expected.shiftRight);
+    EXPECT_EQ(actual.unitResolutionX, expected.unitResolutionX);
+    EXPECT_EQ(actual.unitResolutionY, expected.unitResolutionY);
+    EXPECT_EQ(actual.unitPixelSize, expected.unitPixelSize);
+    EXPECT_EQ(actual.documentWidth, expected.documentWidth);
+    EXPECT_EQ(actual.documentHeight, expected.documentHeight);
+    EXPECT_EQ(actual.crosshair, expected.crosshair);
+}
+
+// Fails the make, or the N-th put, of the editor's suite; everything else goes through.
+struct FailingSuite {
+    static inline const MxActionDescriptorSuite2* real = nullptr;
+    static inline bool failMake = false;
+    static inline int putsLeft = -1;  // negative: never fail
+    static constexpr std::int32_t code = -30001;
+
+    static bool putFails() { return putsLeft >= 0 && putsLeft-- == 0; }
+    static std::int32_t MX_CALL make(MxDescriptor* descriptor)
+    {
+        return failMake ? code : real->make(descriptor);
+    }
+    static std::int32_t MX_CALL putInteger(MxDescriptor d, MxFourCC key, std::int32_t value)
+    {
+        return putFails() ? code : real->putInteger(d, key, value);
+    }
+    static std::int32_t MX_CALL putFloat(MxDescriptor d, MxFourCC key, double value)
+    {
+        return putFails() ? code : real->putFloat(d, key, value);
+    }
+    static std::int32_t MX_CALL putEnumerated(MxDescriptor d, MxFourCC key, MxFourCC type, MxFourCC value)
+    {
+        return putFails() ? code : real->putEnumerated(d, key, type, value);
+    }
+
+    static MxActionDescriptorSuite2 table()
+    {
+        real = &editor::actionDescriptorSuite();
+        MxActionDescriptorSuite2 wrapped = *real;
+        wrapped.make = make;
+        wrapped.putInteger = putInteger;
+        wrapped.putFloat = putFloat;
+        wrapped.putEnumerated = putEnumerated;
+        return wrapped;
+    }
+};
+
+class AutomationDescriptorTest : public ::testing::Test {
+protected:
+    AutomationDescriptorTest()
+    {
+        editor::initialiseHostServices(services);
+        setBasicSuite(suites, &services.basicSuite);
+        actionParameters.header = {sizeof actionParameters, MX_ACTION_PARAMETERS_VERSION};
+        actionParameters.playInfo = mxDialogDontDisplay;
+        actionParameters.recordInfo = mxRecordDialogRequired;
+        actionParameters.descriptor = nullptr;
+    }
+
+    ~AutomationDescriptorTest() override
+    {
+        releaseSuites(suites);
+        EXPECT_EQ(editor::heldSuites(services.suites), 0);
+    }
+
+    MxDescriptor store(std::vector<DescriptorItem> items)
+    {
+        return editor::storeActionDescriptor(services.actionDescriptors, Descriptor{std::move(items)});
+    }
+
+    const Descriptor& recorded()
+    {
+        const Descriptor* descriptor = editor::findActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
+        EXPECT_NE(descriptor, nullptr);
+        static const Descriptor none;
+        return descriptor != nullptr ? *descriptor : none;
+    }
+
+    editor::HostServices services;
+    editor::ActiveHostServices active{services};
+    SuiteCache suites;
+    MxActionParameters actionParameters{};
+    MessageCapture messages;
+};
+
+TEST_F(AutomationDescriptorTest, RecordsNineteenKeysInOrderAndReadsThemBackEqual)
+{
+    AutomationParameters parameters = runStart(400, 600);
+    LensParameters& lens = parameters.lens;
+    lens.k1 = -0.1;
+    lens.k2 = 0.02;
+    lens.k3 = -0.003;
+    lens.p1 = 0.0004;
+    lens.p2 = -0.0005;
+    lens.xc = 0.07;
+    lens.yc = -0.1;
+    lens.fisheyeRadius = 1.5;
+    lens.scale = 0.9;
+    parameters.expandMode = expandCustom;
+    parameters.expandTop = 10;
+    parameters.expandBottom = 20;
+    parameters.expandLeft = 30;
+    parameters.expandRight = 40;
+    parameters.interpolation = 4;
+    parameters.sizeLimit = 3500;
+    parameters.unitResolutionX = 600;
+    parameters.unitResolutionY = 400;
+    parameters.unitPixelSize = 0.05;
+    // Not recorded.
+    parameters.crosshair = 0;
+    parameters.profileCentreX = 0.5;
+    parameters.shiftLeft = 0.25;
+
+    const MxDescriptor previous = store({editor::integerItem(keyK1, 1)});
+    actionParameters.descriptor = previous;
+    ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+
+    EXPECT_EQ(actionParameters.recordInfo, mxRecordDialogOptional);
+    ASSERT_NE(actionParameters.descriptor, previous);
+    EXPECT_EQ(services.actionDescriptors.live.size(), 1u) << "the previous descriptor is freed";
+    const Descriptor& descriptor = recorded();
+    ASSERT_EQ(descriptor.items.size(), std::size(recordedKeys));
+    for (std::size_t index = 0; index < descriptor.items.size(); ++index)
+        EXPECT_EQ(descriptor.items[index].key, recordedKeys[index]) << "item " << index;
+
+    const auto item = [&](MxFourCC key) { return *editor::findItem(descriptor, key); };
+    EXPECT_EQ(item(keyK1).type, MX_TYPE_FLOAT);
+    EXPECT_EQ(item(keyK1).number, -0.1);
+    EXPECT_EQ(item(keyScale).number, 0.9);
+    EXPECT_EQ(item(keyExpandTop).type, MX_TYPE_INTEGER);
+    EXPECT_EQ(item(keyExpandTop).integer, 10);
+    EXPECT_EQ(item(keyExpandBottom).integer, 20);
+    EXPECT_EQ(item(keyExpandLeft).integer, 30);
+    EXPECT_EQ(item(keyExpandRight).integer, 40);
+    EXPECT_EQ(item(keyInterpolation).type, MX_TYPE_ENUMERATED);
+    EXPECT_EQ(item(keyInterpolation).enumType, typeInterpolation);
+    EXPECT_EQ(item(keyInterpolation).enumValue, codeLanczos8);
+    EXPECT_EQ(item(keyExpandMode).enumType, typeExpandMode);
+    EXPECT_EQ(item(keyExpandMode).enumValue, codeExpandCustom);
+    EXPECT_EQ(item(keySizeLimit).integer, 3500);
+    EXPECT_EQ(item(keyUnitResolutionX).integer, 600);
+    EXPECT_EQ(item(keyUnitResolutionY).integer, 400);
+    EXPECT_EQ(item(keyUnitPixelSize).type, MX_TYPE_FLOAT);
+    EXPECT_EQ(item(keyUnitPixelSize).number, 0.05);
+
+    // A replay on the same document.
+    AutomationParameters replay = runStart(400, 600);
+    ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, replay), mxNoError);
+    EXPECT_EQ(replay.lens.k1, lens.k1);
+    EXPECT_EQ(replay.lens.k2, lens.k2);
+    EXPECT_EQ(replay.lens.k3, lens.k3);
+    EXPECT_EQ(replay.lens.p1, lens.p1);
+    EXPECT_EQ(replay.lens.p2, lens.p2);
+    EXPECT_EQ(replay.lens.xc, lens.xc);
+    EXPECT_EQ(replay.lens.yc, lens.yc);
+    EXPECT_EQ(replay.lens.fisheyeRadius, lens.fisheyeRadius);
+    EXPECT_EQ(replay.lens.scale, lens.scale);
+    EXPECT_EQ(replay.expandMode, expandCustom);
+    EXPECT_EQ(replay.expandTop, 10);
+    EXPECT_EQ(replay.expandBottom, 20);
+    EXPECT_EQ(replay.expandLeft, 30);
+    EXPECT_EQ(replay.expandRight, 40);
+    EXPECT_EQ(replay.interpolation, 4);
+    EXPECT_EQ(replay.sizeLimit, 3500);
+    EXPECT_EQ(replay.unitResolutionX, 600);
+    EXPECT_EQ(replay.unitResolutionY, 400);
+    EXPECT_EQ(replay.unitPixelSize, 0.05);
+    // The reference width comes from the unit data again: the smaller count on a portrait page.
+    EXPECT_DOUBLE_EQ(replay.lens.widthInUnits, 20.0);
+    EXPECT_EQ(replay.lens.orientation, 0);
+    EXPECT_EQ(replay.crosshair, 1);
+    EXPECT_EQ(replay.profileCentreX, 0.0);
+    EXPECT_EQ(replay.shiftLeft, 0.0);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(AutomationDescriptorTest, KeysThatAreMissingKeepTheDefaults)
+{
+    actionParameters.descriptor = store({editor::floatItem(keyK1, -0.05)});
+    AutomationParameters parameters = runStart(400, 600);
+    parameters.interpolation = 5;  // an absent enumerated key resets it like an unknown code
+    parameters.expandMode = expandCustom;
+    AutomationParameters expected = runStart(400, 600);
+    expected.lens.k1 = -0.05;
+    expected.lens.orientation = orientationLeftNormal;
+
+    ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+    expectSameParameters(parameters, expected);
+    EXPECT_EQ(parameters.interpolation, 1);
+    EXPECT_EQ(parameters.expandMode, expandFitInner);
+    EXPECT_EQ(parameters.lens.k1, -0.05);
+}
+
+TEST_F(AutomationDescriptorTest, EnumeratedCodesGoThroughTheTables)
+{
+    const struct {
+        MxFourCC interpolation;
+        MxFourCC expandMode;
+        std::int32_t interpolationId;
+        std::int32_t mode;
+    } table[] = {
+        {codeLanczos8, codeExpandFitOuter, 4, expandFitOuter},
+        {MX_FOURCC('t', 'a', 'A', 'l'), codeExpandFitInner, 1, expandFitInner},
+        {codeBilinear, codeExpandNone, 0, expandNone},
+        {codeLanczos12, codeExpandCustom, 5, expandCustom},
+        {MX_FOURCC('?', '?', '?', '?'), MX_FOURCC('e', 'x', 'z', 'z'), 1, expandFitInner},
+    };
+    for (const auto& row : table) {
+        MxDescriptor descriptor = store({editor::enumeratedItem(keyInterpolation, typeInterpolation, row.interpolation),
+                                         editor::enumeratedItem(keyExpandMode, typeExpandMode, row.expandMode)});
+        actionParameters.descriptor = descriptor;
+        AutomationParameters parameters = runStart(600, 400);
+        parameters.interpolation = 3;
+        parameters.expandMode = expandNone;
+        EXPECT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+        EXPECT_EQ(parameters.interpolation, row.interpolationId) << row.interpolation;
+        EXPECT_EQ(parameters.expandMode, row.mode) << row.expandMode;
+        editor::freeActionDescriptor(services.actionDescriptors, descriptor);
+    }
+}
+
+TEST_F(AutomationDescriptorTest, ValuesAreStoredAsRecordedWithoutRangeChecks)
+{
+    actionParameters.descriptor = store({
+        editor::floatItem(keyScale, -1.5),
+        editor::floatItem(keyFisheyeRadius, -2.0),
+        editor::integerItem(keySizeLimit, -1),
+        editor::integerItem(keyExpandLeft, -250),
+        editor::integerItem(keyExpandTop, 2147483647),
+    });
+    AutomationParameters parameters = runStart(600, 400);
+    ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+    EXPECT_EQ(parameters.lens.scale, -1.5);
+    EXPECT_EQ(parameters.lens.fisheyeRadius, -2.0);
+    EXPECT_EQ(parameters.sizeLimit, -1);
+    EXPECT_EQ(parameters.expandLeft, -250);
+    EXPECT_EQ(parameters.expandTop, 2147483647);
+}
+
+TEST_F(AutomationDescriptorTest, RecordedFaultyUnitDataIsReportedAndCleared)
+{
+    actionParameters.descriptor = store({
+        editor::integerItem(keyUnitResolutionX, 600),
+        editor::integerItem(keyUnitResolutionY, 400),
+        editor::floatItem(keyUnitPixelSize, 0.0),
+    });
+    AutomationParameters parameters = runStart(600, 400);
+    ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Faulty resolution: xres=600 yres=400 psize=0");
+    EXPECT_EQ(parameters.unitResolutionX, 0);
+    EXPECT_EQ(parameters.lens.widthInUnits, 2.0);
+}
+
+TEST_F(AutomationDescriptorTest, TheFirstFailingGetEndsTheRead)
+{
+    // 'paK2' recorded with the wrong type: 'paK1' is taken, nothing after 'paK2' is.
+    actionParameters.descriptor = store({
+        editor::floatItem(keyK1, 0.125),
+        editor::integerItem(keyK2, 3),
+        editor::floatItem(keyK3, 0.5),
+        editor::integerItem(keyExpandTop, 9),
+        editor::integerItem(keyUnitResolutionX, 600),
+        editor::integerItem(keyUnitResolutionY, 400),
+        editor::floatItem(keyUnitPixelSize, 0.05),
+    });
+    AutomationParameters parameters = runStart(600, 400);
+    EXPECT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), editor::actionDescriptorTypeMismatch);
+    EXPECT_EQ(parameters.lens.k1, 0.125);
+    EXPECT_EQ(parameters.lens.k2, 0.0);
+    EXPECT_EQ(parameters.lens.k3, 0.0);
+    EXPECT_EQ(parameters.expandTop, 0);
+    EXPECT_EQ(parameters.unitResolutionX, 0);
+    EXPECT_EQ(parameters.lens.widthInUnits, 2.0) << "no reference width after a failed read";
+
+    // An enumerated key of another type fails the same way.
+    editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
+    actionParameters.descriptor = store({editor::integerItem(keyInterpolation, 4)});
+    parameters = runStart(600, 400);
+    parameters.interpolation = 5;
+    EXPECT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), editor::actionDescriptorTypeMismatch);
+    EXPECT_EQ(parameters.interpolation, 5);
+}
+
+TEST_F(AutomationDescriptorTest, AFreedDescriptorIsRefusedByTheSuite)
+{
+    actionParameters.descriptor = store({editor::floatItem(keyK1, 0.125)});
+    editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
+    AutomationParameters parameters = runStart(600, 400);
+    EXPECT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxBadParameters);
+    EXPECT_EQ(parameters.lens.k1, 0.0);
+}
+
+TEST_F(AutomationDescriptorTest, NothingToReadOrRecordIntoIsNoError)
+{
+    SuiteCache noSuites;  // nothing may be acquired for these
+    AutomationParameters parameters = runStart(600, 400);
+    parameters.lens.k1 = 0.3;
+    parameters.lens.widthInUnits = 5.0;
+    const AutomationParameters before = parameters;
+    EXPECT_EQ(readAutomationDescriptor(noSuites, nullptr, parameters), mxNoError);
+    EXPECT_EQ(readAutomationDescriptor(noSuites, &actionParameters, parameters), mxNoError);
+    expectSameParameters(parameters, before);
+    EXPECT_EQ(writeAutomationDescriptor(noSuites, nullptr, parameters), mxNoError);
+    EXPECT_TRUE(services.actionDescriptors.live.empty());
+
+    // With something to do and no basic suite, the missing suite is thrown.
+    try {
+        writeAutomationDescriptor(noSuites, &actionParameters, parameters);
+        ADD_FAILURE() << "no exception";
+    } catch (const HostCode& thrown) {
+        EXPECT_EQ(thrown.code, MX_CODE_NO_BASIC_SUITE);
+    }
+}
+
+TEST_F(AutomationDescriptorTest, AFailedRecordKeepsThePreviousDescriptor)
+{
+    const MxActionDescriptorSuite2 failing = FailingSuite::table();
+    editor::registerSuite(services.suites, MX_ACTION_DESCRIPTOR_SUITE_NAME, MX_ACTION_DESCRIPTOR_SUITE_VERSION,
+                          &failing);
+    const MxDescriptor previous = store({editor::floatItem(keyK1, 0.25)});
+    const AutomationParameters parameters = runStart(600, 400);
+
+    // The make, then each of the nineteen puts in turn.
+    for (int failure = -1; failure < static_cast<int>(std::size(recordedKeys)); ++failure) {
+        FailingSuite::failMake = failure < 0;
+        FailingSuite::putsLeft = failure;
+        actionParameters.descriptor = previous;
+        actionParameters.recordInfo = mxRecordDialogRequired;
+        EXPECT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), FailingSuite::code) << failure;
+        EXPECT_EQ(actionParameters.descriptor, previous);
+        EXPECT_EQ(actionParameters.recordInfo, mxRecordDialogRequired);
+        EXPECT_EQ(services.actionDescriptors.live.size(), 1u) << "the new descriptor is freed, " << failure;
+    }
+    FailingSuite::failMake = false;
+    FailingSuite::putsLeft = -1;
+    EXPECT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+    EXPECT_EQ(services.actionDescriptors.live.size(), 1u);
+    EXPECT_EQ(recorded().items.size(), 19u);
+}
+
+}  // namespace
+}  // namespace maridex::automation
