@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "automation/automation_messages.h"
@@ -132,6 +133,11 @@ struct ReferenceWidthCase {
     std::int32_t orientation;
     const char* message;  // null: none; otherwise the unit data is cleared
 };
+
+void PrintTo(const ReferenceWidthCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ReferenceWidth : public ::testing::TestWithParam<ReferenceWidthCase> {};
 
