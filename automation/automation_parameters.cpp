@@ -3,6 +3,8 @@
 
 #include "automation/automation_parameters.h"
 
+#include <cmath>
+
 #include "automation/automation_messages.h"
 #include "engine/resampling.h"
 
@@ -116,8 +118,9 @@ void updateReferenceWidth(AutomationParameters& parameters)
     const std::int32_t height = parameters.documentHeight;
 
     // Millimetre units: the sensor's pixel count along the image's width, the larger count for a
-    // landscape document and the smaller for a portrait one.
-    if (resolutionX > 0 && resolutionY > 0 && pixelSize > 0.0) {
+    // landscape document and the smaller for a portrait one. An infinite pixel size is faulty
+    // too: it would leave no pixels in a unit.
+    if (resolutionX > 0 && resolutionY > 0 && pixelSize > 0.0 && std::isfinite(pixelSize)) {
         std::int32_t across = resolutionY;
         if (resolutionX > resolutionY)
             across = width > height ? resolutionX : resolutionY;

@@ -107,7 +107,7 @@ std::int32_t expandModeFromCode(MxFourCC code);
 MxFourCC orientationCode(std::int32_t orientation);
 
 // Width in units and orientation from the unit data and the document size. Unit data that is
-// present but not all positive is reported with "Faulty resolution: ..." and cleared.
+// present but not all positive and finite is reported with "Faulty resolution: ..." and cleared.
 void updateReferenceWidth(AutomationParameters& parameters);
 
 // The effective lens centre: the profile centre moved by the shift-lens offsets.

@@ -4,6 +4,7 @@
 #include "editor/action_descriptor_suite.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -204,11 +205,12 @@ constexpr MxActionDescriptorSuite2 suite = {
 
 MxDescriptor storeActionDescriptor(ActionDescriptorStore& store, Descriptor descriptor)
 {
+    if (store.lastToken == UINTPTR_MAX)
+        return nullptr;
     try {
-        auto record = std::make_unique<MxDescriptorRecord>();
-        record->descriptor = std::move(descriptor);
-        MxDescriptor token = record.get();
-        store.live.emplace(token, std::move(record));
+        const auto token = reinterpret_cast<MxDescriptor>(store.lastToken + 1);
+        store.live.emplace(token, std::move(descriptor));
+        ++store.lastToken;
         ++store.made;
         return token;
     } catch (const std::bad_alloc&) {
@@ -223,7 +225,7 @@ Descriptor* findActionDescriptor(ActionDescriptorStore& store, MxDescriptor toke
         ++store.unknownDescriptors;
         return nullptr;
     }
-    return &found->second->descriptor;
+    return &found->second;
 }
 
 bool freeActionDescriptor(ActionDescriptorStore& store, MxDescriptor token)

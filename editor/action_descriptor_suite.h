@@ -6,21 +6,17 @@
 // descriptor handles carry (descriptors.h), so a descriptor made here can be encoded into a handle
 // for a filter and a filter's recorded handle decoded into one.
 //
-// Plug-ins see a descriptor only as an MxDescriptor token. The editor keeps every live token in a
-// store, looks each token up before it follows it, and refuses (and counts) any token that was
+// Plug-ins see a descriptor only as an MxDescriptor token: a number, never an address, and never
+// handed out twice, so a freed token cannot come back as another descriptor. The editor keeps
+// every live token in a store, looks each token up, and refuses (and counts) any token that was
 // never made or is already freed. A get that fails leaves its outputs untouched.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
 
 #include "editor/descriptors.h"
 #include "host/api/mx_suites.h"
-
-struct MxDescriptorRecord {
-    maridex::editor::Descriptor descriptor;
-};
 
 namespace maridex::editor {
 
@@ -32,7 +28,8 @@ inline constexpr std::int32_t actionDescriptorTypeMismatch = descriptorTypeMisma
 inline constexpr std::size_t actionDescriptorTextLimit = 1 << 20;
 
 struct ActionDescriptorStore {
-    std::unordered_map<const MxDescriptorRecord*, std::unique_ptr<MxDescriptorRecord>> live;
+    std::unordered_map<MxDescriptor, Descriptor> live;
+    std::uintptr_t lastToken = 0;
     std::int64_t made = 0;
     std::int64_t freed = 0;
     std::int64_t unknownDescriptors = 0;   // calls with a token that is not live

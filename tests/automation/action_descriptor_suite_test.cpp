@@ -198,6 +198,9 @@ TEST_F(ActionDescriptorSuiteTest, BadAndFreedDescriptorsAreRefusedWithoutBeingFo
     MxDescriptor freed = make();
     suite->putInteger(freed, keyA, 1);
     ASSERT_EQ(suite->free(freed), mxNoError);
+    // A descriptor made after the free never takes over the freed token.
+    MxDescriptor live = make();
+    EXPECT_NE(live, freed);
     // A token that never was a descriptor: following it would read this small array.
     int notADescriptor[2] = {0, 0};
     MxDescriptor madeUp = reinterpret_cast<MxDescriptor>(notADescriptor);
@@ -230,9 +233,13 @@ TEST_F(ActionDescriptorSuiteTest, BadAndFreedDescriptorsAreRefusedWithoutBeingFo
     }
     EXPECT_EQ(notADescriptor[0], 0);
     EXPECT_EQ(notADescriptor[1], 0);
-    EXPECT_EQ(services.actionDescriptors.made, 1);
+    std::uint8_t has = 1;
+    EXPECT_EQ(suite->hasKey(live, keyA, &has), mxNoError);
+    EXPECT_EQ(has, 0) << "the new descriptor starts empty";
+    EXPECT_EQ(services.actionDescriptors.made, 2);
     EXPECT_EQ(services.actionDescriptors.freed, 1);
     EXPECT_EQ(services.actionDescriptors.unknownDescriptors, 36);
+    suite->free(live);
 }
 
 TEST_F(ActionDescriptorSuiteTest, NullArgumentsAreRefused)

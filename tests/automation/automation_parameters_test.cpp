@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -197,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceWidthCase{"faulty_portrait", 600, 400, 0.0, 400, 600, 2.0, 1, faulty600x400},
         ReferenceWidthCase{"faulty_negative", -600, 400, 0.05, 600, 400, 2.0, 0,
                            "Faulty resolution: xres=-600 yres=400 psize=0.05"},
+        ReferenceWidthCase{"faulty_infinite_pixel_size", 600, 400, HUGE_VAL, 600, 400, 2.0, 0,
+                           "Faulty resolution: xres=600 yres=400 psize=inf"},
         ReferenceWidthCase{"faulty_only_pixel_size", 0, 0, 0.0125, 600, 400, 2.0, 0,
                            "Faulty resolution: xres=0 yres=0 psize=0.0125"}),
     [](const ::testing::TestParamInfo<ReferenceWidthCase>& row) { return std::string(row.param.name); });
