@@ -18,6 +18,7 @@
 #include <limits>
 #include <system_error>
 
+#include "editor/demo_command.h"
 #include "editor/image_files.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
@@ -128,6 +129,34 @@ bool parseName(const std::string& option, const std::string& text, const NamedCo
     }
     error = option + " takes one of " + choices + ", not '" + text + "'";
     return false;
+}
+
+template <std::size_t count>
+std::string nameOf(MxFourCC code, const NamedCode (&names)[count])
+{
+    for (const NamedCode& entry : names) {
+        if (entry.code == code)
+            return entry.name;
+    }
+    return fourCCText(code);
+}
+
+bool parseDemoSize(const std::string& text, std::int32_t& width, std::int32_t& height, std::string& error)
+{
+    const std::size_t cross = text.find('x');
+    std::int64_t parsedWidth = 0;
+    std::int64_t parsedHeight = 0;
+    std::string ignored;
+    if (cross == std::string::npos ||
+        !parseInteger("--size", text.substr(0, cross), smallestDemoSide, largestDemoSide, parsedWidth, ignored) ||
+        !parseInteger("--size", text.substr(cross + 1), smallestDemoSide, largestDemoSide, parsedHeight, ignored)) {
+        error = "--size needs WIDTHxHEIGHT with sides from " + std::to_string(smallestDemoSide) + " to " +
+                std::to_string(largestDemoSide) + ", not '" + text + "'";
+        return false;
+    }
+    width = static_cast<std::int32_t>(parsedWidth);
+    height = static_cast<std::int32_t>(parsedHeight);
+    return true;
 }
 
 bool parseMode(const std::string& text, ImageMode& mode, std::string& error)
@@ -311,6 +340,38 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(error);
         return exitFailure;
     }
+    return exitSuccess;
+}
+
+int runDemoVerb(const CommandLine& commandLine)
+{
+    DemoOptions options;
+    options.folder = commandLine.folder;
+    options.width = commandLine.demoWidth;
+    options.height = commandLine.demoHeight;
+    options.interpolation = commandLine.correction.interpolation;
+    options.interpolationName = nameOf(options.interpolation, interpolationNames);
+    options.pluginFolder = commandLine.pluginFolder;
+    options.outputTile = commandLine.outputTile;
+    options.inputTile = commandLine.inputTile;
+    options.offerBigDocument = commandLine.bigDocument;
+    options.cancelRequested = &interrupted;
+    options.progress = drawProgress;
+    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1;
+
+    DemoReport report;
+    std::string error;
+    int code = exitSuccess;
+    {
+        InterruptScope interrupt;
+        code = runDemo(options, report, error);
+    }
+    endProgressLine();
+    if (code != exitSuccess) {
+        printError(error);
+        return code;
+    }
+    std::fputs(demoReportText(report).c_str(), stdout);
     return exitSuccess;
 }
 
@@ -516,6 +577,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             ok = expansion(correction.expandLeft);
         } else if (argument == "--expand-right") {
             ok = expansion(correction.expandRight);
+        } else if (argument == "--size") {
+            ok = takeValue(text) && parseDemoSize(text, commandLine.demoWidth, commandLine.demoHeight, error);
         } else if (argument == "--mode") {
             ok = takeValue(text) && parseMode(text, commandLine.listMode, error);
         } else if (argument == "--depth") {
@@ -537,11 +600,13 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 commandLine.verb = Verb::plugins;
             } else if (argument == "about") {
                 commandLine.verb = Verb::about;
+            } else if (argument == "demo") {
+                commandLine.verb = Verb::demo;
             } else if (argument == "help") {
                 commandLine.verb = Verb::help;
                 return true;
             } else {
-                error = "unknown command '" + argument + "' (filter, plugins, about or help)";
+                error = "unknown command '" + argument + "' (filter, plugins, about, demo or help)";
                 ok = false;
             }
         } else {
@@ -573,9 +638,24 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         }
         commandLine.plugin = positional[0];
         return true;
+    case Verb::demo: {
+        // The demonstration brings its own lens; only the method is the user's to choose.
+        CorrectionOptions lensOptions;
+        lensOptions.interpolation = commandLine.correction.interpolation;
+        if (positional.size() != 1 || !commandLine.output.empty()) {
+            error = "usage: maridex demo OUTDIR [--interp METHOD] [--size WxH]";
+            return false;
+        }
+        if (!(commandLine.correction == lensOptions)) {
+            error = "the demonstration brings its own lens: of the correction options, demo takes only --interp";
+            return false;
+        }
+        commandLine.folder = positional[0];
+        return true;
+    }
     }
     if (!positional.empty()) {
-        error = "usage: maridex filter|plugins|about|help ...";
+        error = "usage: maridex filter|plugins|about|demo|help ...";
         return false;
     }
     return true;
@@ -589,6 +669,12 @@ std::string helpText()
                                        list the plug-ins found and whether each is enabled
                                        for a document of that mode and depth (default RGB 8)
   maridex about PLUGIN                 show the about box of a plug-in (file name or name)
+  maridex demo OUTDIR [--interp METHOD] [--size WxH]
+                                       render a test chart, distort it through the filter with
+                                       a known barrel lens, correct it back with a correction
+                                       fitted to that lens, write chart.png, distorted.png and
+                                       corrected.png into OUTDIR and print how straight the
+                                       grid lines are in each (default 3000x2000, bicubic)
   maridex help | --help                this text
 
 Correction (maridex filter):
@@ -646,6 +732,7 @@ int runCommandLine(const std::vector<std::string>& arguments)
     case Verb::filter: code = runFilterVerb(commandLine); break;
     case Verb::plugins: code = runPluginsVerb(commandLine); break;
     case Verb::about: code = runAboutVerb(commandLine); break;
+    case Verb::demo: code = runDemoVerb(commandLine); break;
     }
     std::fflush(stdout);
     platform::setMessageSink(previous, nullptr);

@@ -1,6 +1,7 @@
 // The editor's command line: `maridex filter IN -o OUT [options]` plays the correction filter's
 // event on an image file, `maridex plugins` lists the plug-ins found, `maridex about PLUGIN` shows
-// a plug-in's about box, and `maridex help` says all of this.
+// a plug-in's about box, `maridex demo OUTDIR` distorts and corrects a test chart through the
+// filter (demo_command.h), and `maridex help` says all of this.
 //
 // Numbers are read strictly, with "." as the decimal point whatever the locale. Every bad input
 // ends the run with one line on standard error and a non-zero exit code: 2 for a usage error
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/demo_command.h"
 #include "editor/descriptors.h"
 #include "editor/document.h"
 #include "editor/faults.h"
@@ -24,7 +26,7 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 inline constexpr int exitCancelled = 130;
 
-enum class Verb { help, filter, plugins, about };
+enum class Verb { help, filter, plugins, about, demo };
 
 // The correction's parameters as the filter's descriptor carries them.
 struct CorrectionOptions {
@@ -44,6 +46,8 @@ struct CorrectionOptions {
     std::int32_t expandBottom = 0;
     std::int32_t expandLeft = 0;
     std::int32_t expandRight = 0;
+
+    bool operator==(const CorrectionOptions&) const = default;
 };
 
 struct CommandLine {
@@ -60,6 +64,9 @@ struct CommandLine {
     CorrectionOptions correction;
     ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against
     std::int32_t listDepth = 8;
+    std::string folder;                 // demo: the output folder
+    std::int32_t demoWidth = defaultDemoWidth;
+    std::int32_t demoHeight = defaultDemoHeight;
 };
 
 // Parses the arguments after the program name. False with one line in `error` on a usage error.

@@ -2,7 +2,7 @@
 // (with crossings, and running into an empty black area) must measure as straight, and bowed
 // lines must give the deviations of a parabola from its least-squares line.
 
-#include "demo/line_straightness.h"
+#include "editor/line_straightness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace maridex::demo {
+namespace maridex::editor {
 namespace {
 
 constexpr double backgroundLevel = 200.0;
@@ -41,8 +41,11 @@ double overlap(double low, double high, double pixel) {
 
 // Each stroke covers a box of lineWidth across it, centred on its curve at every pixel centre
 // along it, so the true centre of every column (or row) of the stroke is known exactly.
-RgbImage draw(const Picture& picture) {
-    RgbImage image = makeRgbImage(picture.width, picture.height);
+Document draw(const Picture& picture) {
+    Document image;
+    std::string problem;
+    if (!shapeDocument(image, ImageMode::rgb, 8, picture.width, picture.height, 0, problem))
+        ADD_FAILURE() << problem;
     for (std::int32_t j = 0; j < picture.height; ++j) {
         for (std::int32_t i = 0; i < picture.width; ++i) {
             double clear = 1.0;
@@ -128,5 +131,28 @@ TEST(LineStraightness, FindsNothingWithoutLines) {
     EXPECT_EQ(report.points, 0);
 }
 
+// Grey documents are measured like RGB ones; depths and modes the measurement does not read find
+// nothing rather than misreading their samples.
+TEST(LineStraightness, ReadsOnlyEightBitGreyAndRgb) {
+    const Document rgb = draw({640, 480, straightGrid()});
+    Document grey;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(grey, ImageMode::grey, 8, rgb.width, rgb.height, 0, problem)) << problem;
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
+        grey.pixels[i] = rgb.pixels[3 * i];
+    }
+    const StraightnessReport greyReport = measureStraightness(grey);
+    EXPECT_EQ(greyReport.horizontalLines, 5);
+    EXPECT_EQ(greyReport.verticalLines, 7);
+    EXPECT_NEAR(greyReport.maximumDeviation, 0.0, 0.01);
+
+    Document deep;
+    ASSERT_TRUE(shapeDocument(deep, ImageMode::rgb, 16, rgb.width, rgb.height, 0, problem)) << problem;
+    EXPECT_EQ(measureStraightness(deep).points, 0);
+    Document truncated = rgb;
+    truncated.pixels.resize(truncated.pixels.size() / 2);
+    EXPECT_EQ(measureStraightness(truncated).points, 0);
+}
+
 }  // namespace
-}  // namespace maridex::demo
+}  // namespace maridex::editor

@@ -6,7 +6,7 @@
 // at that point or a few pixels to either side: a crossing line or an empty (black) area is there
 // and would pull the centroid. Too many skips in a row, or a window reaching the picture's
 // border, end the line.
-#include "demo/line_straightness.h"
+#include "editor/line_straightness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-namespace maridex::demo {
+namespace maridex::editor {
 
 namespace {
 
@@ -42,11 +42,12 @@ struct Run {
 
 enum class PointOutcome { found, unusable, outside };
 
-std::vector<float> luminance(const RgbImage& image) {
-    std::vector<float> values(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+std::vector<float> luminance(const Document& document) {
+    std::vector<float> values(static_cast<std::size_t>(document.width) * static_cast<std::size_t>(document.height));
+    const auto planes = static_cast<std::size_t>(document.planes());
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::uint8_t* pixel = image.pixels.data() + 3 * i;
-        values[i] = 0.299f * pixel[0] + 0.587f * pixel[1] + 0.114f * pixel[2];
+        const std::uint8_t* pixel = document.pixels.data() + planes * i;
+        values[i] = document.colourChannels == 1 ? pixel[0] : 0.299f * pixel[0] + 0.587f * pixel[1] + 0.114f * pixel[2];
     }
     return values;
 }
@@ -236,16 +237,16 @@ std::int32_t measureLines(const LineView& view, const StraightnessOptions& optio
 
 }  // namespace
 
-StraightnessReport measureStraightness(const RgbImage& image, const StraightnessOptions& options) {
+StraightnessReport measureStraightness(const Document& document, const StraightnessOptions& options) {
     StraightnessReport report;
-    const auto expectedBytes = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
-    if (image.width < 3 || image.height < 3 || image.pixels.size() != expectedBytes || options.step < 1 ||
-        options.halfWindow < 1) {
+    const bool greyOrRgb = document.mode == ImageMode::grey || document.mode == ImageMode::rgb;
+    if (!greyOrRgb || document.depth != 8 || !documentProblem(document).empty() || document.width < 3 ||
+        document.height < 3 || options.step < 1 || options.halfWindow < 1) {
         return report;
     }
-    const std::vector<float> values = luminance(image);
-    const LineView rows{values.data(), image.width, image.height, 1, image.width};
-    const LineView columns{values.data(), image.height, image.width, image.width, 1};
+    const std::vector<float> values = luminance(document);
+    const LineView rows{values.data(), document.width, document.height, 1, document.width};
+    const LineView columns{values.data(), document.height, document.width, document.width, 1};
     double sumOfSquares = 0.0;
     report.horizontalLines = measureLines(rows, options, report, sumOfSquares);
     report.verticalLines = measureLines(columns, options, report, sumOfSquares);
@@ -255,4 +256,4 @@ StraightnessReport measureStraightness(const RgbImage& image, const Straightness
     return report;
 }
 
-}  // namespace maridex::demo
+}  // namespace maridex::editor

@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "demo/rgb_image.h"
+#include "editor/document.h"
 
-namespace maridex::demo {
+namespace maridex::editor {
 
 struct StraightnessOptions {
     std::int32_t step = 8;            // pixels between measured points along a line
@@ -37,6 +37,8 @@ struct StraightnessReport {
     double rmsDeviation = 0.0;      // pixels
 };
 
-StraightnessReport measureStraightness(const RgbImage& image, const StraightnessOptions& options = {});
+// Measures an 8-bit grey or RGB document (extra channels are ignored); anything else, or a
+// picture smaller than 3 x 3, finds no lines.
+StraightnessReport measureStraightness(const Document& document, const StraightnessOptions& options = {});
 
-}  // namespace maridex::demo
+}  // namespace maridex::editor

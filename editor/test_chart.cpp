@@ -3,14 +3,14 @@
 // sampled, which is exact because its checker sits on the pixel grid and its gratings stay below
 // 0.4 cycles per pixel. The background mixes a colour gradient with a texture that changes from
 // grid cell to grid cell (pixel checker, diagonal grating, plain) and a zone plate in the middle.
-#include "demo/test_chart.h"
+#include "editor/test_chart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 
-namespace maridex::demo {
+namespace maridex::editor {
 
 namespace {
 
@@ -78,8 +78,11 @@ std::vector<double> gridLinePositions(std::int32_t extent, const TestChartStyle&
     return positions;
 }
 
-RgbImage renderTestChart(std::int32_t width, std::int32_t height, const TestChartStyle& style) {
-    RgbImage image = makeRgbImage(width, height);
+bool renderTestChart(Document& document, std::int32_t width, std::int32_t height, std::string& problem,
+                     const TestChartStyle& style)
+{
+    if (!shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem))
+        return false;
     const std::vector<double> columnCoverage = lineCoverage(width, style);
     const std::vector<double> rowCoverage = lineCoverage(height, style);
     const double spacingX = std::max(1.0, lineSpacingUsed(width, style));
@@ -94,7 +97,7 @@ RgbImage renderTestChart(std::int32_t width, std::int32_t height, const TestChar
         const double y = static_cast<double>(j);
         const double v = y / std::max(1.0, static_cast<double>(height - 1));
         const double ch = rowCoverage[static_cast<std::size_t>(j)];
-        std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width) * 3;
+        std::uint8_t* row = document.pixels.data() + static_cast<std::size_t>(j) * document.rowBytes();
         for (std::int32_t i = 0; i < width; ++i) {
             const double x = static_cast<double>(i);
             const double u = x / std::max(1.0, static_cast<double>(width - 1));
@@ -122,7 +125,7 @@ RgbImage renderTestChart(std::int32_t width, std::int32_t height, const TestChar
             }
         }
     }
-    return image;
+    return true;
 }
 
-}  // namespace maridex::demo
+}  // namespace maridex::editor

@@ -1,0 +1,190 @@
+// The demonstration runs the filter as the `filter` verb does: the plug-in is found by its event
+// in the plug-ins folder and played without dialog, with the descriptor that the command line
+// builds from correction options. Nothing is written before both plays have succeeded.
+#include "editor/demo_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "editor/command_line.h"
+#include "editor/image_files.h"
+#include "editor/plugin_loader.h"
+#include "editor/test_chart.h"
+
+namespace maridex::editor {
+
+namespace {
+
+constexpr MxFourCC correctionEvent = MX_FOURCC('M', 'd', 'x', 'F');
+
+CorrectionOptions playOptions(const DemoOptions& options, const RadialCoefficients& coefficients)
+{
+    CorrectionOptions correction;
+    correction.k1 = coefficients.k1;
+    correction.k2 = coefficients.k2;
+    correction.k3 = coefficients.k3;
+    correction.centreX = demoLensCentreX;
+    correction.centreY = demoLensCentreY;
+    correction.interpolation = options.interpolation;
+    return correction;
+}
+
+// One play of the filter on `document`; the time it took in `seconds`.
+int play(HostServices& services, LoadedPlugin& plugin, Document& document, const DemoOptions& options,
+         const RadialCoefficients& coefficients, const char* what, double& seconds, std::string& error)
+{
+    FilterRunOptions run;
+    run.hasDescriptor = true;
+    run.descriptor = correctionDescriptor(playOptions(options, coefficients));
+    run.playInfo = mxDialogDontDisplay;
+    run.outputTile = options.outputTile;
+    run.inputTile = options.inputTile;
+    run.offerBigDocument = options.offerBigDocument;
+    run.cancelRequested = options.cancelRequested;
+    run.progress = options.progress;
+    run.progressContext = options.progressContext;
+
+    FilterRunReport report;
+    const auto start = std::chrono::steady_clock::now();
+    const std::int16_t result = runFilter(services, plugin, document, run, report);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result == mxUserCancelled) {
+        error = "the demonstration was cancelled; nothing was written";
+        return exitCancelled;
+    }
+    if (result != mxNoError) {
+        error = std::string("the filter failed to ") + what + " the chart with result " + std::to_string(result);
+        if (!report.message.empty())
+            error += ": " + report.message;
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+int runPlays(const DemoOptions& options, const CorrectionFit& fit, Document& distorted, Document& corrected,
+             DemoReport& report, std::string& error)
+{
+    const std::string folder = pluginFolder(options.pluginFolder);
+    PluginSet plugins = loadPluginFolder(folder);
+    for (const PluginLoadFailure& failure : plugins.failures) {
+        if (failure.path == folder) {
+            error = failure.message;
+            return exitFailure;
+        }
+    }
+    for (const PluginLoadFailure& failure : plugins.failures)
+        std::fprintf(stderr, "maridex: warning: %s\n", failure.message.c_str());
+    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
+    if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
+        error = "no filter plug-in for the event 'MdxF' was found in " + folder;
+        unloadPlugins(plugins);
+        return exitFailure;
+    }
+    report.plugin = plugin->fileName;
+
+    HostServices services;
+    int code = play(services, *plugin, distorted, options, demoLens, "distort", report.distortSeconds, error);
+    if (code == exitSuccess) {
+        corrected = distorted;
+        code = play(services, *plugin, corrected, options, fit.correction, "correct", report.correctSeconds, error);
+    }
+    releasePluginState(services, *plugin);
+    unloadPlugins(plugins);
+    return code;
+}
+
+void appendStraightness(std::string& text, const DemoPicture& picture)
+{
+    const std::string name = std::filesystem::path(picture.path).filename().string();
+    char line[160];
+    const StraightnessReport& s = picture.straightness;
+    if (s.points == 0)
+        std::snprintf(line, sizeof line, "  %-15s   no lines found\n", name.c_str());
+    else
+        std::snprintf(line, sizeof line, "  %-15s %5d + %-5d %7d %11.3f %11.3f\n", name.c_str(), s.horizontalLines,
+                      s.verticalLines, s.points, s.maximumDeviation, s.rmsDeviation);
+    text += line;
+}
+
+}  // namespace
+
+int runDemo(const DemoOptions& options, DemoReport& report, std::string& error)
+{
+    report = DemoReport{};
+    report.width = options.width;
+    report.height = options.height;
+    report.interpolation = options.interpolationName;
+
+    std::error_code status;
+    std::filesystem::create_directories(options.folder, status);
+    if (status || !std::filesystem::is_directory(options.folder, status)) {
+        error = "cannot create the folder " + options.folder + ": " +
+                (status ? status.message() : std::string("a file of that name is in the way"));
+        return exitFailure;
+    }
+
+    report.fit = fitCorrection(demoLens, RadialFrame{options.width, options.height, demoLensCentreX,
+                                                     demoLensCentreY, 2.0});
+    if (!report.fit.found) {
+        error = "no correction could be fitted to the demonstration lens on a " + std::to_string(options.width) +
+                " x " + std::to_string(options.height) + " picture";
+        return exitFailure;
+    }
+
+    Document chart;
+    if (!renderTestChart(chart, options.width, options.height, error))
+        return exitFailure;
+    Document distorted = chart;
+    Document corrected;
+    if (const int code = runPlays(options, report.fit, distorted, corrected, report, error); code != exitSuccess)
+        return code;
+
+    const std::filesystem::path folder = options.folder;
+    const struct {
+        const char* name;
+        const Document* document;
+    } pictures[] = {{"chart.png", &chart}, {"distorted.png", &distorted}, {"corrected.png", &corrected}};
+    for (const auto& picture : pictures) {
+        const std::string path = (folder / picture.name).string();
+        if (!writeImageFile(path, *picture.document, error))
+            return exitFailure;
+        report.pictures.push_back({path, measureStraightness(*picture.document)});
+    }
+    return exitSuccess;
+}
+
+std::string demoReportText(const DemoReport& report)
+{
+    std::string text;
+    char line[256];
+    std::snprintf(line, sizeof line, "Test chart %d x %d, 8-bit RGB, grid lines about 100 px apart\n", report.width,
+                  report.height);
+    text += line;
+    std::snprintf(line, sizeof line, "Lens (barrel):   k1 %g  k2 %g  k3 %g  centre (%g, %g), 1 unit = %.1f px\n",
+                  demoLens.k1, demoLens.k2, demoLens.k3, demoLensCentreX, demoLensCentreY,
+                  (report.width - 1) / 2.0);
+    text += line;
+    const RadialCoefficients& c = report.fit.correction;
+    std::snprintf(line, sizeof line, "Correction:      k1 %.6g  k2 %.6g  k3 %.6g  same centre\n", c.k1, c.k2, c.k3);
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "                 fitted so that the lens undoes it: residual max %.3f px, rms %.3f px\n",
+                  report.fit.largestResidual, report.fit.rmsResidual);
+    text += line;
+    std::snprintf(line, sizeof line, "Filter %s, %s: distort %.2f s, correct %.2f s\n\n", report.plugin.c_str(),
+                  report.interpolation.c_str(), report.distortSeconds, report.correctSeconds);
+    text += line;
+    std::snprintf(line, sizeof line, "  %-15s %13s %7s %11s %11s\n", "picture", "lines h + v", "points",
+                  "max dev px", "rms dev px");
+    text += line;
+    for (const DemoPicture& picture : report.pictures)
+        appendStraightness(text, picture);
+    text += "\nWrote:\n";
+    for (const DemoPicture& picture : report.pictures)
+        text += "  " + picture.path + "\n";
+    return text;
+}
+
+}  // namespace maridex::editor

@@ -1,0 +1,160 @@
+// `maridex demo` run as users run it: the three pictures it writes must decode, the chart must be
+// the one the editor renders, the distorted picture's grid lines must be clearly bent and the
+// corrected one's straight, measured again here on the decoded pixels, and the figures it prints
+// must be those of its files.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/document.h"
+#include "editor/image_files.h"
+#include "editor/line_straightness.h"
+#include "editor/test_chart.h"
+
+extern char** environ;
+
+namespace maridex::editor {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the editor with standard output caught in a file of `folder`.
+Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    std::string program = MARIDEX_EDITOR;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string captured = (folder / "stdout.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Outcome outcome;
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return outcome;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return outcome;
+    outcome.exitCode = WEXITSTATUS(status);
+    std::ifstream file(captured);
+    std::ostringstream text;
+    text << file.rdbuf();
+    outcome.output = text.str();
+    std::filesystem::remove(captured);
+    return outcome;
+}
+
+struct ScratchFolder {
+    std::filesystem::path path;
+    explicit ScratchFolder(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / ("maridex-" + name + "-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+};
+
+// The maximum deviation printed on the picture's line of the table.
+double printedMaximum(const std::string& output, const std::string& picture)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        std::string plus;
+        int horizontal = 0;
+        int vertical = 0;
+        int points = 0;
+        double maximum = -1.0;
+        if (words >> name >> horizontal >> plus >> vertical >> points >> maximum && name == picture)
+            return maximum;
+    }
+    return -1.0;
+}
+
+TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
+{
+    const ScratchFolder scratch("demo");
+    const std::filesystem::path out = scratch.path / "out";
+    const Outcome outcome = runEditor(scratch.path, {"demo", out.string(), "--size", "900x600", "--interp", "lanczos6",
+                                                     "--quiet", "--plugins", MARIDEX_PLUGIN_FOLDER});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+
+    Document chart;
+    Document distorted;
+    Document corrected;
+    std::string error;
+    ASSERT_TRUE(readImageFile((out / "chart.png").string(), chart, error)) << error;
+    ASSERT_TRUE(readImageFile((out / "distorted.png").string(), distorted, error)) << error;
+    ASSERT_TRUE(readImageFile((out / "corrected.png").string(), corrected, error)) << error;
+    for (const Document* picture : {&chart, &distorted, &corrected}) {
+        EXPECT_EQ(picture->width, 900);
+        EXPECT_EQ(picture->height, 600);
+        EXPECT_EQ(picture->mode, ImageMode::rgb);
+        EXPECT_EQ(picture->depth, 8);
+    }
+    Document rendered;
+    ASSERT_TRUE(renderTestChart(rendered, 900, 600, error)) << error;
+    EXPECT_EQ(chart.pixels, rendered.pixels);
+
+    const StraightnessReport chartLines = measureStraightness(chart);
+    const StraightnessReport bent = measureStraightness(distorted);
+    const StraightnessReport straight = measureStraightness(corrected);
+    EXPECT_LT(chartLines.maximumDeviation, 0.15);
+    EXPECT_GT(bent.maximumDeviation, 3.0);
+    EXPECT_LT(straight.maximumDeviation, 0.3);
+    // Most of the grid is followed in every picture, so the figures speak for the whole of it.
+    for (const StraightnessReport* report : {&chartLines, &bent, &straight}) {
+        EXPECT_GE(report->horizontalLines, 4);
+        EXPECT_GE(report->verticalLines, 7);
+    }
+
+    EXPECT_NEAR(printedMaximum(outcome.output, "chart.png"), chartLines.maximumDeviation, 0.0005);
+    EXPECT_NEAR(printedMaximum(outcome.output, "distorted.png"), bent.maximumDeviation, 0.0005);
+    EXPECT_NEAR(printedMaximum(outcome.output, "corrected.png"), straight.maximumDeviation, 0.0005);
+    for (const char* name : {"chart.png", "distorted.png", "corrected.png"})
+        EXPECT_NE(outcome.output.find((out / name).string()), std::string::npos) << name;
+}
+
+TEST(DemoCommand, FailuresWriteNothing)
+{
+    const ScratchFolder scratch("demo-bad");
+    const std::filesystem::path out = scratch.path / "out";
+    const std::filesystem::path empty = scratch.path / "no-plugins";
+    std::filesystem::create_directories(empty);
+    EXPECT_EQ(runEditor(scratch.path, {"demo", out.string(), "--size", "300x256", "--plugins", empty.string()}).exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+
+    const std::filesystem::path file = scratch.path / "file";
+    std::ofstream(file) << "in the way";
+    EXPECT_EQ(runEditor(scratch.path, {"demo", file.string(), "--size", "300x256"}).exitCode, 1);
+
+    EXPECT_EQ(runEditor(scratch.path, {"demo", out.string(), "--k1", "0.1"}).exitCode, 2);
+    EXPECT_EQ(runEditor(scratch.path, {"demo", out.string(), "--size", "100x100"}).exitCode, 2);
+    EXPECT_EQ(runEditor(scratch.path, {"demo"}).exitCode, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+}  // namespace
+}  // namespace maridex::editor
