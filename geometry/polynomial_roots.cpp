@@ -76,8 +76,9 @@ void solvePolynomialRoots(const Complex* coefficients, std::int32_t n, Complex* 
     if (n < 1)
         return;
 
-    std::vector<Complex> p(coefficients, coefficients + n + 1);
-    std::vector<Complex> powers(static_cast<std::size_t>(n) + 1);
+    const std::size_t count = static_cast<std::size_t>(n) + 1;
+    std::vector<Complex> p(coefficients, coefficients + count);
+    std::vector<Complex> powers(count);
 
     while (n > 1) {
         if (p[n] == Complex{0.0, 0.0}) {
