@@ -1,6 +1,7 @@
 #include "automation/automation_descriptor.h"
 
 #include "host/api/mx_descriptors.h"
+#include "host/records.h"
 #include "host/suite_cache.h"
 
 namespace maridex::automation {
@@ -56,7 +57,7 @@ struct DescriptorReader {
 std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParameters* actionParameters,
                                       AutomationParameters& parameters)
 {
-    if (actionParameters == nullptr || actionParameters->descriptor == nullptr)
+    if (!recordUsable(actionParameters, MX_ACTION_PARAMETERS_VERSION) || actionParameters->descriptor == nullptr)
         return mxNoError;
     DescriptorReader reader{descriptorSuite(suites), actionParameters->descriptor};
     LensParameters& lens = parameters.lens;
@@ -95,7 +96,7 @@ std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParamete
 std::int32_t writeAutomationDescriptor(SuiteCache& suites, MxActionParameters* actionParameters,
                                        const AutomationParameters& parameters)
 {
-    if (actionParameters == nullptr)
+    if (!recordUsable(actionParameters, MX_ACTION_PARAMETERS_VERSION))
         return mxNoError;
     const MxActionDescriptorSuite2& suite = descriptorSuite(suites);
     MxDescriptor descriptor = nullptr;

@@ -18,6 +18,8 @@ struct SuiteCache;
 
 namespace automation {
 
+// Action parameters whose header does not match their version count as none.
+//
 // Reads the recorded values of `actionParameters` into `parameters`, then updates the reference
 // width. No action parameters or no descriptor: nothing is read and the answer is 0. Otherwise 0,
 // or the code of the first has-key or get that failed; the values read before it stay. Values

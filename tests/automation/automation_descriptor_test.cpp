@@ -373,6 +373,18 @@ TEST_F(AutomationDescriptorTest, NothingToReadOrRecordIntoIsNoError)
     EXPECT_EQ(writeAutomationDescriptor(noSuites, nullptr, parameters), mxNoError);
     EXPECT_TRUE(services.actionDescriptors.live.empty());
 
+    // A record of another layout is not looked into.
+    MxActionParameters foreign = actionParameters;
+    foreign.descriptor = store({editor::floatItem(keyK1, 0.125)});
+    foreign.header.version = MX_ACTION_PARAMETERS_VERSION + 1;
+    EXPECT_EQ(readAutomationDescriptor(noSuites, &foreign, parameters), mxNoError);
+    EXPECT_EQ(writeAutomationDescriptor(noSuites, &foreign, parameters), mxNoError);
+    foreign.header = {sizeof foreign - 1, MX_ACTION_PARAMETERS_VERSION};
+    EXPECT_EQ(readAutomationDescriptor(noSuites, &foreign, parameters), mxNoError);
+    expectSameParameters(parameters, before);
+    EXPECT_EQ(services.actionDescriptors.live.size(), 1u);
+    editor::freeActionDescriptor(services.actionDescriptors, foreign.descriptor);
+
     // With something to do and no basic suite, the missing suite is thrown.
     try {
         writeAutomationDescriptor(noSuites, &actionParameters, parameters);
