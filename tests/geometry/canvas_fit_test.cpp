@@ -61,6 +61,36 @@ TEST(CanvasFit, RadialLensesOnThreeThousandByTwoThousand)
     }
 }
 
+TEST(CanvasFit, PortraitShotGivesTheTransposedFit)
+{
+    // Held on its side, the same lens on the same sensor: the camera width is the image height,
+    // the centre offset turns with the camera, and so does the fit of the landscape shot. The
+    // landscape centre sits at (0.1, 0.05) units; each orientation carries its own (xc, yc) there.
+    struct Case {
+        std::int32_t orientation;
+        double xc;
+        double yc;
+    };
+    LensParameters landscape = document(3000, 2000);
+    landscape.k1 = -0.1;
+    landscape.xc = 0.1;
+    landscape.yc = 0.05;
+    for (const Case& c : {Case{orientationLeftNormal, -0.1, 0.05}, Case{orientationRightMirrored, 0.1, 0.05}}) {
+        LensParameters portrait = document(2000, 3000);
+        portrait.k1 = -0.1;
+        portrait.orientation = c.orientation;
+        portrait.xc = c.xc;
+        portrait.yc = c.yc;
+        for (const std::int32_t mode : {canvasModeFitInner, canvasModeFitOuter}) {
+            SCOPED_TRACE("orientation " + std::to_string(c.orientation) + " mode " + std::to_string(mode));
+            const CanvasExpansion wide = fit(landscape, mode, noLimit);
+            const CanvasExpansion tall = fit(portrait, mode, noLimit);
+            EXPECT_NE(wide.left, wide.right);
+            expectExpansion(tall, {wide.left, wide.right, wide.top, wide.bottom});
+        }
+    }
+}
+
 TEST(CanvasFit, WithoutDistortionTheRectanglesAreTheSource)
 {
     FitRectangle inner{};
