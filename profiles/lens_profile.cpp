@@ -84,7 +84,7 @@ double parseDecimal(std::string_view text)
     bool hex = last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X');
     std::from_chars_result parsed{};
     if (hex) {
-        // "0x" with no hex digits after it reads as the 0 in front of it
+        // "0x" without hex digits after it reads as the 0 in front of it
         if (first[2] == '-') return negative ? -0.0 : 0.0;
         parsed = std::from_chars(first + 2, last, value, std::chars_format::hex);
         if (parsed.ec == std::errc::invalid_argument) return negative ? -0.0 : 0.0;
@@ -129,7 +129,8 @@ std::int32_t parseInteger(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-void copyText(char (&field)[profileTextLimit + 1], std::string_view value) {
+void copyText(char (&field)[profileTextLimit + 1], std::string_view value)
+{
     std::size_t length = std::min(value.size(), profileTextLimit);
     std::memcpy(field, value.data(), length);
     field[length] = '\0';
