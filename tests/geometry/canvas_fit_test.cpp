@@ -123,6 +123,15 @@ TEST(CanvasFit, ScaleTwoDoublesTheImageAboutTheCentre)
         expectExpansion(fit(lens, mode, noLimit), {25, 25, 50, 50});
 }
 
+TEST(CanvasFit, HalfPixelsRoundUpAlsoWhenCropping)
+{
+    // Half scale on 103 x 51: the image shrinks to x 25.5 .. 76.5 and y 12.5 .. 37.5, so every
+    // side crops by exactly a half-integer, which rounds towards +infinity.
+    LensParameters lens = document(103, 51);
+    lens.scale = 0.5;
+    expectExpansion(fit(lens, canvasModeFitOuter, noLimit), {-12, -12, -25, -25});
+}
+
 TEST(CanvasFit, SizeLimitKeepsTheLensCentreInView)
 {
     LensParameters lens = document(3000, 2000);
