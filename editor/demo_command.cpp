@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "editor/command_line.h"
@@ -108,11 +109,8 @@ void appendStraightness(std::string& text, const DemoPicture& picture)
     text += line;
 }
 
-}  // namespace
-
-int runDemo(const DemoOptions& options, DemoReport& report, std::string& error)
+int demonstrate(const DemoOptions& options, DemoReport& report, std::string& error)
 {
-    report = DemoReport{};
     report.width = options.width;
     report.height = options.height;
     report.interpolation = options.interpolationName;
@@ -136,8 +134,10 @@ int runDemo(const DemoOptions& options, DemoReport& report, std::string& error)
     Document chart;
     if (!renderTestChart(chart, options.width, options.height, error))
         return exitFailure;
+    // Both results are made room for up front, so that nothing is allocated for them while
+    // the plug-in is loaded.
     Document distorted = chart;
-    Document corrected;
+    Document corrected = chart;
     if (const int code = runPlays(options, report.fit, distorted, corrected, report, error); code != exitSuccess)
         return code;
 
@@ -153,6 +153,20 @@ int runDemo(const DemoOptions& options, DemoReport& report, std::string& error)
         report.pictures.push_back({path, measureStraightness(*picture.document)});
     }
     return exitSuccess;
+}
+
+}  // namespace
+
+int runDemo(const DemoOptions& options, DemoReport& report, std::string& error)
+{
+    report = DemoReport{};
+    try {
+        return demonstrate(options, report, error);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for the pictures of a " + std::to_string(options.width) + " x " +
+                std::to_string(options.height) + " demonstration";
+        return exitFailure;
+    }
 }
 
 std::string demoReportText(const DemoReport& report)
