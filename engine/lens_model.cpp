@@ -61,8 +61,8 @@ void correctedLensCentre(const LensParameters& parameters, double& x, double& y)
     double cx = 0.0;
     double cy = 0.0;
     orientedCentre(parameters, cx, cy);
-    x = (parameters.width - 1) / 2.0 + u * parameters.scale * cx;
-    y = (parameters.height - 1) / 2.0 + u * parameters.scale * cy;
+    x = (parameters.width - 1.0) / 2.0 + u * parameters.scale * cx;
+    y = (parameters.height - 1.0) / 2.0 + u * parameters.scale * cy;
 }
 
 void mapCorrectedToSource(double x, double y, double* sourceX, double* sourceY, const void* context)
@@ -70,8 +70,8 @@ void mapCorrectedToSource(double x, double y, double* sourceX, double* sourceY, 
     const LensParameters& p = *static_cast<const LensParameters*>(context);
 
     const double u = (cameraWidth(p) - 1.0) / p.widthInUnits;
-    const double mx = (p.width - 1) * 0.5;
-    const double my = (p.height - 1) * 0.5;
+    const double mx = (p.width - 1.0) * 0.5;
+    const double my = (p.height - 1.0) * 0.5;
     double cx = 0.0;
     double cy = 0.0;
     orientedCentre(p, cx, cy);

@@ -53,10 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lens.orientation = integers[0];
     lens.width = integers[1];
     lens.height = integers[2];
-    // The lens model takes width - 1 and height - 1 in 32 bits; image sizes come from the host
-    // and are never this small.
-    if (lens.width == std::numeric_limits<std::int32_t>::min() ||
-        lens.height == std::numeric_limits<std::int32_t>::min()) return 0;
     const std::int32_t mode = integers[3];
     const std::int32_t sizeLimit = integers[4];
     const maridex::CanvasExpansion typed{integers[5], integers[6], integers[7], integers[8]};
