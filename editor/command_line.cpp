@@ -20,6 +20,7 @@
 
 #include "editor/demo_command.h"
 #include "editor/image_files.h"
+#include "editor/info_command.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
 
@@ -375,6 +376,45 @@ int runDemoVerb(const CommandLine& commandLine)
     return exitSuccess;
 }
 
+int runInfoVerb(const CommandLine& commandLine)
+{
+    Document document;
+    std::string problem;
+    std::string error;
+    if (!readInfoDocument(commandLine.input, document, problem, error)) {
+        printError(error);
+        return exitFailure;
+    }
+    const std::string folder = pluginFolder(commandLine.pluginFolder);
+    PluginSet plugins = loadPluginFolder(folder);
+    if (!reportLoadFailures(plugins, folder))
+        return exitFailure;
+    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
+    if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
+        printError("no filter plug-in for the event 'MdxF' was found in " + folder);
+        unloadPlugins(plugins);
+        return exitFailure;
+    }
+    HostServices services;
+    services.faults.faults = commandLine.faults;
+    services.exifAsJpegStream = commandLine.exifAsJpegStream;
+    CameraInfo camera;
+    const bool read = readCameraInfo(services, *plugin, document, camera, error);
+    unloadPlugins(plugins);
+    if (!read) {
+        printError(error);
+        return exitFailure;
+    }
+    // A file whose pixels cannot be read still has its EXIF data reported, and fails.
+    const Document* image = problem.empty() ? &document : nullptr;
+    if (!problem.empty())
+        printError(problem + "; only its EXIF data is reported");
+    const std::string report = commandLine.json ? infoJson(commandLine.input, image, camera, problem)
+                                                : infoText(commandLine.input, image, camera, problem);
+    std::fputs(report.c_str(), stdout);
+    return problem.empty() ? exitSuccess : exitFailure;
+}
+
 int runPluginsVerb(const CommandLine& commandLine)
 {
     const std::string folder = pluginFolder(commandLine.pluginFolder);
@@ -579,6 +619,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             ok = expansion(correction.expandRight);
         } else if (argument == "--size") {
             ok = takeValue(text) && parseDemoSize(text, commandLine.demoWidth, commandLine.demoHeight, error);
+        } else if (argument == "--json") {
+            commandLine.json = true;
+        } else if (argument == "--exif-as-jpeg") {
+            commandLine.exifAsJpegStream = true;
         } else if (argument == "--mode") {
             ok = takeValue(text) && parseMode(text, commandLine.listMode, error);
         } else if (argument == "--depth") {
@@ -602,11 +646,13 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 commandLine.verb = Verb::about;
             } else if (argument == "demo") {
                 commandLine.verb = Verb::demo;
+            } else if (argument == "info") {
+                commandLine.verb = Verb::info;
             } else if (argument == "help") {
                 commandLine.verb = Verb::help;
                 return true;
             } else {
-                error = "unknown command '" + argument + "' (filter, plugins, about, demo or help)";
+                error = "unknown command '" + argument + "' (filter, plugins, about, info, demo or help)";
                 ok = false;
             }
         } else {
@@ -630,6 +676,13 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             error = "usage: maridex plugins [--mode MODE --depth 8|16]";
             return false;
         }
+        return true;
+    case Verb::info:
+        if (positional.size() != 1) {
+            error = "usage: maridex info IN [--json]";
+            return false;
+        }
+        commandLine.input = positional[0];
         return true;
     case Verb::about:
         if (positional.size() != 1) {
@@ -655,7 +708,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     }
     }
     if (!positional.empty()) {
-        error = "usage: maridex filter|plugins|about|demo|help ...";
+        error = "usage: maridex filter|plugins|about|info|demo|help ...";
         return false;
     }
     return true;
@@ -669,6 +722,9 @@ std::string helpText()
                                        list the plug-ins found and whether each is enabled
                                        for a document of that mode and depth (default RGB 8)
   maridex about PLUGIN                 show the about box of a plug-in (file name or name)
+  maridex info IN [--json]             size, mode, depth, channels and resolution of an image
+                                       file, and the camera make, model and focal length as
+                                       the correction filter reads them from its EXIF data
   maridex demo OUTDIR [--interp METHOD] [--size WxH]
                                        render a test chart, distort it through the filter with
                                        a known barrel lens, correct it back with a correction
@@ -712,6 +768,8 @@ Testing:
                                          advance:N       the N-th advance state answers -36
                                          abort:N         the abort test answers true from its
                                                          N-th call on
+  --exif-as-jpeg                       info: hand the EXIF data to the filter inside a JPEG
+                                       stream instead of as the file holds it
 
 Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled.
 )";
@@ -732,6 +790,7 @@ int runCommandLine(const std::vector<std::string>& arguments)
     case Verb::filter: code = runFilterVerb(commandLine); break;
     case Verb::plugins: code = runPluginsVerb(commandLine); break;
     case Verb::about: code = runAboutVerb(commandLine); break;
+    case Verb::info: code = runInfoVerb(commandLine); break;
     case Verb::demo: code = runDemoVerb(commandLine); break;
     }
     std::fflush(stdout);

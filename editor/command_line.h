@@ -26,7 +26,7 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 inline constexpr int exitCancelled = 130;
 
-enum class Verb { help, filter, plugins, about, demo };
+enum class Verb { help, filter, plugins, about, info, demo };
 
 // The correction's parameters as the filter's descriptor carries them.
 struct CorrectionOptions {
@@ -64,6 +64,8 @@ struct CommandLine {
     CorrectionOptions correction;
     ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against
     std::int32_t listDepth = 8;
+    bool json = false;                  // info: one JSON object
+    bool exifAsJpegStream = false;      // testing: the EXIF block handed out in a JPEG stream
     std::string folder;                 // demo: the output folder
     std::int32_t demoWidth = defaultDemoWidth;
     std::int32_t demoHeight = defaultDemoHeight;

@@ -2,6 +2,8 @@
 
 #include "editor/host_services.h"
 
+#include "editor/property_suite.h"
+
 namespace maridex::editor {
 
 namespace {
@@ -17,6 +19,7 @@ void initialiseHostServices(HostServices& services)
     initialiseBasicSuite(services.basicSuite);
     registerSuite(services.suites, MX_ACTION_DESCRIPTOR_SUITE_NAME, MX_ACTION_DESCRIPTOR_SUITE_VERSION,
                   &actionDescriptorSuite());
+    registerSuite(services.suites, MX_PROPERTY_SUITE_NAME, MX_PROPERTY_SUITE_VERSION, propertySuite());
 }
 
 HostServices* activeHostServices()

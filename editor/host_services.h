@@ -24,6 +24,9 @@ struct HostServices {
     // The document that suites answer for (the target document); a filter run sets it to the
     // document it filters for its length.
     const Document* targetDocument = nullptr;
+    // Testing: the property suite hands out the EXIF block inside a JPEG stream instead of as the
+    // source file gave it.
+    bool exifAsJpegStream = false;
     HandleStore handles;
     DescriptorTokens descriptorTokens;
     ActionDescriptorStore actionDescriptors;

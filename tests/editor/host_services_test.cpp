@@ -267,9 +267,9 @@ TEST_F(HostServicesTest, SuitesAreUnavailableUntilRegisteredAndCountedWhenHeld)
 {
     MxBasicSuite& basic = services.basicSuite;
     const void* table = reinterpret_cast<const void*>(1);
-    EXPECT_EQ(basic.acquireSuite(MX_PROPERTY_SUITE_NAME, MX_PROPERTY_SUITE_VERSION, &table), MX_CODE_SUITE_UNAVAILABLE);
+    EXPECT_EQ(basic.acquireSuite("unregistered", 1, &table), MX_CODE_SUITE_UNAVAILABLE);
     EXPECT_EQ(table, nullptr);
-    EXPECT_EQ(basic.releaseSuite(MX_PROPERTY_SUITE_NAME, MX_PROPERTY_SUITE_VERSION), MX_CODE_SUITE_UNAVAILABLE);
+    EXPECT_EQ(basic.releaseSuite("unregistered", 1), MX_CODE_SUITE_UNAVAILABLE);
     EXPECT_EQ(basic.acquireSuite(nullptr, 1, &table), MX_CODE_SUITE_UNAVAILABLE);
 
     static const FakeSuite fake{5};

@@ -212,24 +212,6 @@ TEST_F(FilterPlugin, WithoutDescriptorShowsTheMenuMessageAndKeepsPixels)
     EXPECT_EQ(document.pixels, original.pixels);
 }
 
-TEST_F(FilterPlugin, RequestPointersAreRefusedUntilServed)
-{
-    Document document = makeDocument(64, 48, 8, 9);
-    const Document original = document;
-    FilterRunOptions options;
-    options.hasDescriptor = true;
-    options.descriptor = correctionDescriptor({});
-    static unsigned char buffer[256];
-    char address[32];
-    std::snprintf(address, sizeof address, "%p", static_cast<void*>(buffer));
-    putItem(options.descriptor, textItem(MX_FOURCC('e', 'x', 'M', 'a'), address));
-    FilterRunReport report;
-    EXPECT_EQ(runFilter(services, plugin, document, options, report), mxBadParameters);
-    ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_NE(shownMessages[0].find("cannot serve"), std::string::npos);
-    EXPECT_EQ(document.pixels, original.pixels);
-}
-
 TEST_F(FilterPlugin, AboutTouchesNoBlock)
 {
     EXPECT_EQ(runAbout(services, plugin, nullptr), 0);

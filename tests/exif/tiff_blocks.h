@@ -1,0 +1,139 @@
+// Small TIFF structures and JPEG streams built in tests: IFD0 at offset 8, the EXIF directory
+// after it, values longer than 4 bytes in a data area at the end.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace maridex::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Field {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    Bytes data;                       // in file order; up to 4 bytes go into the entry
+    bool rawValueField = false;       // data is the 4-byte value field itself (offsets made up)
+};
+
+inline void put16(Bytes& out, std::uint16_t value, bool big)
+{
+    if (big) {
+        out.push_back(static_cast<std::uint8_t>(value >> 8));
+        out.push_back(static_cast<std::uint8_t>(value));
+    } else {
+        out.push_back(static_cast<std::uint8_t>(value));
+        out.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+}
+
+inline void put32(Bytes& out, std::uint32_t value, bool big)
+{
+    if (big) {
+        put16(out, static_cast<std::uint16_t>(value >> 16), true);
+        put16(out, static_cast<std::uint16_t>(value), true);
+    } else {
+        put16(out, static_cast<std::uint16_t>(value), false);
+        put16(out, static_cast<std::uint16_t>(value >> 16), false);
+    }
+}
+
+inline Field ascii(std::uint16_t tag, const std::string& text)
+{
+    Bytes data(text.begin(), text.end());
+    data.push_back(0);
+    return Field{tag, 2, static_cast<std::uint32_t>(data.size()), data};
+}
+
+inline Field rational(std::uint16_t tag, std::uint32_t numerator, std::uint32_t denominator, bool big)
+{
+    Bytes data;
+    put32(data, numerator, big);
+    put32(data, denominator, big);
+    return Field{tag, 5, 1, data};
+}
+
+inline Field shortValue(std::uint16_t tag, std::uint16_t value, bool big)
+{
+    Bytes data;
+    put16(data, value, big);
+    return Field{tag, 3, 1, data};
+}
+
+// An entry whose value field holds `valueField` as it stands, such as an offset past the end.
+inline Field pointing(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t valueField, bool big)
+{
+    Bytes data;
+    put32(data, valueField, big);
+    return Field{tag, type, count, data, true};
+}
+
+inline constexpr std::uint16_t exifPointerTag = 34665;
+
+// A TIFF structure; an EXIF directory is written and pointed to when `exif` is not empty.
+inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Field>& exif = {})
+{
+    const auto directoryBytes = [](std::size_t entries) { return 2 + 12 * entries + 4; };
+    if (!exif.empty())
+        ifd0.push_back(Field{exifPointerTag, 4, 1, {}, true});
+    const std::uint32_t exifAt = static_cast<std::uint32_t>(8 + directoryBytes(ifd0.size()));
+    std::uint32_t dataAt = exifAt + static_cast<std::uint32_t>(exif.empty() ? 0 : directoryBytes(exif.size()));
+    Bytes data;
+    const auto directory = [&](Bytes& out, const std::vector<Field>& fields) {
+        put16(out, static_cast<std::uint16_t>(fields.size()), big);
+        for (const Field& field : fields) {
+            put16(out, field.tag, big);
+            put16(out, field.type, big);
+            put32(out, field.count, big);
+            if (field.tag == exifPointerTag && field.data.empty()) {
+                put32(out, exifAt, big);
+            } else if (field.rawValueField || field.data.size() <= 4) {
+                Bytes value = field.data;
+                value.resize(4, 0);
+                out.insert(out.end(), value.begin(), value.end());
+            } else {
+                put32(out, dataAt + static_cast<std::uint32_t>(data.size()), big);
+                data.insert(data.end(), field.data.begin(), field.data.end());
+            }
+        }
+        put32(out, 0, big);
+    };
+    Bytes out = big ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+    put32(out, 8, big);
+    directory(out, ifd0);
+    if (!exif.empty())
+        directory(out, exif);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A JPEG segment: marker, big-endian length counting itself, payload.
+inline Bytes segment(std::uint8_t marker, const Bytes& payload)
+{
+    Bytes out{0xFF, marker};
+    put16(out, static_cast<std::uint16_t>(payload.size() + 2), true);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+inline Bytes exifPayload(const Bytes& tiff)
+{
+    Bytes out(6 + tiff.size(), 0);
+    std::memcpy(out.data(), "Exif", 4);
+    std::copy(tiff.begin(), tiff.end(), out.begin() + 6);
+    return out;
+}
+
+inline Bytes concatenate(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+}  // namespace maridex::testing
