@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "editor/demo_command.h"
+#include "editor/document_channels.h"
 #include "editor/image_files.h"
 #include "editor/info_command.h"
 #include "editor/plugin_loader.h"
@@ -287,6 +288,10 @@ int runFilterVerb(const CommandLine& commandLine)
     if (!readImageFile(commandLine.input, document, error)) {
         printError(error);
         return exitFailure;
+    }
+    if (!commandLine.channels.empty() && !targetChannels(document, commandLine.channels, error)) {
+        printError("--channels: " + error);
+        return exitUsage;
     }
     if (!checkWritable(commandLine.output, document, error)) {
         printError(error);
@@ -564,6 +569,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             commandLine.quiet = true;
         } else if (argument == "--no-big-document") {
             commandLine.bigDocument = false;
+        } else if (argument == "--channels") {
+            ok = takeValue(commandLine.channels);
+            if (ok && commandLine.channels.find_first_not_of(", ") == std::string::npos) {
+                error = "--channels needs a list of channels, for example red,green or 1,2";
+                ok = false;
+            }
         } else if (argument == "--tile") {
             ok = takeValue(text) && parseTile(argument, text, commandLine.outputTile, error);
         } else if (argument == "--input-tile") {
@@ -747,6 +758,9 @@ Correction (maridex filter):
   --expand-top N  --expand-bottom N  --expand-left N  --expand-right N
                                        canvas expansion the correction works with, in pixels;
                                        this command does not resize the canvas
+  --channels LIST                      target only these colour channels, by name or number
+                                       from 1, comma-separated (red,green or 1,2; default all);
+                                       the others keep their pixels
   Numbers take '.' as the decimal point.
 
 General options:
@@ -768,6 +782,7 @@ Testing:
                                          advance:N       the N-th advance state answers -36
                                          abort:N         the abort test answers true from its
                                                          N-th call on
+                                         channel-read:N  the N-th channel read answers -36
   --exif-as-jpeg                       info: hand the EXIF data to the filter inside a JPEG
                                        stream instead of as the file holds it
 

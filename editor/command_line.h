@@ -60,6 +60,7 @@ struct CommandLine {
     TileSize outputTile = defaultOutputTile;
     TileSize inputTile = defaultInputTile;
     bool bigDocument = true;
+    std::string channels;               // --channels: the colour channels to target, or empty for all
     std::vector<Fault> faults;
     CorrectionOptions correction;
     ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against

@@ -18,6 +18,7 @@ constexpr FaultName faultNames[] = {
     {"handle-lock", FaultKind::handleLock},
     {"advance", FaultKind::advanceState},
     {"abort", FaultKind::abort},
+    {"channel-read", FaultKind::channelRead},
 };
 
 std::int64_t& counterOf(FaultPlan& plan, FaultKind kind)
@@ -26,6 +27,7 @@ std::int64_t& counterOf(FaultPlan& plan, FaultKind kind)
     case FaultKind::handleAllocation: return plan.handleAllocations;
     case FaultKind::handleLock: return plan.handleLocks;
     case FaultKind::advanceState: return plan.advanceStates;
+    case FaultKind::channelRead: return plan.channelReads;
     default: return plan.abortTests;
     }
 }
@@ -47,7 +49,7 @@ bool parseFault(std::string_view text, Fault& fault, std::string& error)
             found = &entry;
     if (found == nullptr) {
         error = "unknown fault kind '" + std::string(name) +
-                "' (handle-alloc, handle-lock, advance or abort)";
+                "' (handle-alloc, handle-lock, advance, abort or channel-read)";
         return false;
     }
     std::int64_t occurrence = 0;
@@ -78,6 +80,7 @@ void resetFaultCounts(FaultPlan& plan)
     plan.handleLocks = 0;
     plan.advanceStates = 0;
     plan.abortTests = 0;
+    plan.channelReads = 0;
 }
 
 }  // namespace maridex::editor

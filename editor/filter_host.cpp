@@ -8,12 +8,9 @@
 #include <new>
 #include <unordered_set>
 
+#include "editor/channel_ports_suite.h"
+#include "editor/document_channels.h"
 #include "editor/enable_expression.h"
-
-// What a channel's port stands for; the channel ports suite will read through it.
-struct MxChannelPortRecord {
-    std::int32_t channel;
-};
 
 namespace maridex::editor {
 
@@ -301,39 +298,21 @@ std::uint8_t MX_CALL procAbort(MxFilterRecord* record)
     return cancel != nullptr && cancel->load() ? 1 : 0;
 }
 
-const char* colourChannelName(ImageMode mode, std::int32_t channel)
-{
-    static const char* const rgb[] = {"Red", "Green", "Blue"};
-    static const char* const cmyk[] = {"Cyan", "Magenta", "Yellow", "Black"};
-    static const char* const lab[] = {"Lightness", "a", "b"};
-    static const char* const hsl[] = {"Hue", "Saturation", "Lightness"};
-    static const char* const hsb[] = {"Hue", "Saturation", "Brightness"};
-    switch (mode) {
-    case ImageMode::rgb: return channel < 3 ? rgb[channel] : nullptr;
-    case ImageMode::cmyk: return channel < 4 ? cmyk[channel] : nullptr;
-    case ImageMode::lab: return channel < 3 ? lab[channel] : nullptr;
-    case ImageMode::hsl: return channel < 3 ? hsl[channel] : nullptr;
-    case ImageMode::hsb: return channel < 3 ? hsb[channel] : nullptr;
-    case ImageMode::grey: return channel == 0 ? "Gray" : nullptr;
-    case ImageMode::duotone: return channel == 0 ? "Duotone" : nullptr;
-    default: return nullptr;
-    }
-}
-
+// The composite's channels form one list and every other channel a second, each linked in
+// plane order; a multichannel document has no composite.
 void describeDocument(FilterSession& session)
 {
     const Document& document = session.source;
     const auto planes = static_cast<std::size_t>(document.planes());
+    const auto compositeChannels =
+        hasComposite(document.mode) ? static_cast<std::size_t>(document.colourChannels) : std::size_t{0};
     session.channels.assign(planes, MxChannelDescription{});
     session.channelNames.assign(planes, std::string());
     session.ports.assign(planes, MxChannelPortRecord{});
     for (std::size_t index = 0; index < planes; ++index) {
         const auto channel = static_cast<std::int32_t>(index);
         const bool colour = channel < document.colourChannels;
-        const char* name = colour ? colourChannelName(document.mode, channel) : nullptr;
-        session.channelNames[index] = name != nullptr ? name
-                                      : colour        ? "Channel " + std::to_string(channel + 1)
-                                                      : "Alpha " + std::to_string(channel - document.colourChannels + 1);
+        session.channelNames[index] = channelName(document, channel);
         session.ports[index].channel = channel;
         MxChannelDescription& description = session.channels[index];
         setHeader(description, MX_CHANNEL_DESCRIPTION_VERSION);
@@ -345,14 +324,34 @@ void describeDocument(FilterSession& session)
         description.channelType = colour ? 0 : 1;
         description.port = &session.ports[index];
         description.name = session.channelNames[index].c_str();
-        description.next = index + 1 < planes ? &session.channels[index + 1] : nullptr;
+        const bool lastOfList = index + 1 == compositeChannels || index + 1 == planes;
+        description.next = lastOfList ? nullptr : &session.channels[index + 1];
     }
     setHeader(session.description, MX_DOCUMENT_DESCRIPTION_VERSION);
     session.description.imageMode = recordImageMode(document);
     session.description.depth = document.depth;
     session.description.bounds = MxRect32{0, 0, document.height, document.width};
     session.description.resolution = document.resolution;
-    session.description.targetCompositeChannels = planes > 0 ? session.channels.data() : nullptr;
+    session.description.targetCompositeChannels = compositeChannels > 0 ? &session.channels[0] : nullptr;
+    session.description.otherChannels = planes > compositeChannels ? &session.channels[compositeChannels] : nullptr;
+}
+
+// Channels that are not targeted keep their samples: the filter is given every plane, and the
+// colour channels the user did not select are put back from the source. Extra channels follow
+// the filter, as a layer's transparency does.
+void keepUntargetedChannels(const Document& source, std::vector<std::uint8_t>& output)
+{
+    if (source.targeted.size() != static_cast<std::size_t>(source.planes()))
+        return;
+    const std::size_t sampleBytes = static_cast<std::size_t>(source.bytesPerSample());
+    const std::size_t pixelBytes = static_cast<std::size_t>(source.planes()) * sampleBytes;
+    for (std::int32_t channel = 0; channel < source.colourChannels; ++channel) {
+        if (source.targeted[static_cast<std::size_t>(channel)])
+            continue;
+        const std::size_t offset = static_cast<std::size_t>(channel) * sampleBytes;
+        for (std::size_t at = offset; at < output.size(); at += pixelBytes)
+            std::memcpy(&output[at], &source.pixels[at], sampleBytes);
+    }
 }
 
 // Everything the editor sets in the record, written again before every call so that nothing a
@@ -590,9 +589,15 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
     }
 
     const Document* previousTarget = services.targetDocument;
+    const MxChannelPortRecord* previousPorts = services.channelPorts;
+    const std::size_t previousPortCount = services.channelPortCount;
     services.targetDocument = &document;
+    services.channelPorts = session.ports.data();
+    services.channelPortCount = session.ports.size();
     const std::int16_t result = runSelectors(session);
     services.targetDocument = previousTarget;
+    services.channelPorts = previousPorts;
+    services.channelPortCount = previousPortCount;
     collectDescriptor(session, result == mxNoError);
     session.pending.active = false;
 
@@ -605,6 +610,7 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
 
     report.result = result;
     if (result == mxNoError) {
+        keepUntargetedChannels(document, session.output);
         document.pixels.swap(session.output);
         report.documentChanged = true;
     }

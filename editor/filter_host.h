@@ -10,7 +10,8 @@
 // document made at start, so samples that the plug-in does not write keep their values. Advance
 // state hands out pointers straight into the document's interleaved buffer (input) and into the
 // copy (output) when all planes are asked for; a subset of planes is copied into a buffer of its
-// own and, for the output, copied back at the next advance state and at the end. A rectangle that
+// own and, for the output, copied back at the next advance state and at the end. Colour channels
+// that are not targeted keep their samples whatever the plug-in wrote. A rectangle that
 // reaches outside the image is clipped to it, and the clipped rectangle is written back into the
 // record; a rectangle whose bottom is above its top (or right left of its left) or a bad plane
 // range is refused with mxBadParameters. On success the copy replaces the document's pixels; on

@@ -2,6 +2,7 @@
 
 #include "editor/host_services.h"
 
+#include "editor/channel_ports_suite.h"
 #include "editor/property_suite.h"
 
 namespace maridex::editor {
@@ -20,6 +21,8 @@ void initialiseHostServices(HostServices& services)
     registerSuite(services.suites, MX_ACTION_DESCRIPTOR_SUITE_NAME, MX_ACTION_DESCRIPTOR_SUITE_VERSION,
                   &actionDescriptorSuite());
     registerSuite(services.suites, MX_PROPERTY_SUITE_NAME, MX_PROPERTY_SUITE_VERSION, propertySuite());
+    registerSuite(services.suites, MX_CHANNEL_PORTS_SUITE_NAME, MX_CHANNEL_PORTS_SUITE_VERSION, &channelPortsSuite());
+    registerSuite(services.suites, MX_COLOR_SPACE_SUITE_NAME, MX_COLOR_SPACE_SUITE_VERSION, &colorSpaceSuite());
 }
 
 HostServices* activeHostServices()

@@ -9,12 +9,15 @@
 
 #include "editor/action_descriptor_suite.h"
 #include "editor/basic_suite.h"
+#include "editor/color_space_suite.h"
 #include "editor/descriptors.h"
 #include "editor/faults.h"
 #include "editor/handles.h"
 #include "host/api/mx_basic_suite.h"
 #include "host/api/mx_descriptors.h"
 #include "host/api/mx_handles.h"
+
+struct MxChannelPortRecord;
 
 namespace maridex::editor {
 
@@ -24,6 +27,10 @@ struct HostServices {
     // The document that suites answer for (the target document); a filter run sets it to the
     // document it filters for its length.
     const Document* targetDocument = nullptr;
+    // The ports of the target document's channels, one per plane, set with targetDocument: the
+    // channel ports suite reads only through these.
+    const MxChannelPortRecord* channelPorts = nullptr;
+    std::size_t channelPortCount = 0;
     // Testing: the property suite hands out the EXIF block inside a JPEG stream instead of as the
     // source file gave it.
     bool exifAsJpegStream = false;
@@ -32,6 +39,7 @@ struct HostServices {
     ActionDescriptorStore actionDescriptors;
     SuiteRegistry suites;
     FaultPlan faults;
+    ColorConversionLog colorConversions;
 
     // Tables handed to plug-ins, filled by initialiseHostServices.
     MxHandleProcs handleProcs;

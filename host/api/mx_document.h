@@ -31,17 +31,24 @@ typedef struct MxDocumentDescription {
     int32_t depth;         /* bits per sample */
     MxRect32 bounds;       /* (0, 0, height, width) */
     double resolution;     /* pixels per inch */
-    const MxChannelDescription* targetCompositeChannels; /* composite channels, in order */
+    /* The channels of the composite image, in order (red, green, blue; cyan to black; ...), or
+     * null when the document has no composite (multichannel). */
+    const MxChannelDescription* targetCompositeChannels;
+    /* The channels outside the composite, in order: extra (alpha) channels, and every channel of
+     * a multichannel document; or null. */
+    const MxChannelDescription* otherChannels;
 } MxDocumentDescription;
 
-/* Memory that pixels are read into: sample s of pixel (x, y) lies at bit
- * bitOffset + y * rowBits + x * colBits from `data`. */
+/* Memory that pixels are read into: the sample of pixel (x, y), counted from the top-left corner
+ * of the area read, lies at bit bitOffset + y * rowBits + x * colBits from `data`. Offsets and
+ * steps are whole bytes; nothing is written at or beyond byteCount bytes from `data`. */
 typedef struct MxPixelMemory {
     void* data;
     int32_t rowBits;
     int32_t colBits;
     int32_t bitOffset;
-    int32_t depth; /* bits per sample */
+    int32_t depth;      /* bits per sample: 8, or 16 for values 0..32768 in native byte order */
+    uint64_t byteCount; /* bytes at data that may be written */
 } MxPixelMemory;
 
 /* Scaling of a read: `source` in document pixels is resampled onto `destination`. */

@@ -27,14 +27,20 @@ typedef struct MxPropertySuite1 {
                                   intptr_t* simpleProperty, MxHandle* complexProperty);
 } MxPropertySuite1;
 
-/* Reading channels of the document at any scale. */
+/* Reading channels of the document at any scale. Both procedures answer 0, or
+ * MX_CODE_BAD_CHANNEL_PORT for a port that is not one of the target document's, or
+ * mxBadParameters for a rectangle or a memory layout that does not fit (nothing is then written).
+ * CMYK samples are read inverted, 255 (or 32768) for no ink, as the colour space suite takes them. */
 #define MX_CHANNEL_PORTS_SUITE_NAME "Photoshop ChannelPorts Suite for Plug-ins"
 #define MX_CHANNEL_PORTS_SUITE_VERSION 3
 
+#define MX_CODE_BAD_CHANNEL_PORT ((int32_t)-50)
+
 typedef struct MxChannelPortsSuite3 {
     int32_t(MX_CALL* canRead)(MxChannelPort port, uint8_t* canRead);
-    /* Reads `area` of the scaled channel (area averaging from scaling->source onto
-     * scaling->destination) into `destination`. */
+    /* Reads `area` of the scaled channel into `destination`: the channel's scaling->source
+     * rectangle (inside the document) is resampled by area averaging onto scaling->destination,
+     * and `area` must lie inside scaling->destination. A null `scaling` reads unscaled. */
     int32_t(MX_CALL* readScaledPixels)(MxChannelPort port, const MxRect32* area,
                                        const MxPixelMemory* destination, const MxScaling* scaling);
 } MxChannelPortsSuite3;
@@ -53,9 +59,12 @@ enum {
 };
 
 typedef struct MxColorSpaceSuite1 {
-    /* Converts `count` pixels of 4 bytes from `space` to monitor RGB (bytes 1 to 3 red, green,
-     * blue). Source samples sit in the 4 bytes as the space has them: grey in byte 3, three
-     * components in bytes 1 to 3, CMYK in bytes 0 to 3. */
+    /* Converts `count` pixels of 4 bytes from `space` to monitor RGB (byte 0 set to 0, bytes 1 to
+     * 3 red, green, blue). Source samples sit in the 4 bytes as the space has them: grey in byte
+     * 3 (0 black), three components in bytes 1 to 3, CMYK in bytes 0 to 3 inverted (255 no ink).
+     * Lab holds L 0..255 for 0..100 and a, b with 128 for 0; HSL and HSB hold hue 0..255 for 0
+     * to 360 degrees. Answers 0, or mxBadParameters for an unknown space or a null pointer with a
+     * count. */
     int32_t(MX_CALL* convert8ToMonitorRGB)(int16_t space, const uint8_t* source,
                                            uint8_t* destination, uint32_t count);
 } MxColorSpaceSuite1;

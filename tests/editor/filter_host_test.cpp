@@ -514,14 +514,18 @@ TEST_F(FilterHostTest, TheDocumentIsDescribedChannelByChannel)
         recordMode = record.imageMode;
         planes = record.planes;
         resolution = record.documentInfo->resolution;
-        for (const MxChannelDescription* channel = record.documentInfo->targetCompositeChannels; channel != nullptr;
-             channel = channel->next) {
-            names.emplace_back(channel->name);
-            targeted.push_back(channel->targeted);
-            types.push_back(channel->channelType);
-            ports.push_back(channel->port);
-            EXPECT_EQ(channel->depth, 16);
-            EXPECT_EQ(channel->bounds.right, 3);
+        // The composite's channels, then the others.
+        for (const MxChannelDescription* list :
+             {record.documentInfo->targetCompositeChannels, record.documentInfo->otherChannels}) {
+            for (const MxChannelDescription* channel = list; channel != nullptr; channel = channel->next) {
+                names.emplace_back(channel->name);
+                targeted.push_back(channel->targeted);
+                types.push_back(channel->channelType);
+                ports.push_back(channel->port);
+                EXPECT_EQ(channel->depth, 16);
+                EXPECT_EQ(channel->bounds.right, 3);
+            }
+            names.emplace_back("|");
         }
         return 0;
     };
@@ -530,7 +534,7 @@ TEST_F(FilterHostTest, TheDocumentIsDescribedChannelByChannel)
     EXPECT_EQ(recordMode, mxModeRGB48);
     EXPECT_EQ(planes, 4);
     EXPECT_EQ(resolution, 300.0);
-    EXPECT_EQ(names, (std::vector<std::string>{"Red", "Green", "Blue", "Alpha 1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Red", "Green", "Blue", "|", "Alpha 1", "|"}));
     EXPECT_EQ(targeted, (std::vector<int>{1, 0, 1, 0}));
     EXPECT_EQ(types, (std::vector<int>{0, 0, 0, 1}));
     ASSERT_EQ(ports.size(), 4u);

@@ -1,0 +1,393 @@
+// The filter plug-in's preview services played in-process as the automation plug-in plays them:
+// request records in this process, their addresses as "%p" text in the descriptor, and the
+// editor's real channel ports and colour space suites behind the filter. Also `--channels` on the
+// command line, which leaves the channels that are not targeted as they were.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "editor/command_line.h"
+#include "editor/filter_host.h"
+#include "editor/image_files.h"
+#include "editor/plugin_loader.h"
+#include "host/preview_request.h"
+#include "platform/platform.h"
+
+namespace maridex::editor {
+namespace {
+
+constexpr std::uint8_t untouched = 0xEE;
+constexpr MxFourCC keyUncorrected = MX_FOURCC('p', 'r', 'U', 'n');
+constexpr MxFourCC keyCorrected = MX_FOURCC('p', 'r', 'C', 'o');
+constexpr MxFourCC keyCrosshair = MX_FOURCC('x', 'H', 'a', 'r');
+
+std::vector<std::string> shownMessages;
+
+void captureMessage(void*, void*, const char* caption, const char* text)
+{
+    shownMessages.push_back(std::string(caption) + ": " + text);
+}
+
+// A request record with its own pixels; rows carry `padding` bytes beyond the 3 * width used.
+struct Picture {
+    Picture(std::int32_t width, std::int32_t height, std::int32_t padding = 0)
+        : pixels(static_cast<std::size_t>((3 * width + padding) * height), untouched)
+    {
+        request.requested = 1;
+        request.width = width;
+        request.height = height;
+        request.rowBytes = 3 * width + padding;
+        request.pixels = pixels.data();
+    }
+    Picture(const Picture&) = delete;
+
+    // Blue, green, red of pixel (x, y).
+    std::vector<int> at(std::int32_t x, std::int32_t y) const
+    {
+        const std::uint8_t* pixel = pixels.data() + y * request.rowBytes + 3 * x;
+        return {pixel[0], pixel[1], pixel[2]};
+    }
+
+    PreviewRequest request{};
+    std::vector<std::uint8_t> pixels;
+};
+
+std::string addressText(const void* address)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", address);
+    return text;
+}
+
+Document makeDocument(ImageMode mode, std::int32_t depth, std::int32_t width, std::int32_t height,
+                      std::int32_t extraChannels = 0)
+{
+    Document document;
+    std::string problem;
+    EXPECT_TRUE(shapeDocument(document, mode, depth, width, height, extraChannels, problem)) << problem;
+    return document;
+}
+
+void fillChannel(Document& document, std::int32_t channel, std::uint32_t value)
+{
+    for (std::int32_t y = 0; y < document.height; ++y)
+        for (std::int32_t x = 0; x < document.width; ++x)
+            document.setSample(x, y, channel, value);
+}
+
+class PreviewPlugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(loadPlugin(MARIDEX_FILTER_PLUGIN, plugin, error)) << error;
+        shownMessages.clear();
+        previousSink = platform::setMessageSink(captureMessage, nullptr);
+    }
+
+    void TearDown() override
+    {
+        platform::setMessageSink(previousSink, nullptr);
+        releasePluginState(services, plugin);
+        EXPECT_EQ(services.handles.live.size(), 0u);
+        unloadPlugin(plugin);
+    }
+
+    // Plays the filter's event with the request addresses, as a preview request is played; the
+    // document must come back unchanged whatever the answer.
+    std::int16_t play(Document& document, Picture* uncorrected, Picture* corrected,
+                      const CorrectionOptions& correction = {}, std::int32_t crosshair = 0)
+    {
+        FilterRunOptions options;
+        options.hasDescriptor = true;
+        options.descriptor = correctionDescriptor(correction);
+        putItem(options.descriptor, textItem(keyUncorrected, addressText(uncorrected ? &uncorrected->request : nullptr)));
+        putItem(options.descriptor, textItem(keyCorrected, addressText(corrected ? &corrected->request : nullptr)));
+        putItem(options.descriptor, integerItem(keyCrosshair, crosshair));
+        const std::vector<std::uint8_t> before = document.pixels;
+        const std::int16_t result = runFilter(services, plugin, document, options, report);
+        EXPECT_EQ(document.pixels, before);
+        EXPECT_EQ(report.heldSuites, 0);
+        return result;
+    }
+
+    HostServices services;
+    LoadedPlugin plugin{};
+    FilterRunReport report;
+    platform::MessageSink previousSink = nullptr;
+};
+
+TEST_F(PreviewPlugin, GreyDocumentIsAveragedIntoEqualBlueGreenRedAndPaddingStaysUntouched)
+{
+    Document document = makeDocument(ImageMode::grey, 8, 4, 2);
+    const std::uint32_t values[2][4] = {{10, 30, 100, 200}, {50, 70, 0, 40}};
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+            document.setSample(x, y, 0, values[y][x]);
+    Picture picture(2, 1, 5);
+    ASSERT_EQ(play(document, &picture, nullptr), mxUserCancelled) << report.message;
+    EXPECT_EQ(picture.request.requested, 0);
+    EXPECT_EQ(picture.at(0, 0), (std::vector<int>{40, 40, 40}));
+    EXPECT_EQ(picture.at(1, 0), (std::vector<int>{85, 85, 85}));
+    for (std::size_t i = 6; i < picture.pixels.size(); ++i)
+        EXPECT_EQ(picture.pixels[i], untouched) << "padding byte " << i;
+    EXPECT_TRUE(shownMessages.empty());
+}
+
+TEST_F(PreviewPlugin, RgbDocumentsShowTheirTargetedChannels)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> targeted;   // red, green, blue, alpha
+        std::vector<int> expected;    // blue, green, red of the one preview pixel
+    };
+    const Case cases[] = {
+        {"all three", {true, true, true, false}, {30, 20, 10}},
+        {"only red, shown as grey", {true, false, false, false}, {10, 10, 10}},
+        {"only blue, shown as grey", {false, false, true, false}, {30, 30, 30}},
+        {"red and blue, green reads 0", {true, false, true, false}, {30, 0, 10}},
+        {"alpha targeted besides", {true, true, true, true}, {30, 20, 10}},
+    };
+    for (const Case& c : cases) {
+        Document document = makeDocument(ImageMode::rgb, 8, 3, 3, 1);
+        fillChannel(document, 0, 10);
+        fillChannel(document, 1, 20);
+        fillChannel(document, 2, 30);
+        fillChannel(document, 3, 255);
+        document.targeted = c.targeted;
+        Picture picture(1, 1);
+        ASSERT_EQ(play(document, &picture, nullptr), mxUserCancelled) << c.name << ": " << report.message;
+        EXPECT_EQ(picture.at(0, 0), c.expected) << c.name;
+    }
+}
+
+TEST_F(PreviewPlugin, DeepCmykAndLabDocumentsAreConvertedForTheMonitor)
+{
+    struct Case {
+        const char* name;
+        ImageMode mode;
+        std::int32_t depth;
+        std::vector<std::uint32_t> samples;
+        std::vector<int> expected;   // blue, green, red
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"16-bit RGB", ImageMode::rgb, 16, {32768, 16384, 0}, {0, 128, 255}, 0},
+        {"CMYK paper", ImageMode::cmyk, 8, {0, 0, 0, 0}, {255, 255, 255}, 2},
+        {"CMYK black ink", ImageMode::cmyk, 8, {0, 0, 0, 255}, {32, 31, 35}, 3},
+        {"CMYK cyan ink", ImageMode::cmyk, 16, {32768, 0, 0, 0}, {239, 174, 0}, 3},
+        {"Lab white", ImageMode::lab, 8, {255, 128, 128}, {255, 255, 255}, 1},
+        {"Lab mid grey", ImageMode::lab, 16, {16448, 16384, 16384}, {119, 119, 119}, 2},
+    };
+    for (const Case& c : cases) {
+        Document document = makeDocument(c.mode, c.depth, 5, 3);
+        for (std::size_t channel = 0; channel < c.samples.size(); ++channel)
+            fillChannel(document, static_cast<std::int32_t>(channel), c.samples[channel]);
+        Picture picture(2, 2);
+        ASSERT_EQ(play(document, &picture, nullptr), mxUserCancelled) << c.name << ": " << report.message;
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t x = 0; x < 2; ++x)
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(picture.at(x, y)[i], c.expected[i], c.tolerance) << c.name << ", byte " << i;
+    }
+}
+
+TEST_F(PreviewPlugin, ConversionRunsInBatchesOfSixteenThousandPixels)
+{
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        std::vector<std::uint32_t> counts;
+    };
+    const Case cases[] = {
+        {160, 100, {16000, 0}},
+        {199, 80, {15920}},
+        {16001, 2, {16000, 16000, 2}},
+    };
+    Document document = makeDocument(ImageMode::rgb, 8, 16, 8);
+    for (const Case& c : cases) {
+        services.colorConversions = {};
+        Picture picture(c.width, c.height);
+        ASSERT_EQ(play(document, &picture, nullptr), mxUserCancelled) << report.message;
+        EXPECT_EQ(services.colorConversions.counts, c.counts) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(PreviewPlugin, CorrectedPreviewOfACentredIdentityLensIsTheUncorrectedOneWithACrosshair)
+{
+    Document document = makeDocument(ImageMode::rgb, 8, 82, 62);
+    for (std::int32_t y = 0; y < 62; ++y)
+        for (std::int32_t x = 0; x < 82; ++x)
+            for (std::int32_t channel = 0; channel < 3; ++channel)
+                document.setSample(x, y, channel, static_cast<std::uint32_t>((x * 3 + y * 5 + channel * 40) % 200));
+    Picture uncorrected(41, 31, 1);
+    Picture corrected(41, 31, 3);
+    ASSERT_EQ(play(document, &uncorrected, &corrected, {}, 1), mxUserCancelled) << report.message;
+    EXPECT_EQ(uncorrected.request.requested, 0);
+    EXPECT_EQ(corrected.request.requested, 0);
+    const std::vector<int> red{0, 0, 255};
+    for (std::int32_t y = 0; y < 31; ++y) {
+        for (std::int32_t x = 0; x < 41; ++x) {
+            if (x == 20 || y == 15)
+                EXPECT_EQ(corrected.at(x, y), red) << x << ", " << y;
+            else
+                EXPECT_EQ(corrected.at(x, y), uncorrected.at(x, y)) << x << ", " << y;
+        }
+        const std::uint8_t* padding = corrected.pixels.data() + y * corrected.request.rowBytes + 3 * 41;
+        EXPECT_EQ(std::vector<std::uint8_t>(padding, padding + 3), std::vector<std::uint8_t>(3, untouched));
+    }
+
+    // Without the crosshair, and with the uncorrected picture already there, only the corrected
+    // one is rendered again.
+    Picture again(41, 31, 3);
+    uncorrected.pixels.assign(uncorrected.pixels.size(), 77);
+    uncorrected.request.requested = 0;
+    ASSERT_EQ(play(document, &uncorrected, &again), mxUserCancelled) << report.message;
+    EXPECT_EQ(uncorrected.pixels, std::vector<std::uint8_t>(uncorrected.pixels.size(), 77));
+    EXPECT_EQ(again.at(20, 15), (std::vector<int>{77, 77, 77}));
+}
+
+TEST_F(PreviewPlugin, ExpandedCanvasShowsTheImageSmallerWithinBlackBorders)
+{
+    Document document = makeDocument(ImageMode::grey, 8, 40, 20);
+    fillChannel(document, 0, 180);
+    CorrectionOptions correction;
+    correction.expandLeft = 20;
+    correction.expandRight = 20;
+    correction.expandTop = 10;
+    correction.expandBottom = 10;
+    Picture uncorrected(40, 20);
+    Picture corrected(40, 20);
+    ASSERT_EQ(play(document, &uncorrected, &corrected, correction), mxUserCancelled) << report.message;
+    // The canvas is twice the image each way, so the image fills the middle half.
+    EXPECT_EQ(corrected.at(1, 10), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(corrected.at(20, 1), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(corrected.at(20, 10), (std::vector<int>{180, 180, 180}));
+    EXPECT_EQ(corrected.at(12, 7), (std::vector<int>{180, 180, 180}));
+    EXPECT_EQ(corrected.at(28, 13), (std::vector<int>{180, 180, 180}));
+    EXPECT_EQ(corrected.at(35, 10), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(PreviewPlugin, WithoutATargetedCompositeChannelThePreviewIsLightGrey)
+{
+    const char* const message =
+        "Orvik Maridex Filter: Could not find any target composite channels.\nYou e.g. marked an alpha channel or are "
+        "using multichannel.\n\nCannot show any preview.\nThe transformation, of the marked channel(s), will work "
+        "though.";
+    Document alphaOnly = makeDocument(ImageMode::rgb, 8, 4, 4, 1);
+    alphaOnly.targeted = {false, false, false, true};
+    Document multichannel;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(multichannel, ImageMode::multichannel, 8, 4, 4, 0, problem, 2)) << problem;
+    for (Document* document : {&alphaOnly, &multichannel}) {
+        shownMessages.clear();
+        Picture picture(3, 2, 2);
+        ASSERT_EQ(play(*document, &picture, nullptr), mxUserCancelled) << report.message;
+        ASSERT_EQ(shownMessages.size(), 1u);
+        EXPECT_EQ(shownMessages[0], message);
+        EXPECT_EQ(picture.pixels, std::vector<std::uint8_t>(picture.pixels.size(), 200));
+        EXPECT_EQ(picture.request.requested, 0);
+    }
+}
+
+TEST_F(PreviewPlugin, AChannelThatCannotBeReadFailsWithPixelsAndFlagsUntouched)
+{
+    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    services.faults.faults = {{FaultKind::channelRead, 2}};
+    Picture uncorrected(2, 2);
+    Picture corrected(2, 2);
+    ASSERT_EQ(play(document, &uncorrected, &corrected), mxHostInsufficient);
+    EXPECT_EQ(uncorrected.request.requested, 1);
+    EXPECT_EQ(corrected.request.requested, 1);
+    EXPECT_EQ(uncorrected.pixels, std::vector<std::uint8_t>(uncorrected.pixels.size(), untouched));
+    EXPECT_EQ(corrected.pixels, std::vector<std::uint8_t>(corrected.pixels.size(), untouched));
+    EXPECT_TRUE(services.colorConversions.counts.empty());
+}
+
+TEST_F(PreviewPlugin, RequestsThatAreNotSetOrNotUsableAreLeftAlone)
+{
+    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    {
+        Picture picture(2, 2);
+        picture.request.requested = 0;
+        ASSERT_EQ(play(document, &picture, nullptr), mxUserCancelled) << report.message;
+        EXPECT_EQ(picture.pixels, std::vector<std::uint8_t>(picture.pixels.size(), untouched));
+        EXPECT_TRUE(services.colorConversions.counts.empty());
+    }
+    {
+        // The corrected picture needs the uncorrected one as its source; without it, it waits.
+        Picture corrected(2, 2);
+        ASSERT_EQ(play(document, nullptr, &corrected), mxUserCancelled) << report.message;
+        EXPECT_EQ(corrected.request.requested, 1);
+        EXPECT_EQ(corrected.pixels, std::vector<std::uint8_t>(corrected.pixels.size(), untouched));
+    }
+    struct Bad {
+        const char* name;
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t rowBytes;
+        bool pixels;
+    };
+    const Bad bads[] = {
+        {"rows shorter than the pixels", 4, 2, 11, true},
+        {"no width", 0, 2, 12, true},
+        {"negative height", 4, -2, 12, true},
+        {"no pixels", 4, 2, 12, false},
+    };
+    for (const Bad& bad : bads) {
+        Picture picture(4, 2);
+        picture.request.width = bad.width;
+        picture.request.height = bad.height;
+        picture.request.rowBytes = bad.rowBytes;
+        if (!bad.pixels)
+            picture.request.pixels = nullptr;
+        EXPECT_EQ(play(document, &picture, nullptr), mxBadParameters) << bad.name;
+        EXPECT_EQ(picture.request.requested, 1) << bad.name;
+        EXPECT_EQ(picture.pixels, std::vector<std::uint8_t>(picture.pixels.size(), untouched)) << bad.name;
+    }
+}
+
+TEST(ChannelsOption, CorrectsOnlyTheListedChannels)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("maridex-channels-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 64, 48, 0, problem)) << problem;
+    for (std::int32_t y = 0; y < 48; ++y)
+        for (std::int32_t x = 0; x < 64; ++x)
+            for (std::int32_t channel = 0; channel < 3; ++channel)
+                document.setSample(x, y, channel, static_cast<std::uint32_t>((x * 11 + y * 7 + channel * 60) % 256));
+    const std::string input = (folder / "in.png").string();
+    const std::string output = (folder / "out.png").string();
+    std::string error;
+    ASSERT_TRUE(writeImageFile(input, document, error)) << error;
+
+    EXPECT_EQ(runCommandLine({"filter", input, "-o", output, "--k1", "0.2", "--channels", "red,3", "--plugins",
+                              MARIDEX_PLUGIN_FOLDER, "-q"}),
+              exitSuccess);
+    Document result;
+    ASSERT_TRUE(readImageFile(output, result, error)) << error;
+    int changedRed = 0;
+    for (std::int32_t y = 0; y < 48; ++y)
+        for (std::int32_t x = 0; x < 64; ++x) {
+            changedRed += result.sample(x, y, 0) != document.sample(x, y, 0) ? 1 : 0;
+            ASSERT_EQ(result.sample(x, y, 1), document.sample(x, y, 1)) << x << ", " << y;
+        }
+    EXPECT_GT(changedRed, 1000);
+    EXPECT_NE(result.pixels, document.pixels);
+
+    EXPECT_EQ(runCommandLine({"filter", input, "-o", output, "--channels", "alpha", "--plugins", MARIDEX_PLUGIN_FOLDER}),
+              exitUsage);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace maridex::editor
