@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "editor/document.h"
 #include "editor/host_services.h"
+#include "editor/property_suite.h"
 #include "exif/camera_facts.h"
 #include "tests/exif/tiff_blocks.h"
 
@@ -240,3 +243,69 @@ TEST(CameraFactsHost, TheParserIsFreedAfterAnInvalidBlockAndKeptOtherwise)
 
 }  // namespace
 }  // namespace maridex
+
+namespace maridex::editor {
+namespace {
+
+// The property suite on its own: the document's size, the EXIF handle, and refusals.
+TEST(PropertySuite, AnswersForTheTargetDocument)
+{
+    HostServices services;
+    initialiseHostServices(services);
+    const MxPropertySuite1* suite = nullptr;
+    {
+        ActiveHostServices active(services);
+        const void* table = nullptr;
+        ASSERT_EQ(services.basicSuite.acquireSuite(MX_PROPERTY_SUITE_NAME, MX_PROPERTY_SUITE_VERSION, &table), 0);
+        suite = static_cast<const MxPropertySuite1*>(table);
+        services.basicSuite.releaseSuite(MX_PROPERTY_SUITE_NAME, MX_PROPERTY_SUITE_VERSION);
+    }
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::grey, 8, 640, 480, 0, problem)) << problem;
+    document.exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
+    ActiveHostServices active(services);
+    intptr_t simple = 0;
+    MxHandle handle = nullptr;
+
+    EXPECT_EQ(suite->getProperty(MX_PROPERTY_SIGNATURE, MX_PROPERTY_DOCUMENT_WIDTH, 0, &simple, &handle),
+              propertyUnknown) << "no target document yet";
+    services.targetDocument = &document;
+    ASSERT_EQ(suite->getProperty(MX_PROPERTY_SIGNATURE, MX_PROPERTY_DOCUMENT_WIDTH, 0, &simple, nullptr), 0);
+    EXPECT_EQ(simple, 640);
+    ASSERT_EQ(suite->getProperty(MX_PROPERTY_SIGNATURE, MX_PROPERTY_DOCUMENT_HEIGHT, 0, &simple, nullptr), 0);
+    EXPECT_EQ(simple, 480);
+    EXPECT_EQ(suite->getProperty(MX_FOURCC('x', 'x', 'x', 'x'), MX_PROPERTY_EXIF, 0, nullptr, &handle), propertyUnknown);
+    EXPECT_EQ(suite->getProperty(MX_PROPERTY_SIGNATURE, MX_FOURCC('n', 'o', 'n', 'e'), 0, &simple, &handle),
+              propertyUnknown);
+
+    // The EXIF block as the file gave it, in a handle of its own for the caller to dispose of.
+    ASSERT_EQ(suite->getProperty(MX_PROPERTY_SIGNATURE, MX_PROPERTY_EXIF, 0, nullptr, &handle), 0);
+    ASSERT_NE(handle, nullptr);
+    const std::span<std::uint8_t> bytes = handleBytes(services.handles, handle);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), document.exif);
+    disposeHandle(services.handles, handle);
+
+    // As a JPEG stream: start of image, JFIF, the APP1 with the block, end of image.
+    services.exifAsJpegStream = true;
+    ASSERT_EQ(suite->getProperty(MX_PROPERTY_SIGNATURE, MX_PROPERTY_EXIF, 0, nullptr, &handle), 0);
+    const std::span<std::uint8_t> stream = handleBytes(services.handles, handle);
+    ASSERT_EQ(stream.size(), 2 + 18 + 4 + document.exif.size() + 2);
+    EXPECT_EQ(stream[0], 0xFF);
+    EXPECT_EQ(stream[1], 0xD8);
+    EXPECT_EQ(stream[20], 0xFF);
+    EXPECT_EQ(stream[21], 0xE1);
+    EXPECT_EQ((stream[22] << 8) | stream[23], static_cast<int>(document.exif.size() + 2));
+    EXPECT_TRUE(std::equal(document.exif.begin(), document.exif.end(), stream.begin() + 24));
+    EXPECT_EQ(stream[stream.size() - 1], 0xD9);
+    disposeHandle(services.handles, handle);
+
+    document.exif.clear();
+    handle = reinterpret_cast<MxHandle>(&document);
+    ASSERT_EQ(suite->getProperty(MX_PROPERTY_SIGNATURE, MX_PROPERTY_EXIF, 0, nullptr, &handle), 0);
+    EXPECT_EQ(handle, nullptr) << "a document without EXIF answers with no handle";
+    EXPECT_TRUE(services.handles.live.empty());
+}
+
+}  // namespace
+}  // namespace maridex::editor
