@@ -248,7 +248,8 @@ bool scanForHeader(ExifParser& parser)
 {
     const std::uint64_t size = usableSize(parser);
     for (std::uint64_t at = 0; size - at >= 4; ++at) {
-        if (isTiffHeader(parser.base + at)) {
+        const std::uint8_t first = parser.base[at];
+        if ((first == 'I' || first == 'M') && isTiffHeader(parser.base + at)) {
             parser.base += at;
             parser.size = static_cast<std::int32_t>(size - at);
             return true;
