@@ -2,6 +2,7 @@
 // lines, files and locales.
 
 #include "profiles/lens_profile.h"
+#include "profiles/zoom_interpolation.h"
 
 #include <gtest/gtest.h>
 
@@ -461,6 +462,10 @@ TEST(LensProfileExamples, BothExamplesRead)
     EXPECT_GT(zoom->pixelsize, 0.0);
     EXPECT_GT(zoom->xresolution, 0);
     EXPECT_GT(zoom->yresolution, 0);
+    // The worked example of the format guide.
+    const ProfileSelection at42 = interpolateProfile(*zoom, 42.0);
+    ASSERT_EQ(at42.result, selectionValues);
+    EXPECT_NEAR(at42.values.k1, -0.014813, 5e-7);
 }
 
 }  // namespace
