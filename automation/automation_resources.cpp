@@ -5,7 +5,6 @@
 
 #include "automation/automation_parameters.h"
 #include "host/api/mx_descriptors.h"
-#include "host/resource_writer.h"
 
 namespace maridex::automation {
 
@@ -71,78 +70,11 @@ constexpr TerminologySuite suites[] = {
 
 constexpr Terminology terminologyDescription = {1, 0, 0, 0, suites};
 
-constexpr std::uint32_t versionWord(std::uint16_t major, std::uint16_t minor)
-{
-    return std::uint32_t{major} << 16 | minor;
-}
-
-void addEvent(ResourceWriter& writer, const TerminologyEvent& event)
-{
-    beginList(writer, MX_AETE_EVENT);
-    addText(writer, MX_AETE_NAME, event.name);
-    addText(writer, MX_AETE_DESCRIPTION, event.description);
-    addFourCC(writer, MX_AETE_CLASS, event.classId);
-    addFourCC(writer, MX_AETE_ID, event.eventId);
-    beginList(writer, MX_AETE_REPLY);
-    addFourCC(writer, MX_AETE_TYPE, event.replyType);
-    endList(writer);
-    beginList(writer, MX_AETE_DIRECT_PARAMETER);
-    addFourCC(writer, MX_AETE_TYPE, event.directParameterType);
-    addValue(writer, MX_AETE_FLAGS, event.directParameterFlags);
-    endList(writer);
-    for (const TerminologyParameter& parameter : event.parameters) {
-        beginList(writer, MX_AETE_PARAMETER);
-        addText(writer, MX_AETE_NAME, parameter.name);
-        addFourCC(writer, MX_AETE_KEY, parameter.key);
-        addFourCC(writer, MX_AETE_TYPE, parameter.type);
-        addText(writer, MX_AETE_DESCRIPTION, parameter.description);
-        addValue(writer, MX_AETE_FLAGS, parameter.flags);
-        endList(writer);
-    }
-    endList(writer);
-}
-
-void addEnumeration(ResourceWriter& writer, const TerminologyEnumeration& enumeration)
-{
-    beginList(writer, MX_AETE_ENUMERATION);
-    addFourCC(writer, MX_AETE_ID, enumeration.id);
-    for (const TerminologyEnumeratedValue& value : enumeration.values) {
-        beginList(writer, MX_AETE_ENUMERATED_VALUE);
-        addText(writer, MX_AETE_NAME, value.name);
-        addFourCC(writer, MX_AETE_CODE, value.code);
-        addText(writer, MX_AETE_DESCRIPTION, value.description);
-        endList(writer);
-    }
-    endList(writer);
-}
-
 }  // namespace
 
 const Terminology& automationTerminology()
 {
     return terminologyDescription;
-}
-
-std::vector<std::uint8_t> buildTerminologyResource(const Terminology& description)
-{
-    ResourceWriter writer;
-    addValue(writer, MX_AETE_VERSION, versionWord(description.majorVersion, description.minorVersion));
-    addValue(writer, MX_AETE_LANGUAGE, description.language);
-    addValue(writer, MX_AETE_SCRIPT, description.script);
-    for (const TerminologySuite& suite : description.suites) {
-        beginList(writer, MX_AETE_SUITE);
-        addText(writer, MX_AETE_NAME, suite.name);
-        addText(writer, MX_AETE_DESCRIPTION, suite.description);
-        addFourCC(writer, MX_AETE_ID, suite.id);
-        addValue(writer, MX_AETE_LEVEL, suite.level);
-        addValue(writer, MX_AETE_VERSION, suite.version);
-        for (const TerminologyEvent& event : suite.events)
-            addEvent(writer, event);
-        for (const TerminologyEnumeration& enumeration : suite.enumerations)
-            addEnumeration(writer, enumeration);
-        endList(writer);
-    }
-    return finishResource(writer);
 }
 
 std::span<const std::uint8_t> automationTerminologyResource()
