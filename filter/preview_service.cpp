@@ -42,7 +42,9 @@ constexpr const char* noTargetMessage =
 
 bool requestUsable(const PreviewRequest& request)
 {
-    if (request.pixels == nullptr || request.width <= 0 || request.height <= 0)
+    // Work rows are described to the editor in bits, 32 per pixel.
+    if (request.pixels == nullptr || request.width <= 0 || request.height <= 0 ||
+        request.width > INT32_MAX / 32)
         return false;
     const std::int64_t rowBytes = request.rowBytes;
     if (rowBytes < std::int64_t{3} * request.width)
