@@ -16,3 +16,8 @@ if(MARIDEX_SANITIZE)
   add_compile_options(-fsanitize=${MARIDEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${MARIDEX_SANITIZE})
 endif()
+
+# Fuzz builds instrument every library for coverage, so the fuzzer sees past its own file.
+if(MARIDEX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
