@@ -1,9 +1,10 @@
-// The automation plug-in's terminology table and its builder. The keys and codes come from the
+// The automation plug-in's resource tables and their builders. The keys and codes come from the
 // parameter block's header, so the terminology and the descriptor cannot drift apart.
 
 #include "automation/automation_resources.h"
 
 #include "automation/automation_parameters.h"
+#include "host/api/mx_automation.h"
 #include "host/api/mx_descriptors.h"
 
 namespace maridex::automation {
@@ -14,6 +15,24 @@ constexpr MxFourCC typeImageReference = MX_FOURCC('#', 'I', 'm', 'R');
 constexpr MxFourCC typeNone = MX_FOURCC('n', 'u', 'l', 'l');
 
 constexpr const char* toolDescription = "Tool for correction of lens distortion";
+
+// Offered for documents of these modes, or of 16 bits per channel.
+constexpr PluginDescription pluginDescription = {
+    MX_KIND_AUTOMATION,
+    "Orvik Maridex...",
+    "Orvik",
+    1,
+    0,
+    MX_AUTOMATION_ENTRY_NAME,
+    0,
+    {0, automationEvent, automationEvent, MX_RESOURCE_ID, "Orvik Maridex"},
+    "in (PSHOP_ImageMode, RGBMode, GrayScaleMode,CMYKMode, HSLMode, HSBMode, MultichannelMode,DuotoneMode, "
+    "LabMode, RGB48Mode, Gray16Mode) ||PSHOP_ImageDepth == 16",
+    0,
+    0,
+    {0x80, 0x00, 0x00, 0x00},
+    {},
+};
 
 constexpr std::uint16_t flagsNone = 0x0000;
 constexpr std::uint16_t flagsEnumerated = 0x2000;
@@ -70,7 +89,35 @@ constexpr TerminologySuite suites[] = {
 
 constexpr Terminology terminologyDescription = {1, 0, 0, 0, suites};
 
+// Members are built in order: the bytes first, then the entries that point into them.
+struct BuiltResources {
+    std::vector<std::uint8_t> plugin = buildPluginResource(pluginDescription);
+    std::span<const std::uint8_t> terminology = automationTerminologyResource();
+    MxResource resources[2] = {
+        {MX_RESOURCE_PLUGIN, MX_RESOURCE_ID, static_cast<std::uint32_t>(plugin.size()), plugin.data()},
+        {MX_RESOURCE_TERMINOLOGY, MX_RESOURCE_ID, static_cast<std::uint32_t>(terminology.size()),
+         terminology.data()},
+    };
+    MxResourceDirectory directory = {
+        {sizeof(MxResourceDirectory), MX_RESOURCE_DIRECTORY_VERSION},
+        2,
+        resources,
+    };
+};
+
 }  // namespace
+
+const PluginDescription& automationPluginDescription()
+{
+    return pluginDescription;
+}
+
+const MxResourceDirectory* automationResources()
+{
+    // Built on whichever thread asks first; the others wait for it.
+    static const BuiltResources built;
+    return &built.directory;
+}
 
 const Terminology& automationTerminology()
 {

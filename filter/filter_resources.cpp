@@ -13,7 +13,7 @@ namespace {
 constexpr MxFourCC typeImageReference = MX_FOURCC('#', 'I', 'm', 'R');
 constexpr MxFourCC typeNone = MX_FOURCC('n', 'u', 'l', 'l');
 
-constexpr const char* filterName = "Orvik Maridex Filter";
+constexpr const char* filterName = filterScope;
 constexpr const char* toolDescription = "Tool for correction of lens distortion";
 
 constexpr std::uint32_t modeBit(std::int32_t mode)

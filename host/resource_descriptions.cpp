@@ -65,7 +65,12 @@ std::vector<std::uint8_t> buildPluginResource(const PluginDescription& descripti
     addText(writer, MX_PROPERTY_CATEGORY, description.category);
     addValue(writer, MX_PROPERTY_VERSION, versionWord(description.majorVersion, description.minorVersion));
     addText(writer, MX_PROPERTY_ENTRY_X86, description.entryPoint);
-    addValue(writer, MX_PROPERTY_MODES, description.modes);
+    // An automation plug-in has no modes, size limit or filter cases; its flags come first.
+    const bool automation = description.kind == MX_KIND_AUTOMATION;
+    if (automation)
+        addBytes(writer, MX_PROPERTY_FLAGS, description.expandedFlags);
+    else
+        addValue(writer, MX_PROPERTY_MODES, description.modes);
     beginList(writer, MX_PROPERTY_TERMINOLOGY);
     addValue(writer, MX_TERMS_VERSION, description.terminology.version);
     addFourCC(writer, MX_TERMS_CLASS, description.terminology.classId);
@@ -74,6 +79,8 @@ std::vector<std::uint8_t> buildPluginResource(const PluginDescription& descripti
     addText(writer, MX_TERMS_SCOPE, description.terminology.scope);
     endList(writer);
     addText(writer, MX_PROPERTY_ENABLE, description.enableExpression);
+    if (automation)
+        return finishResource(writer);
     const std::uint32_t maximumSize[] = {description.maximumWidth, description.maximumHeight};
     addValues(writer, MX_PROPERTY_MAX_SIZE, maximumSize);
     addBytes(writer, MX_PROPERTY_FLAGS, description.expandedFlags);

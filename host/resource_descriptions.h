@@ -7,7 +7,9 @@
 // Plug-in resource properties, in this order: kind, name, category, version (major << 16 |
 // minor), entry point, modes, terminology reference (a list: version, class, event, resource id,
 // scope), enable expression, maximum size (width and height, two values), expanded flags (four
-// bytes as stored), filter case info (seven cases of four bytes).
+// bytes as stored), filter case info (seven cases of four bytes). An automation plug-in's resource
+// holds kind, name, category, version, entry point, expanded flags, terminology reference and
+// enable expression, in this order.
 //
 // Terminology layout, each list in this order:
 //   resource    := 'vers' (major << 16 | minor), 'lang', 'scrp', 'suit' list per suite
