@@ -2,8 +2,10 @@
 
 #include "editor/host_services.h"
 
+#include "editor/action_control_suite.h"
 #include "editor/channel_ports_suite.h"
 #include "editor/property_suite.h"
+#include "editor/ui_hooks_suite.h"
 
 namespace maridex::editor {
 
@@ -23,6 +25,10 @@ void initialiseHostServices(HostServices& services)
     registerSuite(services.suites, MX_PROPERTY_SUITE_NAME, MX_PROPERTY_SUITE_VERSION, propertySuite());
     registerSuite(services.suites, MX_CHANNEL_PORTS_SUITE_NAME, MX_CHANNEL_PORTS_SUITE_VERSION, &channelPortsSuite());
     registerSuite(services.suites, MX_COLOR_SPACE_SUITE_NAME, MX_COLOR_SPACE_SUITE_VERSION, &colorSpaceSuite());
+    registerSuite(services.suites, MX_UI_HOOKS_SUITE_NAME, MX_UI_HOOKS_SUITE_VERSION, &uiHooksSuite());
+    registerSuite(services.suites, MX_ACTION_REFERENCE_SUITE_NAME, MX_ACTION_REFERENCE_SUITE_VERSION,
+                  &actionReferenceSuite());
+    registerSuite(services.suites, MX_ACTION_CONTROL_SUITE_NAME, MX_ACTION_CONTROL_SUITE_VERSION, &actionControlSuite());
 }
 
 HostServices* activeHostServices()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "editor/action_descriptor_suite.h"
+#include "editor/action_reference_suite.h"
 #include "editor/basic_suite.h"
 #include "editor/color_space_suite.h"
 #include "editor/descriptors.h"
@@ -37,6 +38,7 @@ struct HostServices {
     HandleStore handles;
     DescriptorTokens descriptorTokens;
     ActionDescriptorStore actionDescriptors;
+    ActionReferenceStore actionReferences;
     SuiteRegistry suites;
     FaultPlan faults;
     ColorConversionLog colorConversions;
