@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <functional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "editor/command_line.h"
 #include "editor/image_files.h"
@@ -96,6 +99,45 @@ int runPlays(const DemoOptions& options, const CorrectionFit& fit, Document& dis
     return code;
 }
 
+struct PictureJob {
+    std::string path;
+    const Document* document;
+    bool written = false;
+    std::string error;
+    StraightnessReport straightness;
+};
+
+void finishPicture(PictureJob& job) noexcept
+{
+    try {
+        job.written = writeImageFile(job.path, *job.document, job.error);
+        if (job.written)
+            job.straightness = measureStraightness(*job.document);
+    } catch (...) {
+        job.written = false;
+    }
+}
+
+// Encoding takes most of the demonstration's time, so the pictures are written and measured at
+// once, each on a thread of its own; a thread that cannot be started leaves its picture to
+// this one.
+template <std::size_t count>
+void finishPictures(PictureJob (&jobs)[count])
+{
+    std::vector<std::thread> helpers;
+    helpers.reserve(count - 1);
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(finishPicture, std::ref(jobs[i]));
+        } catch (const std::system_error&) {
+            finishPicture(jobs[i]);
+        }
+    }
+    finishPicture(jobs[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 void appendStraightness(std::string& text, const DemoPicture& picture)
 {
     const std::string name = std::filesystem::path(picture.path).filename().string();
@@ -142,15 +184,16 @@ int demonstrate(const DemoOptions& options, DemoReport& report, std::string& err
         return code;
 
     const std::filesystem::path folder = options.folder;
-    const struct {
-        const char* name;
-        const Document* document;
-    } pictures[] = {{"chart.png", &chart}, {"distorted.png", &distorted}, {"corrected.png", &corrected}};
-    for (const auto& picture : pictures) {
-        const std::string path = (folder / picture.name).string();
-        if (!writeImageFile(path, *picture.document, error))
+    PictureJob jobs[] = {{(folder / "chart.png").string(), &chart, false, {}, {}},
+                         {(folder / "distorted.png").string(), &distorted, false, {}, {}},
+                         {(folder / "corrected.png").string(), &corrected, false, {}, {}}};
+    finishPictures(jobs);
+    for (const PictureJob& job : jobs) {
+        if (!job.written) {
+            error = job.error.empty() ? "cannot write " + job.path : job.error;
             return exitFailure;
-        report.pictures.push_back({path, measureStraightness(*picture.document)});
+        }
+        report.pictures.push_back({job.path, job.straightness});
     }
     return exitSuccess;
 }
