@@ -155,5 +155,46 @@ TEST(AutomationTerminology, BytesAreBuiltOnceFromTheDescription)
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), rebuilt.begin(), rebuilt.end()));
 }
 
+TEST(AutomationPluginResource, PropertiesInOrderAsTheEditorReadsThem)
+{
+    const MxResourceDirectory* directory = automationResources();
+    ASSERT_NE(directory, nullptr);
+    ASSERT_EQ(directory->count, 2u);
+    const std::span<const std::uint8_t> bytes(directory->resources[0].bytes, directory->resources[0].length);
+
+    std::vector<editor::ResourceProperty> properties;
+    std::string error;
+    ASSERT_TRUE(editor::decodePropertyList(bytes, properties, error)) << error;
+    std::vector<MxFourCC> keys;
+    for (const editor::ResourceProperty& property : properties)
+        keys.push_back(property.key);
+    const std::vector<MxFourCC> order = {fourCC("kind"), fourCC("name"), fourCC("catg"), fourCC("vers"),
+                                         fourCC("wx86"), fourCC("expf"), fourCC("hstm"), fourCC("enbl")};
+    EXPECT_EQ(keys, order);
+
+    editor::PluginResources resources;
+    ASSERT_TRUE(editor::readResourceDirectory(directory, resources, error)) << error;
+    EXPECT_EQ(resources.kind, fourCC("8LIZ"));
+    EXPECT_EQ(resources.name, "Orvik Maridex...");
+    EXPECT_EQ(resources.category, "Orvik");
+    EXPECT_EQ(resources.version, 1u << 16);
+    EXPECT_EQ(resources.entryPoint, "AutoPluginMain");
+    EXPECT_EQ(resources.flags, (std::vector<std::uint8_t>{0x80, 0, 0, 0}));
+    EXPECT_FALSE(resources.hasModes);
+    EXPECT_FALSE(resources.hasMaximumSize);
+    EXPECT_TRUE(resources.caseInfo.empty());
+    ASSERT_TRUE(resources.terminologyReference.present);
+    EXPECT_EQ(resources.terminologyReference.version, 0);
+    EXPECT_EQ(resources.terminologyReference.classId, fourCC("MdxA"));
+    EXPECT_EQ(resources.terminologyReference.eventId, fourCC("MdxA"));
+    EXPECT_EQ(resources.terminologyReference.resourceId, 16000);
+    EXPECT_EQ(resources.terminologyReference.scope, "Orvik Maridex");
+    EXPECT_EQ(resources.enableExpression,
+              "in (PSHOP_ImageMode, RGBMode, GrayScaleMode,CMYKMode, HSLMode, HSBMode, MultichannelMode,DuotoneMode, "
+              "LabMode, RGB48Mode, Gray16Mode) ||PSHOP_ImageDepth == 16");
+    ASSERT_TRUE(resources.hasTerminology);
+    EXPECT_EQ(resources.terminology.suites.at(0).events.at(0).name, "Orvik Maridex");
+}
+
 }  // namespace
 }  // namespace maridex::automation
