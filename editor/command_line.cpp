@@ -18,6 +18,7 @@
 #include <limits>
 #include <system_error>
 
+#include "editor/correct_command.h"
 #include "editor/demo_command.h"
 #include "editor/document_channels.h"
 #include "editor/image_files.h"
@@ -50,6 +51,11 @@ constexpr NamedCode orientationNames[] = {
     {"bottom-normal", MX_FOURCC('o', 'r', 'B', 'N')}, {"right-normal", MX_FOURCC('o', 'r', 'R', 'N')},
     {"top-mirrored", MX_FOURCC('o', 'r', 'T', 'M')},  {"left-mirrored", MX_FOURCC('o', 'r', 'L', 'M')},
     {"bottom-mirrored", MX_FOURCC('o', 'r', 'B', 'M')}, {"right-mirrored", MX_FOURCC('o', 'r', 'R', 'M')},
+};
+
+constexpr NamedCode expandNames[] = {
+    {"none", MX_FOURCC('e', 'x', 'n', 'o')}, {"inner", MX_FOURCC('e', 'x', 'i', 'n')},
+    {"outer", MX_FOURCC('e', 'x', 'o', 'u')}, {"custom", MX_FOURCC('e', 'x', 'c', 'u')},
 };
 
 struct ModeWord {
@@ -381,6 +387,21 @@ int runDemoVerb(const CommandLine& commandLine)
     return exitSuccess;
 }
 
+int runStepVerb(const CommandLine& commandLine)
+{
+    CommandEnvironment environment;
+    environment.cancelRequested = &interrupted;
+    environment.progress = drawProgress;
+    environment.printError = printError;
+    environment.endProgressLine = endProgressLine;
+    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1;
+    InterruptScope interrupt;
+    const int code = commandLine.verb == Verb::correct ? runCorrectVerb(commandLine, environment)
+                                                       : runReplayVerb(commandLine, environment);
+    endProgressLine();
+    return code;
+}
+
 int runInfoVerb(const CommandLine& commandLine)
 {
     Document document;
@@ -515,6 +536,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     commandLine = CommandLine{};
     std::vector<std::string> positional;
     bool verbGiven = false;
+    bool stepOptionGiven = false;   // --expand, --size-limit or --save-action
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         std::string argument = arguments[index];
         std::string value;
@@ -628,6 +650,22 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             ok = expansion(correction.expandLeft);
         } else if (argument == "--expand-right") {
             ok = expansion(correction.expandRight);
+        } else if (argument == "--expand") {
+            ok = takeValue(text) && parseName(argument, text, expandNames, commandLine.expandMode, error);
+            stepOptionGiven = true;
+        } else if (argument == "--size-limit") {
+            std::int64_t limit = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 1, maximumSide, limit, error);
+            commandLine.hasSizeLimit = true;
+            commandLine.sizeLimit = static_cast<std::int32_t>(limit);
+            stepOptionGiven = true;
+        } else if (argument == "--save-action") {
+            ok = takeValue(commandLine.saveAction);
+            if (ok && commandLine.saveAction.empty()) {
+                error = "--save-action needs a file";
+                ok = false;
+            }
+            stepOptionGiven = true;
         } else if (argument == "--size") {
             ok = takeValue(text) && parseDemoSize(text, commandLine.demoWidth, commandLine.demoHeight, error);
         } else if (argument == "--json") {
@@ -659,11 +697,15 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 commandLine.verb = Verb::demo;
             } else if (argument == "info") {
                 commandLine.verb = Verb::info;
+            } else if (argument == "correct") {
+                commandLine.verb = Verb::correct;
+            } else if (argument == "replay") {
+                commandLine.verb = Verb::replay;
             } else if (argument == "help") {
                 commandLine.verb = Verb::help;
                 return true;
             } else {
-                error = "unknown command '" + argument + "' (filter, plugins, about, info, demo or help)";
+                error = "unknown command '" + argument + "' (filter, correct, replay, plugins, about, info, demo or help)";
                 ok = false;
             }
         } else {
@@ -672,9 +714,47 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         if (!ok)
             return false;
     }
+    if (stepOptionGiven && commandLine.verb != Verb::correct) {
+        error = "--expand, --size-limit and --save-action belong to maridex correct";
+        return false;
+    }
     switch (commandLine.verb) {
     case Verb::help:
         break;
+    case Verb::correct: {
+        CorrectionOptions& correction = commandLine.correction;
+        if (positional.size() != 1 || commandLine.output.empty()) {
+            error = "usage: maridex correct IN -o OUT [options]";
+            return false;
+        }
+        // The plug-in takes the orientation and the width in units from the document itself.
+        if (correction.widthInUnits != CorrectionOptions{}.widthInUnits ||
+            correction.orientation != CorrectionOptions{}.orientation) {
+            error = "correct takes the orientation and the width in units from the document; "
+                    "--orientation and --width-in-units belong to maridex filter";
+            return false;
+        }
+        const bool sidesGiven = correction.expandTop != 0 || correction.expandBottom != 0 ||
+                                correction.expandLeft != 0 || correction.expandRight != 0;
+        if (sidesGiven && commandLine.expandMode != MX_FOURCC('e', 'x', 'c', 'u')) {
+            error = "--expand-top, --expand-bottom, --expand-left and --expand-right need --expand custom";
+            return false;
+        }
+        commandLine.input = positional[0];
+        return true;
+    }
+    case Verb::replay:
+        if (positional.size() < 2 || commandLine.output.empty()) {
+            error = "usage: maridex replay ACTION IN... -o OUTDIR";
+            return false;
+        }
+        if (!(commandLine.correction == CorrectionOptions{})) {
+            error = "replay plays the step as the action file holds it; it takes no correction options";
+            return false;
+        }
+        commandLine.action = positional[0];
+        commandLine.inputs.assign(positional.begin() + 1, positional.end());
+        return true;
     case Verb::filter:
         if (positional.size() != 1 || commandLine.output.empty()) {
             error = "usage: maridex filter IN -o OUT [options]";
@@ -719,7 +799,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     }
     }
     if (!positional.empty()) {
-        error = "usage: maridex filter|plugins|about|info|demo|help ...";
+        error = "usage: maridex filter|correct|replay|plugins|about|info|demo|help ...";
         return false;
     }
     return true;
@@ -729,6 +809,15 @@ std::string helpText()
 {
     return R"(Usage:
   maridex filter IN -o OUT [options]   correct the lens distortion of an image file
+  maridex correct IN -o OUT [options] [--save-action FILE]
+                                       the same as one step of the automation plug-in
+                                       "Orvik Maridex...", which also fits the canvas to the
+                                       corrected image; --save-action writes the step as it
+                                       was recorded, for replay
+  maridex replay ACTION IN... -o OUTDIR
+                                       play a saved step without dialog on every input file,
+                                       each written into OUTDIR under its own name; a file
+                                       that fails is reported and the others still run
   maridex plugins [--mode MODE --depth 8|16]
                                        list the plug-ins found and whether each is enabled
                                        for a document of that mode and depth (default RGB 8)
@@ -744,7 +833,7 @@ std::string helpText()
                                        grid lines are in each (default 3000x2000, bicubic)
   maridex help | --help                this text
 
-Correction (maridex filter):
+Correction (maridex filter and maridex correct):
   --k1 N  --k2 N  --k3 N               radial coefficients (default 0)
   --p1 N  --p2 N                       tangential coefficients (default 0)
   --xc N  --yc N                       lens centre offset from the image centre (default 0)
@@ -754,10 +843,16 @@ Correction (maridex filter):
   --interp bilinear|bicubic|lanczos6|lanczos8|lanczos12      (default bicubic)
   --orientation top-normal|left-normal|bottom-normal|right-normal|
                 top-mirrored|left-mirrored|bottom-mirrored|right-mirrored
-                                       how the camera was held (default top-normal)
+                                       filter: how the camera was held (default top-normal)
   --expand-top N  --expand-bottom N  --expand-left N  --expand-right N
-                                       canvas expansion the correction works with, in pixels;
-                                       this command does not resize the canvas
+                                       filter: canvas expansion the correction works with, in
+                                       pixels; filter does not resize the canvas.
+                                       correct: the sides of --expand custom (negative crops)
+  --expand none|inner|outer|custom     correct: keep the canvas, fit it inside the corrected
+                                       image, around all of it, or by the four sides above
+                                       (default inner)
+  --size-limit N                       correct: the largest side a fitted canvas may have
+                                       (default: the longer side plus 3000, in thousands)
   --channels LIST                      target only these colour channels, by name or number
                                        from 1, comma-separated (red,green or 1,2; default all);
                                        the others keep their pixels
@@ -768,6 +863,7 @@ General options:
                                        the run succeeds, never over the input
   --plugins DIR                        plug-ins folder (default: $MARIDEX_PLUGINS, else
                                        "plugins" beside the executable)
+  The next five shape every filter run: filter, correct, replay and demo.
   --tile WxH                           suggested output tile size (default 1024x1024)
   --input-tile WxH                     suggested input tile size (default 256x256)
   --no-big-document                    offer only 16-bit coordinates; documents above 32767
@@ -807,6 +903,8 @@ int runCommandLine(const std::vector<std::string>& arguments)
     case Verb::about: code = runAboutVerb(commandLine); break;
     case Verb::info: code = runInfoVerb(commandLine); break;
     case Verb::demo: code = runDemoVerb(commandLine); break;
+    case Verb::correct:
+    case Verb::replay: code = runStepVerb(commandLine); break;
     }
     std::fflush(stdout);
     platform::setMessageSink(previous, nullptr);

@@ -1,7 +1,8 @@
 // The editor's command line: `maridex filter IN -o OUT [options]` plays the correction filter's
 // event on an image file, `maridex plugins` lists the plug-ins found, `maridex about PLUGIN` shows
 // a plug-in's about box, `maridex demo OUTDIR` distorts and corrects a test chart through the
-// filter (demo_command.h), and `maridex help` says all of this.
+// filter (demo_command.h), `maridex correct` and `maridex replay` run the correction as a step of
+// the automation plug-in (correct_command.h), and `maridex help` says all of this.
 //
 // Numbers are read strictly, with "." as the decimal point whatever the locale. Every bad input
 // ends the run with one line on standard error and a non-zero exit code: 2 for a usage error
@@ -26,7 +27,7 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 inline constexpr int exitCancelled = 130;
 
-enum class Verb { help, filter, plugins, about, info, demo };
+enum class Verb { help, filter, plugins, about, info, demo, correct, replay };
 
 // The correction's parameters as the filter's descriptor carries them.
 struct CorrectionOptions {
@@ -70,6 +71,13 @@ struct CommandLine {
     std::string folder;                 // demo: the output folder
     std::int32_t demoWidth = defaultDemoWidth;
     std::int32_t demoHeight = defaultDemoHeight;
+    // correct and replay
+    MxFourCC expandMode = MX_FOURCC('e', 'x', 'i', 'n');   // --expand
+    bool hasSizeLimit = false;           // --size-limit; otherwise the plug-in's own
+    std::int32_t sizeLimit = 0;
+    std::string saveAction;              // correct: --save-action FILE
+    std::string action;                  // replay: the action file
+    std::vector<std::string> inputs;     // replay: the input files
 };
 
 // Parses the arguments after the program name. False with one line in `error` on a usage error.

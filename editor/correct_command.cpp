@@ -1,0 +1,279 @@
+// Running the automation plug-in's step on image files: one file at a time, read, played as one
+// automation run and written only when the run succeeded.
+
+#include "editor/correct_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "editor/action_files.h"
+#include "editor/automation_host.h"
+#include "editor/image_files.h"
+#include "editor/plugin_loader.h"
+
+namespace maridex::editor {
+
+namespace {
+
+constexpr MxFourCC interpolationType = MX_FOURCC('i', 'n', 't', 'T');
+constexpr MxFourCC expandType = MX_FOURCC('e', 'x', 'p', 'T');
+
+void report(const CommandEnvironment& environment, const std::string& line)
+{
+    if (environment.printError != nullptr)
+        environment.printError(line);
+}
+
+void endProgress(const CommandEnvironment& environment)
+{
+    if (environment.endProgressLine != nullptr)
+        environment.endProgressLine();
+}
+
+// The loaded plug-ins and what every run of the command shares.
+struct StepRunner {
+    const CommandLine& commandLine;
+    const CommandEnvironment& environment;
+    PluginSet plugins;
+    HostServices services;
+
+    StepRunner(const CommandLine& line, const CommandEnvironment& env) : commandLine(line), environment(env)
+    {
+        services.faults.faults = commandLine.faults;
+    }
+
+    ~StepRunner()
+    {
+        for (const auto& plugin : plugins.plugins)
+            releasePluginState(services, *plugin);
+        unloadPlugins(plugins);
+    }
+
+    StepRunner(const StepRunner&) = delete;
+    StepRunner& operator=(const StepRunner&) = delete;
+
+    bool load(std::string& error)
+    {
+        const std::string folder = pluginFolder(commandLine.pluginFolder);
+        plugins = loadPluginFolder(folder);
+        for (const PluginLoadFailure& failure : plugins.failures) {
+            if (failure.path == folder) {
+                error = failure.message;
+                return false;
+            }
+        }
+        for (const PluginLoadFailure& failure : plugins.failures)
+            report(environment, "warning: " + failure.message);
+        return true;
+    }
+
+    FilterRunOptions filterOptions() const
+    {
+        FilterRunOptions options;
+        options.outputTile = commandLine.outputTile;
+        options.inputTile = commandLine.inputTile;
+        options.offerBigDocument = commandLine.bigDocument;
+        options.cancelRequested = environment.cancelRequested;
+        options.progress = environment.progress;
+        return options;
+    }
+
+    // Plays the step on the document without dialog. Answers the run's result; on failure
+    // `error` says why. An automation step's recorded descriptor goes into `recorded`.
+    std::int32_t play(LoadedPlugin& plugin, const Descriptor& descriptor, Document& document, ActionStep* recorded,
+                      std::string& error)
+    {
+        std::int32_t result = 0;
+        std::string message;
+        if (plugin.resources.kind == MX_KIND_AUTOMATION) {
+            AutomationRunOptions options;
+            options.playInfo = mxDialogDontDisplay;
+            options.hasDescriptor = true;
+            options.descriptor = descriptor;
+            options.filter = filterOptions();
+            AutomationReport automationReport;
+            result = runAutomation(services, plugins, plugin, document, options, automationReport);
+            message = automationReport.message;
+            if (result == mxNoError && recorded != nullptr) {
+                recorded->event = plugin.resources.terminologyReference.eventId;
+                recorded->descriptor = automationReport.recordedDescriptor;
+            }
+        } else {
+            FilterRunOptions options = filterOptions();
+            options.hasDescriptor = true;
+            options.descriptor = descriptor;
+            options.playInfo = mxDialogDontDisplay;
+            FilterRunReport filterReport;
+            result = runFilter(services, plugin, document, options, filterReport);
+            message = filterReport.message;
+            if (result == mxNoError && recorded != nullptr) {
+                recorded->event = plugin.resources.terminologyReference.eventId;
+                recorded->descriptor = filterReport.recordedDescriptor;
+            }
+        }
+        endProgress(environment);
+        if (result == mxUserCancelled) {
+            error = "the correction was cancelled; nothing was written";
+        } else if (result != mxNoError) {
+            error = plugin.fileName + " failed with result " + std::to_string(result);
+            if (!message.empty())
+                error += ": " + message;
+        }
+        return result;
+    }
+};
+
+// Reads `input`, plays the step and writes `output`. Answers an exit code with `error` set.
+int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const std::string& input,
+                const std::string& output, ActionStep* recorded, std::string& error)
+{
+    std::error_code status;
+    if (std::filesystem::equivalent(input, output, status)) {
+        error = "the output " + output + " is the input file; the input is never overwritten";
+        return exitUsage;
+    }
+    Document document;
+    if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
+        return exitFailure;
+    const std::int32_t result = runner.play(plugin, descriptor, document, recorded, error);
+    if (result == mxUserCancelled)
+        return exitCancelled;
+    if (result != mxNoError)
+        return exitFailure;
+    if (!writeImageFile(output, document, error))
+        return exitFailure;
+    return exitSuccess;
+}
+
+LoadedPlugin* findCorrectionPlugin(const PluginSet& plugins)
+{
+    for (const auto& plugin : plugins.plugins)
+        if (plugin->resources.kind == MX_KIND_AUTOMATION && plugin->resources.name == correctionPluginName)
+            return plugin.get();
+    return nullptr;
+}
+
+}  // namespace
+
+Descriptor automationStepDescriptor(const CommandLine& commandLine)
+{
+    const CorrectionOptions& options = commandLine.correction;
+    Descriptor descriptor;
+    const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
+    add(floatItem(MX_FOURCC('p', 'a', 'K', '1'), options.k1));
+    add(floatItem(MX_FOURCC('p', 'a', 'K', '2'), options.k2));
+    add(floatItem(MX_FOURCC('p', 'a', 'K', '3'), options.k3));
+    add(floatItem(MX_FOURCC('p', 'a', 'P', '1'), options.p1));
+    add(floatItem(MX_FOURCC('p', 'a', 'P', '2'), options.p2));
+    add(floatItem(MX_FOURCC('p', 'a', 'X', 'C'), options.centreX));
+    add(floatItem(MX_FOURCC('p', 'a', 'Y', 'C'), options.centreY));
+    add(floatItem(MX_FOURCC('p', 'a', 'F', 'R'), options.fisheyeRadius));
+    add(floatItem(MX_FOURCC('s', 'c', 'a', 'F'), options.scale));
+    add(integerItem(MX_FOURCC('c', 'a', 'T', 'o'), options.expandTop));
+    add(integerItem(MX_FOURCC('c', 'a', 'B', 'o'), options.expandBottom));
+    add(integerItem(MX_FOURCC('c', 'a', 'L', 'e'), options.expandLeft));
+    add(integerItem(MX_FOURCC('c', 'a', 'R', 'i'), options.expandRight));
+    add(enumeratedItem(MX_FOURCC('i', 'n', 't', 'M'), interpolationType, options.interpolation));
+    add(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, commandLine.expandMode));
+    // Without a limit the plug-in takes its own from the document's size.
+    if (commandLine.hasSizeLimit)
+        add(integerItem(MX_FOURCC('s', 'i', 'z', 'L'), commandLine.sizeLimit));
+    return descriptor;
+}
+
+int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& environment)
+{
+    if (formatFromExtension(commandLine.output) == FileFormat::none) {
+        report(environment, "the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
+        return exitUsage;
+    }
+    StepRunner runner(commandLine, environment);
+    std::string error;
+    if (!runner.load(error)) {
+        report(environment, error);
+        return exitFailure;
+    }
+    LoadedPlugin* plugin = findCorrectionPlugin(runner.plugins);
+    if (plugin == nullptr) {
+        report(environment, std::string("no automation plug-in named \"") + correctionPluginName + "\" was found in " +
+                                pluginFolder(commandLine.pluginFolder));
+        return exitFailure;
+    }
+    ActionStep recorded;
+    const int code = correctFile(runner, *plugin, automationStepDescriptor(commandLine), commandLine.input,
+                                 commandLine.output, commandLine.saveAction.empty() ? nullptr : &recorded, error);
+    if (code != exitSuccess) {
+        report(environment, error);
+        return code;
+    }
+    if (!commandLine.saveAction.empty() && !writeActionFile(commandLine.saveAction, recorded, error)) {
+        report(environment, error);
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& environment)
+{
+    ActionStep step;
+    std::string error;
+    if (!readActionFile(commandLine.action, step, error)) {
+        report(environment, error);
+        return exitFailure;
+    }
+    std::error_code status;
+    std::filesystem::create_directories(commandLine.output, status);
+    if (status || !std::filesystem::is_directory(commandLine.output, status)) {
+        report(environment, "cannot create the folder " + commandLine.output + ": " +
+                                (status ? status.message() : std::string("a file of that name is in the way")));
+        return exitFailure;
+    }
+    StepRunner runner(commandLine, environment);
+    if (!runner.load(error)) {
+        report(environment, error);
+        return exitFailure;
+    }
+    LoadedPlugin* plugin = findPluginByEvent(runner.plugins, step.event);
+    if (plugin == nullptr) {
+        report(environment, "no plug-in for the event '" + fourCCText(step.event) + "' of " + commandLine.action +
+                                " was found in " + pluginFolder(commandLine.pluginFolder));
+        return exitFailure;
+    }
+
+    const std::size_t count = commandLine.inputs.size();
+    std::size_t failed = 0;
+    std::set<std::string> written;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string& input = commandLine.inputs[index];
+        const std::string name = std::filesystem::path(input).filename().string();
+        const std::string output = (std::filesystem::path(commandLine.output) / name).string();
+        const std::string place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input;
+        int code = exitSuccess;
+        if (!written.insert(name).second) {
+            error = "an earlier input has the name " + name + "; its result is not overwritten";
+            code = exitFailure;
+        } else {
+            code = correctFile(runner, *plugin, step.descriptor, input, output, nullptr, error);
+        }
+        if (code == exitCancelled) {
+            report(environment, place + ": " + error);
+            return exitCancelled;
+        }
+        if (code != exitSuccess) {
+            ++failed;
+            report(environment, place + ": failed: " + error);
+            continue;
+        }
+        std::printf("%s -> %s\n", place.c_str(), output.c_str());
+        std::fflush(stdout);
+    }
+    if (failed > 0) {
+        report(environment, std::to_string(failed) + " of " + std::to_string(count) + " files failed");
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+}  // namespace maridex::editor
