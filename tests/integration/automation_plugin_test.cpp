@@ -164,6 +164,48 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"CnvS 60x50", "MdxF 60x50", "CnvS 55x50"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+struct FitCase {
+    const char* name;
+    double k1;
+    MxFourCC mode;
+    std::int32_t sizeLimit;  // 0: the default
+    std::int32_t width;
+    std::int32_t height;
+};
+
+class AutomationFit : public AutomationPlugin, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(AutomationFit, CanvasOfA3000By2000PhotographFollowsTheMode)
+{
+    const FitCase& fit = GetParam();
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::grey, 8, 3000, 2000, 0, problem)) << problem;
+    AutomationRunOptions options;
+    options.hasDescriptor = true;
+    putItem(options.descriptor, floatItem(fourCC("paK1"), fit.k1));
+    putItem(options.descriptor, enumeratedItem(fourCC("expM"), fourCC("expT"), fit.mode));
+    if (fit.sizeLimit != 0)
+        putItem(options.descriptor, integerItem(fourCC("sizL"), fit.sizeLimit));
+    ASSERT_EQ(run(document, options), mxNoError) << report.message;
+    EXPECT_EQ(document.width, fit.width);
+    EXPECT_EQ(document.height, fit.height);
+    ASSERT_TRUE(report.hasRecordedDescriptor);
+    EXPECT_EQ(findItem(report.recordedDescriptor, fourCC("caLe"))->integer +
+                  findItem(report.recordedDescriptor, fourCC("caRi"))->integer,
+              fit.width - 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AutomationFit,
+    ::testing::Values(FitCase{"BarrelOuter", -0.1, fourCC("exou"), 0, 4132, 2754},
+                      FitCase{"BarrelInner", -0.1, fourCC("exin"), 0, 3460, 2104},
+                      FitCase{"PincushionInner", 0.1, fourCC("exin"), 0, 2688, 1792},
+                      FitCase{"PincushionOuter", 0.1, fourCC("exou"), 0, 2766, 1922},
+                      FitCase{"BarrelNone", -0.1, fourCC("exno"), 0, 3000, 2000},
+                      FitCase{"BarrelOuterLimited", -0.1, fourCC("exou"), 3500, 3500, 2754}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
 TEST_F(AutomationPlugin, PointsAtTheDocumentsResolutionGiveThePixelsAsked)
 {
     Document document = patternDocument(3000, 2, 300.0);
