@@ -1,0 +1,270 @@
+// `maridex correct` and `maridex replay` run as users run them, with both built plug-ins: the
+// canvas each expand mode gives, a saved step replayed on other files byte for byte as correct
+// writes them, a failing file among others, a malformed action file, and the command line's
+// refusals.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/action_files.h"
+#include "editor/command_line.h"
+#include "editor/document.h"
+#include "editor/image_files.h"
+
+extern char** environ;
+
+namespace maridex::editor {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class Folder {
+public:
+    Folder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("maridex-correct-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)))
+    {
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path path_;
+};
+
+// Runs the editor with the built plug-ins; standard output and error are captured.
+Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
+    arguments.push_back("--plugins");
+    arguments.push_back(MARIDEX_PLUGIN_FOLDER);
+    arguments.push_back("--quiet");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string outPath = folder / "stdout.txt";
+    const std::string errPath = folder / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Outcome outcome;
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+            outcome.code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = fileText(outPath);
+    outcome.err = fileText(errPath);
+    return outcome;
+}
+
+void writePicture(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t seed)
+{
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            for (std::int32_t c = 0; c < 3; ++c)
+                document.setSample(x, y, c, ((x / 8 + y / 8 + c) % 2 == 0 ? 40u : 210u) ^ ((x * seed + y) & 15u));
+    ASSERT_TRUE(writeImageFile(path, document, problem)) << problem;
+}
+
+std::pair<std::int32_t, std::int32_t> pictureSize(const std::string& path)
+{
+    Document document;
+    std::string error;
+    EXPECT_TRUE(readImageFile(path, document, error)) << error;
+    return {document.width, document.height};
+}
+
+struct SizeCase {
+    const char* k1;
+    std::vector<std::string> options;
+    std::int32_t width;
+    std::int32_t height;   // 0: not checked
+};
+
+TEST(CorrectCommand, ExpandModesGiveTheFittedCanvas)
+{
+    Folder folder;
+    const std::string input = folder / "input.png";
+    writePicture(input, 3000, 2000, 3);
+    const SizeCase cases[] = {
+        {"-0.1", {"--expand", "outer"}, 4132, 2754},
+        {"-0.1", {"--expand", "inner"}, 3460, 2104},
+        {"0.1", {"--expand", "inner"}, 2688, 1792},
+        {"0.1", {"--expand", "outer"}, 2766, 1922},
+        {"-0.1", {"--expand", "none"}, 3000, 2000},
+        {"-0.1", {"--expand", "outer", "--size-limit", "3500"}, 3500, 0},
+        {"-0.1", {"--expand", "custom", "--expand-left", "10", "--expand-bottom", "-20"}, 3010, 1980},
+    };
+    for (const SizeCase& c : cases) {
+        const std::string output = folder / "output.png";
+        std::vector<std::string> arguments = {"correct", input, "-o", output, "--k1", c.k1};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = runEditor(folder, arguments);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        const auto [width, height] = pictureSize(output);
+        EXPECT_EQ(width, c.width) << c.k1 << " " << c.options[1];
+        if (c.height != 0) {
+            EXPECT_EQ(height, c.height) << c.k1 << " " << c.options[1];
+        }
+        std::filesystem::remove(output);
+    }
+}
+
+class SavedStep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writePicture(folder / "first.png", 600, 400, 1);
+        writePicture(folder / "second.png", 600, 400, 2);
+        writePicture(folder / "third.png", 600, 400, 5);
+        std::ofstream(folder / "broken.png") << "not a picture";
+        const Outcome saved = runEditor(folder, withOptions({"correct", folder / "first.png", "-o", folder / "first-out.png",
+                                                             "--save-action", folder / "step.json"}));
+        ASSERT_EQ(saved.code, 0) << saved.err;
+    }
+
+    static std::vector<std::string> withOptions(std::vector<std::string> arguments)
+    {
+        for (const char* option : {"--k1", "-0.08", "--k2", "0.01", "--p1", "0.002", "--xc", "0.03", "--interp",
+                                   "lanczos6", "--expand", "outer", "--size-limit", "5000"})
+            arguments.push_back(option);
+        return arguments;
+    }
+
+    Folder folder;
+};
+
+TEST_F(SavedStep, HoldsTheNineteenRecordedKeys)
+{
+    ActionStep step;
+    std::string error;
+    ASSERT_TRUE(readActionFile(folder / "step.json", step, error)) << error;
+    EXPECT_EQ(step.event, MX_FOURCC('M', 'd', 'x', 'A'));
+    ASSERT_EQ(step.descriptor.items.size(), 19u);
+    EXPECT_EQ(step.descriptor.items.front().key, MX_FOURCC('p', 'a', 'K', '1'));
+    EXPECT_EQ(step.descriptor.items.front().number, -0.08);
+    EXPECT_EQ(step.descriptor.items.back().key, MX_FOURCC('c', 'a', 'P', 'S'));
+    const DescriptorItem* interpolation = findItem(step.descriptor, MX_FOURCC('i', 'n', 't', 'M'));
+    ASSERT_NE(interpolation, nullptr);
+    EXPECT_EQ(interpolation->enumValue, MX_FOURCC('l', 'a', '0', '6'));
+}
+
+TEST_F(SavedStep, ReplayGivesTheBytesThatCorrectWrites)
+{
+    for (const char* name : {"second", "third"}) {
+        const Outcome corrected = runEditor(
+            folder, withOptions({"correct", folder / (std::string(name) + ".png"), "-o", folder / (std::string(name) + "-correct.png")}));
+        ASSERT_EQ(corrected.code, 0) << corrected.err;
+    }
+    const Outcome replayed = runEditor(
+        folder, {"replay", folder / "step.json", folder / "second.png", folder / "third.png", "-o", folder / "replayed"});
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_NE(replayed.out.find("[1/2] "), std::string::npos) << replayed.out;
+    EXPECT_NE(replayed.out.find("[2/2] "), std::string::npos) << replayed.out;
+    for (const char* name : {"second", "third"}) {
+        const std::string replayedBytes = fileText(folder / ("replayed/" + std::string(name) + ".png"));
+        ASSERT_FALSE(replayedBytes.empty()) << name;
+        EXPECT_TRUE(replayedBytes == fileText(folder / (std::string(name) + "-correct.png"))) << name;
+    }
+}
+
+TEST_F(SavedStep, AFailingFileIsReportedAndTheOthersAreDone)
+{
+    const Outcome replayed =
+        runEditor(folder, {"replay", folder / "step.json", folder / "second.png", folder / "broken.png",
+                           folder / "missing.png", folder / "third.png", "-o", folder / "replayed"});
+    EXPECT_EQ(replayed.code, 1);
+    EXPECT_NE(replayed.err.find("[2/4] " + folder / "broken.png" + ": failed: "), std::string::npos) << replayed.err;
+    EXPECT_NE(replayed.err.find("[3/4] " + folder / "missing.png" + ": failed: "), std::string::npos) << replayed.err;
+    EXPECT_NE(replayed.err.find("2 of 4 files failed"), std::string::npos) << replayed.err;
+    EXPECT_TRUE(std::filesystem::exists(folder / "replayed/second.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "replayed/third.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "replayed/broken.png"));
+}
+
+TEST_F(SavedStep, AMalformedActionFileIsRefusedWithItsLine)
+{
+    std::ofstream(folder / "bad.json") << "{\n  \"event\": \"MdxA\",\n  \"descriptor\": {\"caTo\": 5}\n}\n";
+    const Outcome replayed =
+        runEditor(folder, {"replay", folder / "bad.json", folder / "second.png", "-o", folder / "replayed"});
+    EXPECT_EQ(replayed.code, 1);
+    EXPECT_NE(replayed.err.find(folder / "bad.json" + ":3: "), std::string::npos) << replayed.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "replayed/second.png"));
+}
+
+TEST(CorrectCommandLine, RefusesOptionsThatDoNotBelong)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"correct", "in.png", "-o", "out.png", "--expand", "inner", "--expand-top", "5"},
+        {"correct", "in.png", "-o", "out.png", "--orientation", "left-normal"},
+        {"correct", "in.png", "-o", "out.png", "--expand", "sideways"},
+        {"correct", "in.png", "-o", "out.png", "--size-limit", "0"},
+        {"correct", "in.png"},
+        {"filter", "in.png", "-o", "out.png", "--save-action", "step.json"},
+        {"replay", "step.json", "-o", "out"},
+        {"replay", "step.json", "in.png", "-o", "out", "--k1", "0.1"},
+    };
+    for (const auto& arguments : refused) {
+        CommandLine commandLine;
+        std::string error;
+        EXPECT_FALSE(parseCommandLine(arguments, commandLine, error)) << arguments[0] << " " << arguments.back();
+        EXPECT_FALSE(error.empty());
+    }
+    CommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine({"replay", "step.json", "a.png", "b.png", "-o", "out", "--tile", "64x64",
+                                  "--no-big-document", "--inject-fault", "advance:2"},
+                                 commandLine, error))
+        << error;
+    EXPECT_EQ(commandLine.action, "step.json");
+    EXPECT_EQ(commandLine.inputs, (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(commandLine.outputTile.width, 64);
+    EXPECT_FALSE(commandLine.bigDocument);
+    EXPECT_EQ(commandLine.faults.size(), 1u);
+}
+
+TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
+{
+    Folder folder;
+    writePicture(folder / "input.png", 300, 200, 1);
+    const Outcome outcome = runEditor(folder, {"correct", folder / "input.png", "-o", folder / "output.png", "--k1",
+                                               "-0.1", "--expand", "outer", "--inject-fault", "advance:1"});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("-36"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "output.png"));
+}
+
+}  // namespace
+}  // namespace maridex::editor
