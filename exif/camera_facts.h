@@ -7,12 +7,14 @@
 
 #include "exif/exif_parser.h"
 #include "host/api/mx_filter.h"
+#include "host/filter_event.h"
 #include "host/suite_cache.h"
 
 namespace maridex {
 
-// Texts are written with their terminating NUL and hold at most 255 characters.
-inline constexpr std::uint32_t cameraTextCapacity = 256;
+// Texts are written with their terminating NUL and hold at most 255 characters: the requester's
+// buffers of ExifFacts.
+inline constexpr std::uint32_t cameraTextCapacity = filter_event::exifTextCapacity;
 
 // Where the facts go; a null destination is skipped. Only written facts change.
 struct CameraFactDestinations {
