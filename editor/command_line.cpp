@@ -826,11 +826,12 @@ std::string helpText()
                                        file, and the camera make, model and focal length as
                                        the correction filter reads them from its EXIF data
   maridex demo OUTDIR [--interp METHOD] [--size WxH]
-                                       render a test chart, distort it through the filter with
-                                       a known barrel lens, correct it back with a correction
-                                       fitted to that lens, write chart.png, distorted.png and
-                                       corrected.png into OUTDIR and print how straight the
-                                       grid lines are in each (default 3000x2000, bicubic)
+                                       render a test chart, distort it with a known barrel
+                                       lens and correct it back with a correction fitted to
+                                       that lens, each as maridex correct --expand none runs
+                                       it, write chart.png, distorted.png and corrected.png
+                                       into OUTDIR and print how straight the grid lines are
+                                       in each (default 3000x2000, bicubic)
   maridex help | --help                this text
 
 Correction (maridex filter and maridex correct):

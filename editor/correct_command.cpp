@@ -157,9 +157,8 @@ LoadedPlugin* findCorrectionPlugin(const PluginSet& plugins)
 
 }  // namespace
 
-Descriptor automationStepDescriptor(const CommandLine& commandLine)
+Descriptor automationStepDescriptor(const CorrectionOptions& options, MxFourCC expandMode, std::int32_t sizeLimit)
 {
-    const CorrectionOptions& options = commandLine.correction;
     Descriptor descriptor;
     const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
     add(floatItem(MX_FOURCC('p', 'a', 'K', '1'), options.k1));
@@ -176,11 +175,44 @@ Descriptor automationStepDescriptor(const CommandLine& commandLine)
     add(integerItem(MX_FOURCC('c', 'a', 'L', 'e'), options.expandLeft));
     add(integerItem(MX_FOURCC('c', 'a', 'R', 'i'), options.expandRight));
     add(enumeratedItem(MX_FOURCC('i', 'n', 't', 'M'), interpolationType, options.interpolation));
-    add(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, commandLine.expandMode));
+    add(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, expandMode));
     // Without a limit the plug-in takes its own from the document's size.
-    if (commandLine.hasSizeLimit)
-        add(integerItem(MX_FOURCC('s', 'i', 'z', 'L'), commandLine.sizeLimit));
+    if (sizeLimit > 0)
+        add(integerItem(MX_FOURCC('s', 'i', 'z', 'L'), sizeLimit));
     return descriptor;
+}
+
+int playCorrectionStep(HostServices& services, const PluginSet& plugins, const Descriptor& descriptor,
+                       const FilterRunOptions& filterOptions, Document& document, ActionStep* recorded,
+                       std::string& error)
+{
+    LoadedPlugin* plugin = findCorrectionPlugin(plugins);
+    if (plugin == nullptr) {
+        error = std::string("no automation plug-in named \"") + correctionPluginName + "\" was loaded";
+        return exitFailure;
+    }
+    AutomationRunOptions options;
+    options.playInfo = mxDialogDontDisplay;
+    options.hasDescriptor = true;
+    options.descriptor = descriptor;
+    options.filter = filterOptions;
+    AutomationReport report;
+    const std::int32_t result = runAutomation(services, plugins, *plugin, document, options, report);
+    if (result == mxUserCancelled) {
+        error = "the correction was cancelled; nothing was written";
+        return exitCancelled;
+    }
+    if (result != mxNoError) {
+        error = plugin->fileName + " failed with result " + std::to_string(result);
+        if (!report.message.empty())
+            error += ": " + report.message;
+        return exitFailure;
+    }
+    if (recorded != nullptr) {
+        recorded->event = plugin->resources.terminologyReference.eventId;
+        recorded->descriptor = std::move(report.recordedDescriptor);
+    }
+    return exitSuccess;
 }
 
 int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& environment)
@@ -202,7 +234,9 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
         return exitFailure;
     }
     ActionStep recorded;
-    const int code = correctFile(runner, *plugin, automationStepDescriptor(commandLine), commandLine.input,
+    const Descriptor descriptor = automationStepDescriptor(
+        commandLine.correction, commandLine.expandMode, commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
+    const int code = correctFile(runner, *plugin, descriptor, commandLine.input,
                                  commandLine.output, commandLine.saveAction.empty() ? nullptr : &recorded, error);
     if (code != exitSuccess) {
         report(environment, error);

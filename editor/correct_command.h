@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "editor/command_line.h"
@@ -27,8 +28,17 @@ struct CommandEnvironment {
     void (*endProgressLine)() = nullptr;
 };
 
-// The descriptor of the correction step that the options ask for.
-Descriptor automationStepDescriptor(const CommandLine& commandLine);
+// The descriptor of a correction step: the lens, the interpolation, the expand mode with the
+// sides of a custom expansion, and the size limit when given (sizeLimit 0: the plug-in's own).
+Descriptor automationStepDescriptor(const CorrectionOptions& lens, MxFourCC expandMode, std::int32_t sizeLimit);
+
+// Plays a correction step with the automation plug-in named correctionPluginName among `plugins`
+// on the document, without dialog. Answers an exit code; on failure `error` is one line.
+// `recorded`, when not null, receives the step as the plug-in recorded it.
+struct ActionStep;
+int playCorrectionStep(HostServices& services, const PluginSet& plugins, const Descriptor& descriptor,
+                       const FilterRunOptions& filterOptions, Document& document, ActionStep* recorded,
+                       std::string& error);
 
 int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& environment);
 int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& environment);

@@ -1,6 +1,6 @@
-// The demonstration runs the filter as the `filter` verb does: the plug-in is found by its event
-// in the plug-ins folder and played without dialog, with the descriptor that the command line
-// builds from correction options. Nothing is written before both plays have succeeded.
+// The demonstration runs each play as `maridex correct` does: a step of the automation plug-in
+// without dialog, which plays the filter with the lens of the step, the canvas kept as it is.
+// Nothing is written before both plays have succeeded.
 #include "editor/demo_command.h"
 
 #include <chrono>
@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "editor/action_files.h"
 #include "editor/command_line.h"
+#include "editor/correct_command.h"
 #include "editor/image_files.h"
 #include "editor/plugin_loader.h"
 #include "editor/test_chart.h"
@@ -35,14 +37,11 @@ CorrectionOptions playOptions(const DemoOptions& options, const RadialCoefficien
     return correction;
 }
 
-// One play of the filter on `document`; the time it took in `seconds`.
-int play(HostServices& services, LoadedPlugin& plugin, Document& document, const DemoOptions& options,
+// One correction step on `document`; the time it took in `seconds`.
+int play(HostServices& services, const PluginSet& plugins, Document& document, const DemoOptions& options,
          const RadialCoefficients& coefficients, const char* what, double& seconds, std::string& error)
 {
     FilterRunOptions run;
-    run.hasDescriptor = true;
-    run.descriptor = correctionDescriptor(playOptions(options, coefficients));
-    run.playInfo = mxDialogDontDisplay;
     run.outputTile = options.outputTile;
     run.inputTile = options.inputTile;
     run.offerBigDocument = options.offerBigDocument;
@@ -50,21 +49,17 @@ int play(HostServices& services, LoadedPlugin& plugin, Document& document, const
     run.progress = options.progress;
     run.progressContext = options.progressContext;
 
-    FilterRunReport report;
+    const Descriptor descriptor =
+        automationStepDescriptor(playOptions(options, coefficients), MX_FOURCC('e', 'x', 'n', 'o'), 0);
     const auto start = std::chrono::steady_clock::now();
-    const std::int16_t result = runFilter(services, plugin, document, run, report);
+    std::string problem;
+    const int code = playCorrectionStep(services, plugins, descriptor, run, document, nullptr, problem);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (result == mxUserCancelled) {
+    if (code == exitCancelled)
         error = "the demonstration was cancelled; nothing was written";
-        return exitCancelled;
-    }
-    if (result != mxNoError) {
-        error = std::string("the filter failed to ") + what + " the chart with result " + std::to_string(result);
-        if (!report.message.empty())
-            error += ": " + report.message;
-        return exitFailure;
-    }
-    return exitSuccess;
+    else if (code != exitSuccess)
+        error = std::string("the correction failed to ") + what + " the chart: " + problem;
+    return code;
 }
 
 int runPlays(const DemoOptions& options, const CorrectionFit& fit, Document& distorted, Document& corrected,
@@ -89,12 +84,13 @@ int runPlays(const DemoOptions& options, const CorrectionFit& fit, Document& dis
     report.plugin = plugin->fileName;
 
     HostServices services;
-    int code = play(services, *plugin, distorted, options, demoLens, "distort", report.distortSeconds, error);
+    int code = play(services, plugins, distorted, options, demoLens, "distort", report.distortSeconds, error);
     if (code == exitSuccess) {
         corrected = distorted;
-        code = play(services, *plugin, corrected, options, fit.correction, "correct", report.correctSeconds, error);
+        code = play(services, plugins, corrected, options, fit.correction, "correct", report.correctSeconds, error);
     }
-    releasePluginState(services, *plugin);
+    for (const auto& loaded : plugins.plugins)
+        releasePluginState(services, *loaded);
     unloadPlugins(plugins);
     return code;
 }

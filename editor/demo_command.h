@@ -1,9 +1,9 @@
 // `maridex demo OUTDIR`: shows the correction filter at work inside the editor.
 //
-// It renders the test chart, plays the filter's event on it with a known barrel lens, which turns
-// the chart into the picture that lens would have taken, then plays the event again on that
+// It renders the test chart, runs the correction step on it with a known barrel lens, which turns
+// the chart into the picture that lens would have taken, then runs the step again on that
 // picture with the correction fitted to the lens (see correction_fit.h), exactly as `maridex
-// filter` plays it. The chart, the distorted and the corrected pictures are saved as PNG files and
+// correct --expand none` runs it: the automation plug-in plays the filter. The chart, the distorted and the corrected pictures are saved as PNG files and
 // the straightness of their grid lines is measured on their pixels.
 #pragma once
 
