@@ -71,7 +71,9 @@ struct Checker {
     // An object with exactly the members named, in any order.
     bool onlyMembers(const JsonValue& value, std::initializer_list<std::string_view> names, const std::string& what)
     {
-        for (const auto& [name, member] : value.members) {
+        for (std::size_t i = 0; i < value.memberNames.size(); ++i) {
+            const std::string& name = value.memberNames[i];
+            const JsonValue& member = value.memberValues[i];
             bool known = false;
             for (const std::string_view allowed : names)
                 known = known || name == allowed;
@@ -174,9 +176,9 @@ struct Checker {
             required(root, "descriptor", JsonValue::Kind::object, "the action", "an object");
         if (descriptor == nullptr)
             return false;
-        for (const auto& [key, value] : descriptor->members) {
+        for (std::size_t i = 0; i < descriptor->memberNames.size(); ++i) {
             DescriptorItem parsed{};
-            if (!item(key, value, parsed))
+            if (!item(descriptor->memberNames[i], descriptor->memberValues[i], parsed))
                 return false;
             out.descriptor.items.push_back(std::move(parsed));
         }

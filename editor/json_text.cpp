@@ -270,15 +270,16 @@ struct Reader {
             std::string name;
             if (!string(name))
                 return false;
-            for (const auto& member : out.members)
-                if (member.first == name)
+            for (const std::string& earlier : out.memberNames)
+                if (earlier == name)
                     return fail("the member \"" + name + "\" appears twice");
             skipSpace();
             if (atEnd() || peek() != ':')
                 return fail("':' expected after the member name \"" + name + "\"");
             ++position;
-            out.members.emplace_back(std::move(name), JsonValue{});
-            if (!value(out.members.back().second, depth))
+            out.memberNames.push_back(std::move(name));
+            out.memberValues.emplace_back();
+            if (!value(out.memberValues.back(), depth))
                 return false;
             skipSpace();
             if (atEnd())
@@ -298,9 +299,9 @@ struct Reader {
 
 const JsonValue* JsonValue::member(std::string_view name) const
 {
-    for (const auto& entry : members)
-        if (entry.first == name)
-            return &entry.second;
+    for (std::size_t i = 0; i < memberNames.size(); ++i)
+        if (memberNames[i] == name)
+            return &memberValues[i];
     return nullptr;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace maridex::editor {
@@ -24,7 +23,9 @@ struct JsonValue {
     bool integral = false;        // a number written without fraction or exponent
     std::string text;             // string; for a number, its text as written
     std::vector<JsonValue> elements;
-    std::vector<std::pair<std::string, JsonValue>> members;   // in the order written
+    // An object's members in the order written: names and values side by side.
+    std::vector<std::string> memberNames;
+    std::vector<JsonValue> memberValues;
 
     const JsonValue* member(std::string_view name) const;
 };
