@@ -714,6 +714,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         if (!ok)
             return false;
     }
+    if (!commandLine.channels.empty() && (commandLine.verb == Verb::correct || commandLine.verb == Verb::replay)) {
+        error = "--channels belongs to maridex filter; a correction step works on the colour channels";
+        return false;
+    }
     if (stepOptionGiven && commandLine.verb != Verb::correct) {
         error = "--expand, --size-limit and --save-action belong to maridex correct";
         return false;

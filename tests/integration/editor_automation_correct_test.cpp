@@ -231,6 +231,7 @@ TEST(CorrectCommandLine, RefusesOptionsThatDoNotBelong)
         {"correct", "in.png", "-o", "out.png", "--orientation", "left-normal"},
         {"correct", "in.png", "-o", "out.png", "--expand", "sideways"},
         {"correct", "in.png", "-o", "out.png", "--size-limit", "0"},
+        {"correct", "in.png", "-o", "out.png", "--channels", "red"},
         {"correct", "in.png"},
         {"filter", "in.png", "-o", "out.png", "--save-action", "step.json"},
         {"replay", "step.json", "-o", "out"},
