@@ -1,0 +1,313 @@
+// The headless settings store: one text file of "key=value" lines under the user's
+// configuration folder, every line's key and value escaped so that any bytes survive:
+//
+//   # Orvik Maridex settings
+//   Software\\Orvik\\Maridex\\LastFile=/home/ana/Profile\x0a.mrd
+//
+// "\\" is a backslash, "\=" an equals sign, "\xHH" any byte below 0x20, 0x7F and '#'; every
+// other byte stands for itself. A write reads the file, changes one value and replaces the file
+// through a temporary one and a rename, under an advisory lock, so that readers see either the
+// old or the new file and writers in other processes do not lose each other's values.
+
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace maridex::platform {
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// A settings file larger than this is not ours.
+constexpr off_t settingsSizeLimit = 16 * 1024 * 1024;
+
+std::mutex storeLock;
+
+std::string configurationFolder()
+{
+    // A relative $XDG_CONFIG_HOME is to be ignored.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome && configHome[0] == '/')
+        return configHome;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.config";
+    return {};
+}
+
+std::string storeFolder()
+{
+    const std::string folder = configurationFolder();
+    return folder.empty() ? folder : folder + "/orvik-maridex";
+}
+
+std::string escaped(std::string_view text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char byte : text) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte == '=') {
+            out += "\\=";
+        } else if (byte == '#') {
+            out += "\\x23";  // a line that begins with '#' is a comment
+        } else if (value < 0x20 || value == 0x7F) {
+            out += "\\x";
+            out += digits[value >> 4];
+            out += digits[value & 0x0F];
+        } else {
+            out += byte;
+        }
+    }
+    return out;
+}
+
+int hexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F')
+        return digit - 'A' + 10;
+    return -1;
+}
+
+// Decodes `text` up to an unescaped '=' (when `stopAtEquals`) or its end. Returns false on a
+// broken escape; `used` is where decoding stopped.
+bool unescape(std::string_view text, bool stopAtEquals, std::string& out, std::size_t& used)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char byte = text[at];
+        if (byte == '=' && stopAtEquals)
+            break;
+        if (byte != '\\') {
+            out += byte;
+            ++at;
+            continue;
+        }
+        if (text.size() - at < 2)
+            return false;
+        const char kind = text[at + 1];
+        if (kind == '\\' || kind == '=') {
+            out += kind;
+            at += 2;
+        } else if (kind == 'x' && text.size() - at >= 4 && hexValue(text[at + 2]) >= 0 &&
+                   hexValue(text[at + 3]) >= 0) {
+            out += static_cast<char>(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]));
+            at += 4;
+        } else {
+            return false;
+        }
+    }
+    used = at;
+    return true;
+}
+
+// Lines that do not parse are skipped; the last of several lines with one key wins.
+Entries parse(std::string_view content)
+{
+    Entries entries;
+    std::size_t at = 0;
+    while (at < content.size()) {
+        std::size_t end = content.find('\n', at);
+        if (end == std::string_view::npos)
+            end = content.size();
+        const std::string_view line = content.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::string key;
+        std::string value;
+        std::size_t used = 0;
+        if (!unescape(line, true, key, used) || used == line.size() || key.empty())
+            continue;
+        std::size_t valueUsed = 0;
+        if (!unescape(line.substr(used + 1), false, value, valueUsed))
+            continue;
+        bool replaced = false;
+        for (auto& entry : entries) {
+            if (entry.first == key) {
+                entry.second = std::move(value);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            entries.emplace_back(std::move(key), std::move(value));
+    }
+    return entries;
+}
+
+enum class ReadOutcome { read, missing, failed };
+
+ReadOutcome readStore(const std::string& path, Entries& entries)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::failed;
+    struct stat info {};
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > settingsSizeLimit) {
+        close(file);
+        return ReadOutcome::failed;
+    }
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            close(file);
+            return ReadOutcome::failed;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > static_cast<std::size_t>(settingsSizeLimit)) {
+            close(file);
+            return ReadOutcome::failed;
+        }
+    }
+    close(file);
+    entries = parse(content);
+    return ReadOutcome::read;
+}
+
+bool makeFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    return false;
+}
+
+// Creates the folder and the missing folders above it.
+bool makeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        if (!makeFolder(path.substr(0, slash)))
+            return false;
+    return makeFolder(path);
+}
+
+bool writeAll(int file, std::string_view content)
+{
+    while (!content.empty()) {
+        const ssize_t written = write(file, content.data(), content.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool replaceStore(const std::string& folder, const std::string& path, const Entries& entries)
+{
+    std::string content = "# Orvik Maridex settings\n";
+    for (const auto& [key, value] : entries)
+        content += escaped(key) + "=" + escaped(value) + "\n";
+
+    std::string temporary = folder + "/settings.XXXXXX";
+    const int file = mkostemp(temporary.data(), O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool written = writeAll(file, content) && fsync(file) == 0;
+    const bool closed = close(file) == 0;
+    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync(directory);
+        close(directory);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string settingsFilePath()
+{
+    const std::string folder = storeFolder();
+    return folder.empty() ? folder : folder + "/settings";
+}
+
+std::optional<std::string> readSetting(std::string_view keyPath)
+{
+    const std::string path = settingsFilePath();
+    if (path.empty() || keyPath.empty())
+        return std::nullopt;
+    std::lock_guard<std::mutex> hold(storeLock);
+    Entries entries;
+    if (readStore(path, entries) != ReadOutcome::read)
+        return std::nullopt;
+    for (auto& entry : entries)
+        if (entry.first == keyPath)
+            return std::move(entry.second);
+    return std::nullopt;
+}
+
+bool writeSetting(std::string_view keyPath, std::string_view value)
+{
+    const std::string folder = storeFolder();
+    if (folder.empty() || keyPath.empty())
+        return false;
+    const std::string path = folder + "/settings";
+    std::lock_guard<std::mutex> hold(storeLock);
+    if (!makeFolders(folder))
+        return false;
+
+    // Writers in other processes wait here; readers never need to.
+    const std::string lockPath = folder + "/settings.lock";
+    const int lockFile = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFile < 0)
+        return false;
+    while (flock(lockFile, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(lockFile);
+            return false;
+        }
+    }
+
+    Entries entries;
+    bool stored = false;
+    // A store that exists but cannot be read is left alone rather than replaced.
+    if (readStore(path, entries) != ReadOutcome::failed) {
+        bool replaced = false;
+        for (auto& entry : entries) {
+            if (entry.first == keyPath) {
+                entry.second = std::string(value);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            entries.emplace_back(std::string(keyPath), std::string(value));
+        stored = replaceStore(folder, path, entries);
+    }
+    flock(lockFile, LOCK_UN);
+    close(lockFile);
+    return stored;
+}
+
+}  // namespace maridex::platform
