@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"NetGrowthWithOneSideCropped", -5, 10, 0, 0, {{205, 100}}, {}},
                       SplitCase{"HorizontalReductionVerticalGrowth", 10, -15, 5, 5, {{200, 110}}, {{195, 110}}},
                       SplitCase{"NoExpansion", 0, 0, 0, 0, {}, {}}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(AutomationRunTest, CanvasSizeIsAskedInPointsAnchoredTopLeft)
 {
@@ -199,8 +199,9 @@ TEST_F(AutomationRunTest, SilentRunWithoutDescriptorPlaysTheIdentityAndRecordsTh
     for (std::size_t i = 0; i < std::size(order); ++i) {
         const editor::DescriptorItem& item = play.descriptor.items[i];
         EXPECT_EQ(item.key, MX_FOURCC(order[i][0], order[i][1], order[i][2], order[i][3])) << order[i];
-        if (item.type == MX_TYPE_TEXT)
+        if (item.type == MX_TYPE_TEXT) {
             EXPECT_EQ(item.text, nullText) << order[i];
+        }
     }
     EXPECT_EQ(itemOf(play.descriptor, "intM")->enumValue, fourCC("biCu"));
     EXPECT_EQ(itemOf(play.descriptor, "orIM")->enumValue, fourCC("orTN"));
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"NameCannotBeHad", "getPluginName", -9, -9, {}, false, false},
         StatusCase{"HistoryRefused", "suspendHistory", -25, -25, {}, false, false},
         StatusCase{"ReferenceCannotBeMade", "referenceMake", -108, -108, {}, false, false}),
-    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StatusCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(AutomationRunTest, FilterMissingIsToldAndEndsTheRun)
 {

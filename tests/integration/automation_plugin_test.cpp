@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"NetGrowthWithOneSideCropped", -5, 10, 0, 0, {"CnvS 65x40", "MdxF 65x40"}},
                       SplitCase{"HorizontalReductionVerticalGrowth", 10, -15, 5, 5,
                                 {"CnvS 60x50", "MdxF 60x50", "CnvS 55x50"}}),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& testInfo) { return std::string(testInfo.param.name); });
 
 struct FitCase {
     const char* name;
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"PincushionOuter", 0.1, fourCC("exou"), 0, 2766, 1922},
                       FitCase{"BarrelNone", -0.1, fourCC("exno"), 0, 3000, 2000},
                       FitCase{"BarrelOuterLimited", -0.1, fourCC("exou"), 3500, 3500, 2754}),
-    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FitCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(AutomationPlugin, PointsAtTheDocumentsResolutionGiveThePixelsAsked)
 {
