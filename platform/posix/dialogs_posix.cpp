@@ -446,6 +446,7 @@ public:
             paintPendingWindows();
         }
         clockNow = target;
+        paintPendingWindows();
     }
 
     std::string caption() const override { return live() ? dialog_->caption : std::string(); }

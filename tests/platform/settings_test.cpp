@@ -1,0 +1,124 @@
+// The headless settings store in a configuration folder of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "tests/platform/test_environment.h"
+
+namespace maridex::platform {
+namespace {
+
+using testing_support::ScopedEnvironment;
+using testing_support::TemporaryFolder;
+
+constexpr const char* lastFile = "Software\\Orvik\\Maridex\\LastFile";
+
+class SettingsTest : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME", folder.path() + "/config"};
+
+    std::string storePath() const { return folder.path() + "/config/orvik-maridex/settings"; }
+};
+
+TEST_F(SettingsTest, MissingStoreReadsAsNothingAndTheFirstWriteMakesIt)
+{
+    EXPECT_EQ(settingsFilePath(), storePath());
+    EXPECT_EQ(readSetting(lastFile), std::nullopt);
+    ASSERT_TRUE(writeSetting(lastFile, ""));
+    EXPECT_EQ(readSetting(lastFile), std::optional<std::string>(""));
+    EXPECT_EQ(readSetting("Software\\Orvik\\Maridex"), std::nullopt);  // only whole key paths
+
+    struct stat info {};
+    ASSERT_EQ(stat(storePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsTest, AnyValueSurvivesAndKeysKeepEachOther)
+{
+    const std::string values[] = {
+        "/home/ana/Objektive/Zoom 18–55 ÄÖÜ 日本.mrd",
+        "back\\slash = equals # hash",
+        std::string("line\nbreak\r\ttab\x7f and a zero \0 byte", 37),
+        "#starts like a comment",
+    };
+    ASSERT_TRUE(writeSetting("Other\\Key=With#Signs", "kept"));
+    for (const std::string& value : values) {
+        ASSERT_TRUE(writeSetting(lastFile, value));
+        EXPECT_EQ(readSetting(lastFile), std::optional<std::string>(value));
+    }
+    EXPECT_EQ(readSetting("Other\\Key=With#Signs"), std::optional<std::string>("kept"));
+
+    // One line per key, readable as text.
+    std::ifstream file(storePath());
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(std::count(content.str().begin(), content.str().end(), '\n'), 3);
+}
+
+TEST_F(SettingsTest, WritesReplaceTheFileWholeThroughARename)
+{
+    ASSERT_TRUE(writeSetting(lastFile, "first"));
+    struct stat before {};
+    ASSERT_EQ(stat(storePath().c_str(), &before), 0);
+    ASSERT_TRUE(writeSetting(lastFile, "second"));
+    struct stat after {};
+    ASSERT_EQ(stat(storePath().c_str(), &after), 0);
+    // A new file took the old one's name; nothing was written into the old file.
+    EXPECT_NE(before.st_ino, after.st_ino);
+    // No temporary file is left behind.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.path() + "/config/orvik-maridex")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "settings" || name == "settings.lock") << name;
+    }
+}
+
+TEST_F(SettingsTest, BrokenLinesAreSkippedAndAStoreThatCannotBeReadIsLeftAlone)
+{
+    std::filesystem::create_directories(folder.path() + "/config/orvik-maridex");
+    {
+        std::ofstream file(storePath());
+        file << "# comment\nno equals sign\nbad\\qescape=1\n=no key\nGood\\\\Key=v\\x41lue\\=\n";
+    }
+    EXPECT_EQ(readSetting("Good\\Key"), std::optional<std::string>("vAlue="));
+    EXPECT_EQ(readSetting("bad\\qescape"), std::nullopt);
+
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    chmod(storePath().c_str(), 0);
+    EXPECT_EQ(readSetting("Good\\Key"), std::nullopt);
+    EXPECT_FALSE(writeSetting(lastFile, "would lose Good\\Key"));
+    chmod(storePath().c_str(), 0600);
+    EXPECT_EQ(readSetting("Good\\Key"), std::optional<std::string>("vAlue="));
+}
+
+TEST(SettingsLocation, FollowsTheConfigurationFolderRules)
+{
+    TemporaryFolder folder;
+    {
+        ScopedEnvironment configHome("XDG_CONFIG_HOME", std::string("relative/config"));
+        ScopedEnvironment home("HOME", folder.path());
+        // A relative configuration folder is ignored.
+        EXPECT_EQ(settingsFilePath(), folder.path() + "/.config/orvik-maridex/settings");
+        ASSERT_TRUE(writeSetting("A", "b"));
+        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/.config/orvik-maridex/settings"));
+    }
+    {
+        ScopedEnvironment configHome("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnvironment home("HOME", std::nullopt);
+        EXPECT_EQ(settingsFilePath(), "");
+        EXPECT_FALSE(writeSetting("A", "b"));
+        EXPECT_EQ(readSetting("A"), std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace maridex::platform
