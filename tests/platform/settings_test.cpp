@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,7 +61,8 @@ TEST_F(SettingsTest, AnyValueSurvivesAndKeysKeepEachOther)
     std::ifstream file(storePath());
     std::stringstream content;
     content << file.rdbuf();
-    EXPECT_EQ(std::count(content.str().begin(), content.str().end(), '\n'), 3);
+    const std::string text = content.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 
 TEST_F(SettingsTest, WritesReplaceTheFileWholeThroughARename)
@@ -81,23 +83,35 @@ TEST_F(SettingsTest, WritesReplaceTheFileWholeThroughARename)
     }
 }
 
-TEST_F(SettingsTest, BrokenLinesAreSkippedAndAStoreThatCannotBeReadIsLeftAlone)
+TEST_F(SettingsTest, BrokenLinesAreSkipped)
 {
     std::filesystem::create_directories(folder.path() + "/config/orvik-maridex");
     {
         std::ofstream file(storePath());
-        file << "# comment\nno equals sign\nbad\\qescape=1\n=no key\nGood\\\\Key=v\\x41lue\\=\n";
+        file << "# comment\nno equals sign\nbad\\qescape=1\n=no key\ncut\\x4=1\n"
+                "Good\\\\Key=v\\x41lue\\=\n";
     }
     EXPECT_EQ(readSetting("Good\\Key"), std::optional<std::string>("vAlue="));
     EXPECT_EQ(readSetting("bad\\qescape"), std::nullopt);
-
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
-    chmod(storePath().c_str(), 0);
-    EXPECT_EQ(readSetting("Good\\Key"), std::nullopt);
-    EXPECT_FALSE(writeSetting(lastFile, "would lose Good\\Key"));
-    chmod(storePath().c_str(), 0600);
+    EXPECT_EQ(readSetting("cut"), std::nullopt);
+    // Writing keeps what did parse.
+    ASSERT_TRUE(writeSetting(lastFile, "x"));
     EXPECT_EQ(readSetting("Good\\Key"), std::optional<std::string>("vAlue="));
+}
+
+TEST_F(SettingsTest, AStoreThatCannotBeReadIsLeftAlone)
+{
+    // Too large to be a settings file: reading it fails, so a write must not replace it.
+    std::filesystem::create_directories(folder.path() + "/config/orvik-maridex");
+    const std::uintmax_t size = 16 * 1024 * 1024 + 1;
+    {
+        std::ofstream file(storePath());
+        file << "Key=kept\n";
+    }
+    std::filesystem::resize_file(storePath(), size);
+    EXPECT_EQ(readSetting("Key"), std::nullopt);
+    EXPECT_FALSE(writeSetting(lastFile, "would lose Key"));
+    EXPECT_EQ(std::filesystem::file_size(storePath()), size);
 }
 
 TEST(SettingsLocation, FollowsTheConfigurationFolderRules)
