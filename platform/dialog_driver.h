@@ -17,9 +17,18 @@
 
 namespace maridex::platform {
 
+// A control of a running dialog as its user sees it: labels and frames too (their id is
+// noControlId), with the text that stands in it now.
+struct ControlView {
+    std::int32_t id;
+    ControlKind kind;
+    std::string text;
+};
+
 // One running dialog as its user sees it. Actions return false when they could not be done (no
 // such control, disabled or hidden, read-only, the dialog already ended); windows are repainted
 // after every action, as a message loop would.
+// Valid only during the drive call it was given to.
 class DialogUser {
 public:
     virtual ~DialogUser() = default;
@@ -58,6 +67,8 @@ public:
     virtual std::optional<Colour> textColour(std::int32_t controlId) const = 0;
     virtual Bitmap bitmap(std::int32_t controlId) const = 0;
     virtual std::vector<Window> childWindows() const = 0;
+    // Every control in tab order, so that a driver can find a field by the label before it.
+    virtual std::vector<ControlView> controls() const { return {}; }
 };
 
 // A child window's client area as last painted: 3 bytes per pixel in blue, green, red order,
