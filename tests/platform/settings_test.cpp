@@ -44,10 +44,11 @@ TEST_F(SettingsTest, MissingStoreReadsAsNothingAndTheFirstWriteMakesIt)
 
 TEST_F(SettingsTest, AnyValueSurvivesAndKeysKeepEachOther)
 {
+    using namespace std::string_literals;
     const std::string values[] = {
         "/home/ana/Objektive/Zoom 18–55 ÄÖÜ 日本.mrd",
         "back\\slash = equals # hash",
-        std::string("line\nbreak\r\ttab\x7f and a zero \0 byte", 37),
+        "line\nbreak\r\ttab\x7f and a zero \0 byte"s,
         "#starts like a comment",
     };
     ASSERT_TRUE(writeSetting("Other\\Key=With#Signs", "kept"));
