@@ -184,9 +184,12 @@ std::int32_t runAutomationStep(AutomationState& state, MxActionParameters* actio
 
     const bool usable = recordUsable(actionParameters, MX_ACTION_PARAMETERS_VERSION);
     if (usable && actionParameters->playInfo == mxDialogDisplay) {
-        showMessage("%s", dialogUnavailableMessage);
-        state.runStatus = mxUserCancelled;
-        return state.runStatus;
+        if (state.runDialog == nullptr)
+            showMessage("%s", dialogUnavailableMessage);
+        if (state.runDialog == nullptr || !state.runDialog(state)) {
+            state.runStatus = mxUserCancelled;
+            return state.runStatus;
+        }
     }
 
     executeCorrection(state);

@@ -13,6 +13,7 @@
 
 namespace maridex::automation {
 
+// Shown when a run asks for the dialog and none is installed (state.runDialog).
 inline constexpr const char* dialogUnavailableMessage = "The dialog is not available in this version.";
 
 // The entry: "SP Interface" with "About" shows the about box; "PS Photoshop" with "Do It" runs;

@@ -51,6 +51,12 @@ struct PreviewState {
 
 inline constexpr std::uint32_t profilePathCapacity = 3072;
 
+struct AutomationState;
+
+// Shows the main dialog over the parameter block; true when the user chose to go on. The plug-in
+// module installs the dialog of ui/, which sits above this layer.
+using DialogRunner = bool (*)(AutomationState& state);
+
 struct AutomationState {
     AutomationParameters* parameters = nullptr;
     SuiteCache suites;
@@ -61,6 +67,7 @@ struct AutomationState {
     double fittedHeight = 0.0;
     char lastFilePath[profilePathCapacity] = {};  // UTF-8; the profile chosen last
     PreviewState preview = {};
+    DialogRunner runDialog = nullptr;  // none: a run that asks for the dialog is refused
 };
 
 // The module's state, working on automationParameters().

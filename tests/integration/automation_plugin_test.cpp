@@ -13,6 +13,7 @@
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "../platform/test_environment.h"
 
 namespace maridex::editor {
 namespace {
@@ -309,16 +310,20 @@ TEST_F(AutomationPlugin, ACancelledCorrectionLeavesTheDocumentAndRecordsNothing)
     EXPECT_FALSE(report.hasRecordedDescriptor);
 }
 
-TEST_F(AutomationPlugin, AskingForTheDialogEndsAsCancelledWithANotice)
+TEST_F(AutomationPlugin, AskingForTheDialogWithNoOneToAnswerItEndsAsCancelled)
 {
     const Document original = patternDocument(20, 10);
     Document document = original;
+    // The dialog reads and stores the remembered profile path: in a folder of the test's own.
+    const testing_support::TemporaryFolder settings;
+    const testing_support::ScopedEnvironment configHome("XDG_CONFIG_HOME", settings.path());
     AutomationRunOptions options;
     options.playInfo = mxDialogDisplay;
     EXPECT_EQ(run(document, options), mxUserCancelled);
-    EXPECT_EQ(shownTexts, std::vector<std::string>{"The dialog is not available in this version."});
+    EXPECT_TRUE(shownTexts.empty());
     EXPECT_TRUE(report.plays.empty());
     EXPECT_EQ(document.pixels, original.pixels);
+    EXPECT_FALSE(report.hasRecordedDescriptor);
 }
 
 }  // namespace
