@@ -1,0 +1,170 @@
+// The built automation plug-in's main dialog, run by the editor with the built filter beside it
+// and a user of the test's own: the filter's pictures reach the preview window, and "Execute"
+// corrects the document with what was typed.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../platform/test_environment.h"
+#include "editor/automation_host.h"
+#include "editor/document.h"
+#include "editor/plugin_loader.h"
+#include "platform/dialog_driver.h"
+#include "platform/platform.h"
+#include "ui/main_dialog.h"
+
+namespace maridex::editor {
+namespace {
+
+constexpr MxFourCC fourCC(const char (&text)[5])
+{
+    return MX_FOURCC(text[0], text[1], text[2], text[3]);
+}
+
+struct Seen {
+    platform::WindowPicture original;
+    platform::WindowPicture corrected;
+    std::string make;
+    std::string width;
+};
+
+class TypingUser final : public platform::DialogDriver {
+public:
+    explicit TypingUser(bool execute) : execute_(execute) {}
+
+    void drive(platform::DialogUser& user) override
+    {
+        const std::vector<platform::Window> windows = user.childWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        seen.original = platform::windowPicture(windows[0]);
+        user.replaceText(ui::control::k1, "-0.1");
+        user.click(ui::control::corrected);
+        seen.corrected = platform::windowPicture(windows[0]);
+        seen.make = user.text(ui::control::make);
+        seen.width = user.text(ui::control::canvasWidth);
+        user.click(execute_ ? ui::control::execute : ui::control::cancel);
+    }
+
+    Seen seen;
+
+private:
+    bool execute_;
+};
+
+// Pixels of the picture that are not the background grey.
+std::size_t paintedPixels(const platform::WindowPicture& picture)
+{
+    std::size_t painted = 0;
+    for (std::size_t at = 0; at + 2 < picture.pixels.size(); at += 3)
+        painted += !(picture.pixels[at] == 128 && picture.pixels[at + 1] == 128 && picture.pixels[at + 2] == 128);
+    return painted;
+}
+
+Document gradientDocument(std::int32_t width, std::int32_t height)
+{
+    Document document;
+    std::string problem;
+    EXPECT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            for (std::int32_t channel = 0; channel < 3; ++channel)
+                document.setSample(x, y, channel, static_cast<std::uint32_t>((x * 3 + y * 5 + channel * 70) % 256));
+    return document;
+}
+
+class MainDialogPlugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plugins = loadPluginFolder(MARIDEX_PLUGIN_FOLDER);
+        automation = findPluginByEvent(plugins, fourCC("MdxA"));
+        ASSERT_NE(automation, nullptr);
+        ASSERT_NE(findPluginByEvent(plugins, fourCC("MdxF")), nullptr);
+        previousSink = platform::setMessageSink(&capture, this);
+    }
+
+    void TearDown() override
+    {
+        platform::setDialogDriver(nullptr);
+        platform::setMessageSink(previousSink, nullptr);
+        for (auto& plugin : plugins.plugins)
+            releasePluginState(services, *plugin);
+        unloadPlugins(plugins);
+    }
+
+    std::int32_t run(Document& document, TypingUser& user)
+    {
+        platform::setDialogDriver(&user);
+        AutomationRunOptions options;
+        options.playInfo = mxDialogDisplay;
+        const std::int32_t result = runAutomation(services, plugins, *automation, document, options, report);
+        platform::setDialogDriver(nullptr);
+        EXPECT_EQ(report.leakedDescriptors, 0);
+        EXPECT_EQ(report.heldSuites, 0);
+        return result;
+    }
+
+    static void capture(void* context, void*, const char*, const char* text)
+    {
+        static_cast<MainDialogPlugin*>(context)->shown.push_back(text);
+    }
+
+    const testing_support::TemporaryFolder settings;
+    const testing_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.path()};
+    HostServices services;
+    PluginSet plugins;
+    LoadedPlugin* automation = nullptr;
+    AutomationReport report;
+    std::vector<std::string> shown;
+    platform::MessageSink previousSink = nullptr;
+};
+
+TEST_F(MainDialogPlugin, ExecuteCorrectsWithTheTypedCoefficientAfterBothPreviews)
+{
+    Document document = gradientDocument(120, 80);
+    TypingUser user(true);
+    ASSERT_EQ(run(document, user), mxNoError);
+    EXPECT_TRUE(shown.empty());
+
+    // The filter's pictures were painted into the window; the corrected one is wider, for the
+    // barrel correction grows the canvas.
+    EXPECT_GT(paintedPixels(user.seen.original), 0u);
+    EXPECT_EQ(paintedPixels(user.seen.original),
+              static_cast<std::size_t>(user.seen.original.drawn.width) * user.seen.original.drawn.height);
+    EXPECT_GT(user.seen.corrected.drawn.width, 0);
+    EXPECT_NE(user.seen.corrected.pixels, user.seen.original.pixels);
+    EXPECT_EQ(user.seen.make, "");  // a document without EXIF data
+
+    // Previews, then the canvas and the correction.
+    ASSERT_GE(report.plays.size(), 4u);
+    EXPECT_EQ(report.plays[0].event, fourCC("MdxF"));
+    EXPECT_EQ(report.plays[1].event, fourCC("MdxF"));
+    EXPECT_EQ(report.plays[report.plays.size() - 2].event, fourCC("CnvS"));
+    EXPECT_EQ(report.plays.back().event, fourCC("MdxF"));
+    EXPECT_EQ(std::to_string(document.width), user.seen.width);
+    EXPECT_GT(document.width, 120);
+    ASSERT_TRUE(report.hasRecordedDescriptor);
+    const DescriptorItem* k1 = findItem(report.recordedDescriptor, fourCC("paK1"));
+    ASSERT_NE(k1, nullptr);
+    EXPECT_EQ(k1->number, -0.1);
+}
+
+TEST_F(MainDialogPlugin, CancelLeavesTheDocumentAsItWas)
+{
+    const Document original = gradientDocument(60, 40);
+    Document document = original;
+    TypingUser user(false);
+    EXPECT_EQ(run(document, user), mxUserCancelled);
+    EXPECT_GT(paintedPixels(user.seen.corrected), 0u);
+    EXPECT_EQ(document.width, 60);
+    EXPECT_EQ(document.pixels, original.pixels);
+    EXPECT_FALSE(report.hasRecordedDescriptor);
+    for (const PlayRecord& play : report.plays)
+        EXPECT_EQ(play.event, fourCC("MdxF"));
+}
+
+}  // namespace
+}  // namespace maridex::editor
