@@ -563,7 +563,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         };
         const auto number = [&](double& into) {
             std::string text;
-            return takeValue(text) && parseDouble(argument, text, into, error);
+            if (!takeValue(text) || !parseDouble(argument, text, into, error))
+                return false;
+            commandLine.typedOptions.push_back({argument, text});
+            return true;
         };
         const auto expansion = [&](std::int32_t& into) {
             std::string text;
@@ -571,6 +574,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             if (!takeValue(text) || !parseInteger(argument, text, -largestExpansion, largestExpansion, parsed, error))
                 return false;
             into = static_cast<std::int32_t>(parsed);
+            commandLine.typedOptions.push_back({argument, text});
             return true;
         };
         CorrectionOptions& correction = commandLine.correction;
@@ -658,6 +662,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             ok = takeValue(text) && parseInteger(argument, text, 1, maximumSide, limit, error);
             commandLine.hasSizeLimit = true;
             commandLine.sizeLimit = static_cast<std::int32_t>(limit);
+            if (ok)
+                commandLine.typedOptions.push_back({argument, text});
             stepOptionGiven = true;
         } else if (argument == "--save-action") {
             ok = takeValue(commandLine.saveAction);
@@ -665,6 +671,25 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 error = "--save-action needs a file";
                 ok = false;
             }
+            stepOptionGiven = true;
+        } else if (argument == "--profile" || argument == "--preview" || argument == "--dialog-script") {
+            std::string& into = argument == "--profile"   ? commandLine.profile
+                                : argument == "--preview" ? commandLine.preview
+                                                          : commandLine.dialogScript;
+            ok = takeValue(into);
+            if (ok && into.empty()) {
+                error = argument + " needs a file";
+                ok = false;
+            }
+            stepOptionGiven = true;
+        } else if (argument == "--focal") {
+            double focalLength = 0.0;
+            ok = takeValue(commandLine.focalLength) &&
+                 parseDouble(argument, commandLine.focalLength, focalLength, error);
+            commandLine.hasFocalLength = true;
+            stepOptionGiven = true;
+        } else if (argument == "--crosshair") {
+            commandLine.crosshair = true;
             stepOptionGiven = true;
         } else if (argument == "--size") {
             ok = takeValue(text) && parseDemoSize(text, commandLine.demoWidth, commandLine.demoHeight, error);
@@ -719,7 +744,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         return false;
     }
     if (stepOptionGiven && commandLine.verb != Verb::correct) {
-        error = "--expand, --size-limit and --save-action belong to maridex correct";
+        error = "--expand, --size-limit, --save-action and the dialog's options (--profile, --focal, --preview, "
+                "--crosshair, --dialog-script) belong to maridex correct";
         return false;
     }
     switch (commandLine.verb) {
@@ -743,6 +769,24 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         if (sidesGiven && commandLine.expandMode != MX_FOURCC('e', 'x', 'c', 'u')) {
             error = "--expand-top, --expand-bottom, --expand-left and --expand-right need --expand custom";
             return false;
+        }
+        if (commandLine.hasFocalLength && commandLine.profile.empty()) {
+            error = "--focal is the focal length that --profile is loaded for; it needs --profile";
+            return false;
+        }
+        if (commandLine.crosshair && !commandLine.usesDialog()) {
+            error = "--crosshair is drawn in the dialog's preview; it needs --profile, --preview or --dialog-script";
+            return false;
+        }
+        // The dialog keeps the first 20 characters of what is typed into a number field.
+        if (commandLine.usesDialog()) {
+            for (const CommandLine::TypedOption& typed : commandLine.typedOptions) {
+                if (typed.text.size() > 20) {
+                    error = typed.option + " '" + typed.text + "' is longer than the 20 characters that the "
+                            "dialog's fields take";
+                    return false;
+                }
+            }
         }
         commandLine.input = positional[0];
         return true;
@@ -818,6 +862,27 @@ std::string helpText()
                                        "Orvik Maridex...", which also fits the canvas to the
                                        corrected image; --save-action writes the step as it
                                        was recorded, for replay
+  maridex correct IN -o OUT --profile FILE.mrd [--focal MM] [--preview FILE.png]
+                [--crosshair] [--dialog-script FILE] [options]
+                                       the same step through its main dialog, played as a
+                                       user would: the profile chosen with "File...",
+                                       --focal typed into "Manually set focal length", then
+                                       "Load Parameters" (for the EXIF focal length unless
+                                       --focal is given), the options typed into their fields,
+                                       the expand mode and interpolation chosen, "Execute".
+                                       A message that the dialog shows is printed and ends
+                                       the command; nothing is written. --preview saves the
+                                       corrected preview picture, --crosshair draws the
+                                       crosshair in it. --dialog-script plays a script of
+                                       dialog actions after the options (without --profile
+                                       too), one a line, '#' for comments:
+                                         type|set CONTROL TEXT   click CONTROL   close
+                                         choose PATH (answers the open-file dialog)
+                                         wait MS   expect CONTROL = TEXT
+                                         expect CONTROL checked|unchecked|enabled|disabled|
+                                                        visible|hidden|focused
+                                       CONTROL is an id or a label ("K1", "Load Parameters");
+                                       see docs/dialog-script.md
   maridex replay ACTION IN... -o OUTDIR
                                        play a saved step without dialog on every input file,
                                        each written into OUTDIR under its own name; a file

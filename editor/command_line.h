@@ -78,6 +78,22 @@ struct CommandLine {
     std::string saveAction;              // correct: --save-action FILE
     std::string action;                  // replay: the action file
     std::vector<std::string> inputs;     // replay: the input files
+    // correct through the main dialog: the profile chosen with "File...", the focal length
+    // typed into its dialog, the preview picture saved, the crosshair, a script of the user's
+    std::string profile;                 // --profile FILE.mrd
+    bool hasFocalLength = false;         // --focal MM, as typed
+    std::string focalLength;
+    std::string preview;                 // --preview FILE
+    bool crosshair = false;              // --crosshair
+    std::string dialogScript;            // --dialog-script FILE
+    // The number options as given, in order, to be typed into the dialog's fields.
+    struct TypedOption {
+        std::string option;              // "--k1"
+        std::string text;
+    };
+    std::vector<TypedOption> typedOptions;
+
+    bool usesDialog() const { return !profile.empty() || !preview.empty() || !dialogScript.empty(); }
 };
 
 // Parses the arguments after the program name. False with one line in `error` on a usage error.

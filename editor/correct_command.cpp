@@ -10,6 +10,8 @@
 
 #include "editor/action_files.h"
 #include "editor/automation_host.h"
+#include "editor/correct_dialog.h"
+#include "editor/dialog_driver.h"
 #include "editor/image_files.h"
 #include "editor/plugin_loader.h"
 
@@ -80,18 +82,21 @@ struct StepRunner {
         return options;
     }
 
-    // Plays the step on the document without dialog. Answers the run's result; on failure
-    // `error` says why. An automation step's recorded descriptor goes into `recorded`.
-    std::int32_t play(LoadedPlugin& plugin, const Descriptor& descriptor, Document& document, ActionStep* recorded,
+    // Plays the step on the document, without dialog unless `descriptor` is null: an automation
+    // step then starts from the plug-in's own defaults and shows its dialog. Answers the run's
+    // result; on failure `error` says why. An automation step's recorded descriptor goes into
+    // `recorded`.
+    std::int32_t play(LoadedPlugin& plugin, const Descriptor* descriptor, Document& document, ActionStep* recorded,
                       std::string& error)
     {
         std::int32_t result = 0;
         std::string message;
         if (plugin.resources.kind == MX_KIND_AUTOMATION) {
             AutomationRunOptions options;
-            options.playInfo = mxDialogDontDisplay;
-            options.hasDescriptor = true;
-            options.descriptor = descriptor;
+            options.playInfo = descriptor != nullptr ? mxDialogDontDisplay : mxDialogDisplay;
+            options.hasDescriptor = descriptor != nullptr;
+            if (descriptor != nullptr)
+                options.descriptor = *descriptor;
             options.filter = filterOptions();
             AutomationReport automationReport;
             result = runAutomation(services, plugins, plugin, document, options, automationReport);
@@ -102,8 +107,9 @@ struct StepRunner {
             }
         } else {
             FilterRunOptions options = filterOptions();
-            options.hasDescriptor = true;
-            options.descriptor = descriptor;
+            options.hasDescriptor = descriptor != nullptr;
+            if (descriptor != nullptr)
+                options.descriptor = *descriptor;
             options.playInfo = mxDialogDontDisplay;
             FilterRunReport filterReport;
             result = runFilter(services, plugin, document, options, filterReport);
@@ -137,12 +143,98 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
     Document document;
     if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
         return exitFailure;
-    const std::int32_t result = runner.play(plugin, descriptor, document, recorded, error);
+    const std::int32_t result = runner.play(plugin, &descriptor, document, recorded, error);
     if (result == mxUserCancelled)
         return exitCancelled;
     if (result != mxNoError)
         return exitFailure;
     if (!writeImageFile(output, document, error))
+        return exitFailure;
+    return exitSuccess;
+}
+
+// The preview picture as an RGB document.
+Document previewDocument(const PreviewPicture& picture)
+{
+    Document document;
+    std::string problem;
+    if (!shapeDocument(document, ImageMode::rgb, 8, picture.width, picture.height, 0, problem))
+        return document;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3u;
+            document.setSample(x, y, 0, picture.pixels[at + 2]);
+            document.setSample(x, y, 1, picture.pixels[at + 1]);
+            document.setSample(x, y, 2, picture.pixels[at]);
+        }
+    }
+    return document;
+}
+
+// correct through the main dialog: the driver plays the options as a user would, and the
+// outputs are written only when the dialog ended with "Execute", showed no message and the run
+// succeeded.
+int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::string& input,
+                          ActionStep* recorded, std::string& error)
+{
+    const CommandLine& commandLine = runner.commandLine;
+    const std::string& output = commandLine.output;
+    std::error_code status;
+    if (std::filesystem::equivalent(input, output, status)) {
+        error = "the output " + output + " is the input file; the input is never overwritten";
+        return exitUsage;
+    }
+    const bool wantsPreview = !commandLine.preview.empty();
+    if (wantsPreview && (std::filesystem::equivalent(input, commandLine.preview, status) ||
+                         std::filesystem::absolute(commandLine.preview, status) ==
+                             std::filesystem::absolute(output, status))) {
+        error = "the preview " + commandLine.preview + " must be a file of its own, neither the input nor the output";
+        return exitUsage;
+    }
+    std::vector<DialogAction> actions;
+    std::vector<DialogAction> finish;
+    if (!correctDialogActions(commandLine, actions, finish, error))
+        return exitFailure;
+    Document document;
+    if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
+        return exitFailure;
+
+    ScriptedDialogDriver driver(std::move(actions), std::move(finish), wantsPreview);
+    std::int32_t result = 0;
+    {
+        ScriptedDialogDriver::Registration registration(driver);
+        result = runner.play(plugin, nullptr, document, recorded, error);
+    }
+    if (driver.failed()) {
+        error = driver.failure() + "; nothing was written";
+        return exitFailure;
+    }
+    if (!driver.messages().empty()) {
+        error = "the correction stopped at the message above; nothing was written";
+        return exitFailure;
+    }
+    if (result == mxUserCancelled) {
+        if (!driver.droveDialog())
+            error = "the plug-in showed no dialog; nothing was written";
+        return driver.droveDialog() ? exitCancelled : exitFailure;
+    }
+    if (result != mxNoError)
+        return exitFailure;
+    Document preview;
+    if (wantsPreview) {
+        if (!driver.hasPreview()) {
+            error = "--preview: " + (driver.previewProblem().empty() ? std::string("the dialog ended before its preview was taken")
+                                                                     : driver.previewProblem()) +
+                    "; nothing was written";
+            return exitFailure;
+        }
+        preview = previewDocument(driver.preview());
+        if (!checkWritable(commandLine.preview, preview, error))
+            return exitFailure;
+    }
+    if (!writeImageFile(output, document, error))
+        return exitFailure;
+    if (wantsPreview && !writeImageFile(commandLine.preview, preview, error))
         return exitFailure;
     return exitSuccess;
 }
@@ -234,10 +326,20 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
         return exitFailure;
     }
     ActionStep recorded;
-    const Descriptor descriptor = automationStepDescriptor(
-        commandLine.correction, commandLine.expandMode, commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
-    const int code = correctFile(runner, *plugin, descriptor, commandLine.input,
-                                 commandLine.output, commandLine.saveAction.empty() ? nullptr : &recorded, error);
+    ActionStep* keep = commandLine.saveAction.empty() ? nullptr : &recorded;
+    int code = exitSuccess;
+    if (commandLine.usesDialog()) {
+        if (!commandLine.preview.empty() && formatFromExtension(commandLine.preview) == FileFormat::none) {
+            report(environment, "the preview " + commandLine.preview +
+                                    " has no known image extension (.jpg, .png or .tif)");
+            return exitUsage;
+        }
+        code = correctFileWithDialog(runner, *plugin, commandLine.input, keep, error);
+    } else {
+        const Descriptor descriptor = automationStepDescriptor(
+            commandLine.correction, commandLine.expandMode, commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
+        code = correctFile(runner, *plugin, descriptor, commandLine.input, commandLine.output, keep, error);
+    }
     if (code != exitSuccess) {
         report(environment, error);
         return code;

@@ -487,6 +487,14 @@ public:
     {
         return live() ? dialog_->children : std::vector<Window>();
     }
+    std::vector<ControlView> controls() const override
+    {
+        std::vector<ControlView> views;
+        if (live())
+            for (const detail::ControlState& control : dialog_->controls)
+                views.push_back({control.id, control.kind, control.text});
+        return views;
+    }
 
 private:
     bool live() const { return liveDialog(dialog_) != nullptr; }
