@@ -13,6 +13,7 @@
 
 #include "automation/automation_messages.h"
 #include "automation/profile_loading.h"
+#include "engine/resampling.h"
 #include "ui/bitmaps.h"
 #include "ui/dialog_templates.h"
 #include "ui/focal_length_dialog.h"
@@ -31,11 +32,11 @@ constexpr const char* webFailedMessage = "Could not open web page";
 
 // The edits that take numbers; only these are watched while the user types.
 constexpr std::int32_t watchedEdits[] = {
-    control::k1,           control::k2,          control::expandBottom, control::expandTop,
-    control::centreX,      control::centreY,     control::fisheyeRadius, control::expandRight,
-    control::scale,        control::sizeLimit,   control::expandLeft,   control::k3,
-    control::p1,           control::p2,          control::shiftFall,    control::shiftRise,
-    control::shiftRight,   control::shiftLeft,
+    control::k1,         control::k2,         control::k3,         control::p1,
+    control::p2,         control::centreX,    control::centreY,    control::fisheyeRadius,
+    control::scale,      control::sizeLimit,  control::expandTop,  control::expandBottom,
+    control::expandLeft, control::expandRight, control::shiftRise, control::shiftFall,
+    control::shiftLeft,  control::shiftRight,
 };
 
 constexpr std::int32_t expansionFields[] = {control::expandTop, control::expandBottom, control::expandLeft,
@@ -47,8 +48,9 @@ struct RadioValue {
 };
 
 constexpr RadioValue interpolationRadios[] = {
-    {control::bilinear, 0}, {control::bicubic, 1}, {control::lanczos6, 3}, {control::lanczos8, 4},
-    {control::lanczos12, 5},
+    {control::bilinear, interpolationBilinear},   {control::bicubic, interpolationBicubic},
+    {control::lanczos6, interpolationLanczos6},   {control::lanczos8, interpolationLanczos8},
+    {control::lanczos12, interpolationLanczos12},
 };
 
 constexpr RadioValue expandModeRadios[] = {
@@ -309,7 +311,7 @@ void MainDialogProcedure::clicked(Window window, std::int32_t controlId)
     case control::orientation: {
         // Half a turn of the camera.
         std::int32_t& orientation = parameters.lens.orientation;
-        if (orientation >= 0 && orientation <= 3)
+        if (orientation >= orientationTopNormal && orientation <= orientationRightNormal)
             orientation ^= 2;
         refreshPreview(dialog);
         showOrientation(dialog);

@@ -55,6 +55,19 @@ const automation::testing::PlayedEvent& lastPlay(const automation::testing::Fake
     return host.plays.empty() ? none : host.plays.back();
 }
 
+// Every value of the block, so that a difference names itself.
+std::vector<double> valuesOf(const AutomationParameters& p)
+{
+    const LensParameters& lens = p.lens;
+    return {double(p.interpolation), lens.scale, lens.xc, lens.yc, lens.k1, lens.k2, lens.k3, lens.p1, lens.p2,
+            lens.fisheyeRadius, lens.widthInUnits, double(lens.orientation), double(lens.width),
+            double(lens.height), double(p.expandMode), double(p.sizeLimit), double(p.expandTop),
+            double(p.expandBottom), double(p.expandLeft), double(p.expandRight), p.profileCentreX,
+            p.profileCentreY, p.shiftRise, p.shiftFall, p.shiftLeft, p.shiftRight, double(p.unitResolutionX),
+            double(p.unitResolutionY), p.unitPixelSize, double(p.documentWidth), double(p.documentHeight),
+            double(p.crosshair)};
+}
+
 using MainDialogTest = DialogTest;
 
 TEST_F(MainDialogTest, OpensWithTheParametersAndTheCameraFacts)
@@ -207,6 +220,7 @@ TEST_F(MainDialogTest, CancelRestoresEveryParameterButKeepsTheChosenFile)
     std::string nameShown;
     bool loadEnabled = false;
     std::string k1Loaded;
+    bool changedWhileOpen = false;
     const bool executed = runDialog([&](DialogUser& dialogUser) {
         dialogUser.replaceText(control::k2, "0.3");
         dialogUser.replaceText(control::sizeLimit, "500");
@@ -220,13 +234,15 @@ TEST_F(MainDialogTest, CancelRestoresEveryParameterButKeepsTheChosenFile)
         dialogUser.click(control::expandCustom);
         dialogUser.click(control::bilinear);
         dialogUser.click(control::crosshair);
+        changedWhileOpen = valuesOf(parameters) != valuesOf(before);
         dialogUser.click(control::cancel);
     });
+    EXPECT_TRUE(changedWhileOpen);
     EXPECT_FALSE(executed);
     EXPECT_EQ(nameShown, "wide angle.mrd");
     EXPECT_TRUE(loadEnabled);
     EXPECT_EQ(k1Loaded, "-0.0412");
-    EXPECT_EQ(std::memcmp(&parameters, &before, sizeof parameters), 0);
+    EXPECT_EQ(valuesOf(parameters), valuesOf(before));
 
     ASSERT_EQ(user.fileRequests.size(), 1u);
     const platform::OpenFileRequest& request = user.fileRequests[0];
