@@ -106,7 +106,7 @@ bool correctDialogActions(const CommandLine& commandLine, std::vector<DialogActi
     clickRadio(made, expandRadios, commandLine.expandMode, "--expand");
     for (const CommandLine::TypedOption& typed : commandLine.typedOptions) {
         if (typed.option == "--fisheye-radius") {
-            const bool on = typed.text.find_first_not_of("+-0.") != std::string::npos;
+            const bool on = commandLine.correction.fisheyeRadius > 0.0;
             made.push_back(action(on ? DialogActionKind::check : DialogActionKind::uncheck, fisheyeBox, typed.option));
             if (on)
                 made.push_back(action(DialogActionKind::set, fisheyeRadiusField, typed.option, typed.text));
