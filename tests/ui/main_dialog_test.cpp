@@ -282,6 +282,7 @@ TEST_F(MainDialogTest, OrientationButtonTurnsTheCameraForHalfSideProfilesOnly)
     std::vector<std::vector<std::uint8_t>> pictures;
     std::vector<bool> enabled;
     std::vector<std::int32_t> orientations;
+    std::string units;
     const bool executed = runDialog([&](DialogUser& dialogUser) {
         dialogUser.click(control::corrected);
         const auto note = [&] {
@@ -295,11 +296,13 @@ TEST_F(MainDialogTest, OrientationButtonTurnsTheCameraForHalfSideProfilesOnly)
         dialogUser.click(control::chooseFile);
         dialogUser.click(control::loadParameters);
         note();
+        units = dialogUser.text(control::units);
         EXPECT_FALSE(dialogUser.click(control::orientation));
         dialogUser.click(control::execute);
     });
     EXPECT_TRUE(executed);
     EXPECT_EQ(orientations, (std::vector<std::int32_t>{0, 2, 0}));
+    EXPECT_EQ(units, "mm  (width=36)");  // 6000 sensor pixels of 0.006 mm across
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, false}));
     ASSERT_EQ(pictures.size(), 3u);
     EXPECT_EQ(pictures[0], cameraBitmapPixels(cameraTopNormalBitmap));
