@@ -113,9 +113,20 @@ bool correctDialogActions(const CommandLine& commandLine, std::vector<DialogActi
             continue;
         }
         for (const FieldOfOption& field : fieldsOfOptions)
-            if (typed.option == field.option && (!isExpansionSide(typed.option) ||
-                                                  commandLine.expandMode == MX_FOURCC('e', 'x', 'c', 'u')))
+            if (typed.option == field.option && !isExpansionSide(typed.option))
                 made.push_back(action(DialogActionKind::set, field.control, typed.option, typed.text));
+    }
+    // A custom canvas has the four sides given, 0 for those not given, whatever the fit showed.
+    if (commandLine.expandMode == MX_FOURCC('e', 'x', 'c', 'u')) {
+        for (const FieldOfOption& field : fieldsOfOptions) {
+            if (!isExpansionSide(field.option))
+                continue;
+            std::string text = "0";
+            for (const CommandLine::TypedOption& typed : commandLine.typedOptions)
+                if (typed.option == field.option)
+                    text = typed.text;
+            made.push_back(action(DialogActionKind::set, field.control, field.option, text));
+        }
     }
     clickRadio(made, interpolationRadios, commandLine.correction.interpolation, "--interp");
     made.push_back(action(commandLine.crosshair ? DialogActionKind::check : DialogActionKind::uncheck, crosshairBox,

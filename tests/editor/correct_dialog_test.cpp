@@ -105,7 +105,8 @@ TEST(CorrectDialogOptions, BecomeWhatAUserDoesInTheDialogInOrder)
         "click 1031",  "set 1030 47",            "click 1",       // the focal length dialog
         "click 1021",                                             // "Load Parameters"
         "click 1020",                                             // "Custom"
-        "set 1001 -0.02", "check 1029", "set 1015 1.5", "set 1026 10", "set 1023 5000",
+        "set 1001 -0.02", "check 1029", "set 1015 1.5", "set 1023 5000",
+        "set 1004 0",  "set 1003 0",             "set 1026 10",   "set 1016 0",   // the sides
         "click 1046",                                             // "Lanczos 6x6"
         "check 1042",                                             // "Crosshair"
         "expect \"K1\"",                                          // the script's own

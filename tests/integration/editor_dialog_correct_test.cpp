@@ -1,0 +1,364 @@
+// `maridex correct` through the automation plug-in's real main dialog, run as users run it with
+// both built plug-ins: a zoom profile loaded for the photograph's EXIF focal length (interpolated
+// between two entries, refused outside them), --focal overriding it, the preview picture saved,
+// the dialog's messages and a script's failures ending the command with nothing written.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/action_files.h"
+#include "editor/document.h"
+#include "editor/image_files.h"
+
+extern char** environ;
+
+namespace maridex::editor {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string err;
+};
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A scratch folder that is also the settings home, so that the remembered profile stays here.
+class Folder {
+public:
+    Folder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("maridex-dialog-correct-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)))
+    {
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string path() const { return path_.string(); }
+    // Files other than the inputs that the test wrote and the editor's own logs.
+    std::vector<std::string> written(const std::vector<std::string>& inputs) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stderr.txt" && name != "config" &&
+                std::find(inputs.begin(), inputs.end(), name) == inputs.end())
+                names.push_back(name);
+        }
+        return names;
+    }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path path_;
+};
+
+Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
+    arguments.push_back("--plugins");
+    arguments.push_back(MARIDEX_PLUGIN_FOLDER);
+    arguments.push_back("--quiet");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)
+            environment.emplace_back(*variable);
+    environment.push_back("XDG_CONFIG_HOME=" + folder / "config");
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    const std::string errPath = folder / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Outcome outcome;
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+            outcome.code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.err = fileText(errPath);
+    return outcome;
+}
+
+void putLittle(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size)
+{
+    for (int index = 0; index < size; ++index)
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
+}
+
+// The APP1 payload of a camera that wrote only its focal length: IFD0 pointing to an Exif
+// directory with FocalLength as a rational of tenths of a millimetre.
+std::vector<std::uint8_t> focalLengthExif(std::uint32_t tenthsOfMillimetre)
+{
+    std::vector<std::uint8_t> tiff = {'I', 'I'};
+    putLittle(tiff, 42, 2);
+    putLittle(tiff, 8, 4);
+    // IFD0 at 8: one entry, the Exif directory at 26.
+    putLittle(tiff, 1, 2);
+    putLittle(tiff, 34665, 2), putLittle(tiff, 4, 2), putLittle(tiff, 1, 4), putLittle(tiff, 26, 4);
+    putLittle(tiff, 0, 4);
+    // The Exif directory at 26: FocalLength, its rational at 44.
+    putLittle(tiff, 1, 2);
+    putLittle(tiff, 37386, 2), putLittle(tiff, 5, 2), putLittle(tiff, 1, 4), putLittle(tiff, 44, 4);
+    putLittle(tiff, 0, 4);
+    putLittle(tiff, tenthsOfMillimetre, 4);
+    putLittle(tiff, 10, 4);
+    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    return payload;
+}
+
+// A smooth JPEG photograph, with the focal length in its EXIF data unless it is 0.
+void writePhoto(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t focalTenths)
+{
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            for (std::int32_t c = 0; c < 3; ++c)
+                document.setSample(x, y, c, static_cast<std::uint32_t>(40 + (x + 2 * y + 50 * c) % 160));
+    if (focalTenths != 0)
+        document.exif = focalLengthExif(focalTenths);
+    ASSERT_TRUE(writeImageFile(path, document, problem)) << problem;
+}
+
+struct ZoomEntry {
+    double focalLength;
+    double k1;
+    double k2;
+};
+
+constexpr ZoomEntry zoomEntries[] = {{24.0, -0.08, 0.012}, {35.0, -0.03, 0.004}, {70.0, 0.02, -0.002}};
+
+void writeZoomProfile(const std::string& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "# MRD lens profile\nlens: test zoom 24-70\nunit: halflongestside\n";
+    for (const ZoomEntry& entry : zoomEntries)
+        file << "\nfocallength: " << entry.focalLength << "\nk1: " << entry.k1 << "\nk2: " << entry.k2 << "\n";
+}
+
+// k1 between the two neighbours of `focalLength`, weighted as the profile's reader weights them.
+double interpolatedK1(double focalLength)
+{
+    for (std::size_t index = 0; index + 1 < std::size(zoomEntries); ++index) {
+        const ZoomEntry& lower = zoomEntries[index];
+        const ZoomEntry& upper = zoomEntries[index + 1];
+        if (focalLength >= lower.focalLength && focalLength <= upper.focalLength) {
+            const double t = (upper.focalLength - focalLength) / (upper.focalLength - lower.focalLength);
+            return (1.0 - t) * upper.k1 + t * lower.k1;
+        }
+    }
+    ADD_FAILURE() << focalLength << " is outside the profile";
+    return 0.0;
+}
+
+// The dialog shows coefficients with "%g" and takes its fields back when "Execute" is pressed,
+// so a value arrives with the six digits that the field showed.
+double asShown(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::strtod(text, nullptr);
+}
+
+double recordedK1(const std::string& actionPath)
+{
+    ActionStep step;
+    std::string error;
+    EXPECT_TRUE(readActionFile(actionPath, step, error)) << error;
+    const DescriptorItem* item = findItem(step.descriptor, MX_FOURCC('p', 'a', 'K', '1'));
+    EXPECT_NE(item, nullptr);
+    return item != nullptr ? item->number : 0.0;
+}
+
+class DialogCorrect : public ::testing::Test {
+protected:
+    void SetUp() override { writeZoomProfile(profile); }
+
+    Folder folder;
+    const std::string profile = folder / "zoom.mrd";
+    const std::string output = folder / "out.jpg";
+    const std::string action = folder / "step.json";
+};
+
+TEST_F(DialogCorrect, TheProfileIsLoadedForTheFocalLengthOfTheExifDataOrOfFocal)
+{
+    const struct {
+        std::uint32_t exifTenths;   // 0: no EXIF data
+        const char* focal;          // nullptr: not given
+        double focalLength;         // what the coefficients are loaded for
+    } cases[] = {
+        {300, nullptr, 30.0},  // between 24 and 35
+        {500, nullptr, 50.0},  // between 35 and 70 only
+        {350, nullptr, 35.0},  // on an entry
+        {850, "30", 30.0},     // --focal wins over an EXIF focal length outside the profile
+        {0, "60", 60.0},       // and stands in for a missing one
+    };
+    for (const auto& c : cases) {
+        const std::string input = folder / "photo.jpg";
+        writePhoto(input, 240, 160, c.exifTenths);
+        std::vector<std::string> arguments = {"correct", input, "-o", output, "--profile", profile,
+                                              "--save-action", action};
+        if (c.focal != nullptr)
+            arguments.insert(arguments.end(), {"--focal", c.focal});
+        const Outcome outcome = runEditor(folder, arguments);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(recordedK1(action), asShown(interpolatedK1(c.focalLength))) << c.focalLength;
+        Document corrected;
+        std::string error;
+        EXPECT_TRUE(readImageFile(output, corrected, error)) << error;
+        std::filesystem::remove(output);
+    }
+    // The profile chosen is remembered for the next run.
+    EXPECT_NE(fileText(folder / "config/orvik-maridex/settings").find(profile), std::string::npos);
+}
+
+TEST_F(DialogCorrect, TheDialogsMessagesArePrintedWithTheirCaptionAndNothingIsWritten)
+{
+    const std::string input = folder / "photo.jpg";
+    const struct {
+        std::uint32_t exifTenths;
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {850, {"--profile", profile}, "Orvik Maridex: Loading zoom lens: focal length is larger than 70\n"},
+        {200, {"--profile", profile}, "Orvik Maridex: Loading zoom lens: focal length is smaller than 24\n"},
+        {0, {"--profile", profile}, "Orvik Maridex: Loading zoom lens: focal length is zero or smaller\n"},
+        {350, {"--profile", profile, "--focal", "71"}, "focal length is larger than 70\n"},
+        {350, {"--profile", folder / "missing.mrd"}, "Orvik Maridex: Could not open file: "},
+        // A custom canvas with no width left: "Execute" is refused and the dialog stays open.
+        {350, {"--profile", profile, "--expand", "custom", "--expand-left", "-200", "--expand-right", "-40"},
+         "Orvik Maridex: Negative or zero canvas size w=0 h=160\n"},
+    };
+    for (const auto& c : cases) {
+        writePhoto(input, 240, 160, c.exifTenths);
+        std::vector<std::string> arguments = {"correct", input, "-o", output, "--save-action", action,
+                                              "--preview", folder / "preview.png"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = runEditor(folder, arguments);
+        EXPECT_EQ(outcome.code, 1) << c.message;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("nothing was written"), std::string::npos) << outcome.err;
+        EXPECT_EQ(folder.written({"photo.jpg", "zoom.mrd"}), std::vector<std::string>{}) << c.message;
+    }
+}
+
+TEST_F(DialogCorrect, ThePreviewIsTheCorrectedPictureTheDialogShows)
+{
+    const std::string input = folder / "photo.jpg";
+    writePhoto(input, 240, 120, 300);
+    const std::string plain = folder / "plain.png";
+    const std::string crossed = folder / "crossed.png";
+    const Outcome first = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--expand",
+                                             "none", "--preview", plain});
+    ASSERT_EQ(first.code, 0) << first.err;
+    const Outcome second = runEditor(folder, {"correct", input, "-o", folder / "out2.jpg", "--profile", profile,
+                                              "--expand", "none", "--preview", crossed, "--crosshair"});
+    ASSERT_EQ(second.code, 0) << second.err;
+
+    Document withoutCross;
+    Document withCross;
+    std::string error;
+    ASSERT_TRUE(readImageFile(plain, withoutCross, error)) << error;
+    ASSERT_TRUE(readImageFile(crossed, withCross, error)) << error;
+    // The largest picture of the document's shape that leaves 8 pixels free on every side of the
+    // 412 x 351 preview area.
+    EXPECT_EQ(withoutCross.width, 396);
+    EXPECT_EQ(withoutCross.height, 198);
+    EXPECT_EQ(withCross.width, withoutCross.width);
+    EXPECT_EQ(withCross.height, withoutCross.height);
+    // No grey margin: the picture itself, whose middle shows the photograph's colours.
+    const std::int32_t middleX = withoutCross.width / 4;
+    const std::int32_t middleY = withoutCross.height / 4;
+    EXPECT_FALSE(withoutCross.sample(middleX, middleY, 0) == withoutCross.sample(middleX, middleY, 1) &&
+                 withoutCross.sample(middleX, middleY, 1) == withoutCross.sample(middleX, middleY, 2));
+    EXPECT_NE(withoutCross.pixels, withCross.pixels) << "the crosshair is in the picture";
+}
+
+TEST_F(DialogCorrect, AScriptRunsAfterTheOptionsAndItsFailuresNameTheirLine)
+{
+    const std::string input = folder / "photo.jpg";
+    writePhoto(input, 240, 160, 300);
+    const std::string script = folder / "check.txt";
+
+    // The fields as the profile filled them, then a change of the script's own.
+    std::ofstream(script) << "# after Load Parameters\n"
+                             "expect \"Load Parameters\" enabled\n"
+                             "expect \"Focal length\" = 30\n"
+                             "set K2 0.001\n"
+                             "click \"Fit outer\"\n";
+    Outcome outcome = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--dialog-script",
+                                         script, "--save-action", action});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    ActionStep step;
+    std::string error;
+    ASSERT_TRUE(readActionFile(action, step, error)) << error;
+    EXPECT_EQ(findItem(step.descriptor, MX_FOURCC('p', 'a', 'K', '2'))->number, 0.001);
+    EXPECT_EQ(findItem(step.descriptor, MX_FOURCC('e', 'x', 'p', 'M'))->enumValue, MX_FOURCC('e', 'x', 'o', 'u'));
+    std::filesystem::remove(output);
+    std::filesystem::remove(action);
+
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"\nexpect K1 = 0.5\n", "check.txt:2: expected \"K1\" to read \"0.5\", it reads \""},
+        {"click L\n", "check.txt:1: the label \"L\" names the controls 1026 and 1038; name one by its id"},
+        {"set 1004 5\n", "check.txt:1: cannot type into 1004: it is disabled"},
+        {"click Execute\nwait 10\n", "check.txt:2: the dialog had already ended"},
+        {"click Cancel\n", "the correction was cancelled"},
+        {"set K1 0.1\nclik Execute\n", "check.txt:2: unknown action 'clik'"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(script) << c.script;
+        outcome = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--dialog-script", script,
+                                     "--save-action", action});
+        EXPECT_NE(outcome.code, 0) << c.script;
+        EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
+        EXPECT_EQ(folder.written({"photo.jpg", "zoom.mrd", "check.txt"}), std::vector<std::string>{}) << c.script;
+    }
+}
+
+TEST_F(DialogCorrect, WithoutProfileCorrectKeepsItsSilentPath)
+{
+    const std::string input = folder / "photo.jpg";
+    writePhoto(input, 240, 160, 850);
+    const Outcome outcome = runEditor(folder, {"correct", input, "-o", output, "--k1", "-0.05", "--save-action",
+                                               action});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(recordedK1(action), -0.05);
+    EXPECT_FALSE(std::filesystem::exists(folder / "config")) << "no dialog ran, nothing was remembered";
+}
+
+}  // namespace
+}  // namespace maridex::editor
