@@ -3,7 +3,9 @@
 
 #include "editor/plugin_loader.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,11 +16,13 @@ namespace maridex::editor {
 
 namespace {
 
+#ifndef _WIN32
 std::string lastError()
 {
     const char* text = dlerror();
     return text != nullptr ? text : "unknown error";
 }
+#endif
 
 bool hasPluginExtension(const std::filesystem::path& path)
 {
@@ -37,6 +41,10 @@ std::string pluginKindName(MxFourCC kind)
     return fourCCText(kind);
 }
 
+#ifdef _WIN32
+// plugin_loader_win32.cpp: LoadLibraryExW and the module's resources.
+std::string executableFolder();
+#else
 bool loadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& error)
 {
     plugin = LoadedPlugin{};
@@ -84,6 +92,7 @@ void unloadPlugin(LoadedPlugin& plugin)
     plugin.filterEntry = nullptr;
     plugin.automationEntry = nullptr;
 }
+#endif
 
 PluginSet loadPluginFolder(const std::string& folder)
 {
@@ -125,11 +134,16 @@ std::string pluginFolder(const std::string& option)
         return option;
     if (const char* variable = std::getenv("MARIDEX_PLUGINS"); variable != nullptr && *variable != '\0')
         return variable;
+#ifdef _WIN32
+    const std::string folder = executableFolder();
+    return folder.empty() ? std::string("plugins") : folder + "\\plugins";
+#else
     std::error_code status;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", status);
     if (status)
         return "plugins";
     return (executable.parent_path() / "plugins").string();
+#endif
 }
 
 bool isListedPlugin(const LoadedPlugin& plugin)
