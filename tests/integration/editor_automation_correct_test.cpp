@@ -116,7 +116,8 @@ struct SizeCase {
 TEST(CorrectCommand, ExpandModesGiveTheFittedCanvas)
 {
     Folder folder;
-    const std::string input = folder / "input.png";
+    // JPEG and Bilinear keep the seven whole-size runs quick; only the canvas is checked here.
+    const std::string input = folder / "input.jpg";
     writePicture(input, 3000, 2000, 3);
     const SizeCase cases[] = {
         {"-0.1", {"--expand", "outer"}, 4132, 2754},
@@ -128,8 +129,8 @@ TEST(CorrectCommand, ExpandModesGiveTheFittedCanvas)
         {"-0.1", {"--expand", "custom", "--expand-left", "10", "--expand-bottom", "-20"}, 3010, 1980},
     };
     for (const SizeCase& c : cases) {
-        const std::string output = folder / "output.png";
-        std::vector<std::string> arguments = {"correct", input, "-o", output, "--k1", c.k1};
+        const std::string output = folder / "output.jpg";
+        std::vector<std::string> arguments = {"correct", input, "-o", output, "--k1", c.k1, "--interp", "bilinear"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const Outcome outcome = runEditor(folder, arguments);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
