@@ -267,7 +267,9 @@ DWORD controlStyle(const DialogControl& control, std::uint16_t& classAtom)
     case ControlKind::checkBox:
         return style | WS_TABSTOP | BS_AUTOCHECKBOX | (multiline ? BS_MULTILINE : 0);
     case ControlKind::radioButton:
-        return style | WS_TABSTOP | BS_AUTORADIOBUTTON | (multiline ? BS_MULTILINE : 0);
+        // One tab stop per radio group, on its first member.
+        return style | ((control.styles & styleGroup) ? WS_TABSTOP : 0) | BS_AUTORADIOBUTTON |
+               (multiline ? BS_MULTILINE : 0);
     case ControlKind::groupBox:
         return style | BS_GROUPBOX;
     case ControlKind::edit:
@@ -285,7 +287,7 @@ DWORD controlStyle(const DialogControl& control, std::uint16_t& classAtom)
             return style | SS_CENTER;
         if (control.styles & styleRight)
             return style | SS_RIGHT;
-        return style | SS_LEFT;
+        return style | ((control.styles & styleMultiline) ? SS_LEFT : SS_LEFTNOWORDWRAP);
     }
     return style;
 }
@@ -467,6 +469,7 @@ public:
             }
         }
         clockNow = target;
+        pumpMessages();
     }
 
     std::string caption() const override { return windowCaption(wrap(dialog_)); }
@@ -585,8 +588,17 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         guarded(*state, [&] { state->procedure->init(wrap(dialog)); });
         if (currentDriver.load() && !state->ended)
             PostMessageW(dialog, driveMessage, 0, 0);
-        // TRUE lets the system focus the first tab stop when init chose no focus.
-        return keyboardFocus(wrap(dialog)) == noControlId ? TRUE : FALSE;
+        // Init chose no focus: the first control that can take it gets it, caret where it is.
+        if (!state->ended && keyboardFocus(wrap(dialog)) == noControlId) {
+            for (HWND child = GetWindow(dialog, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                if (!liveChildren.count(child) && focusable(child)) {
+                    SetFocus(child);
+                    break;
+                }
+            }
+        }
+        return FALSE;
     }
     DialogState* state = liveDialog(wrap(dialog));
     if (!state)

@@ -1,12 +1,12 @@
-// The headless dialogs: a small template run by a driver of the tests' own, with a procedure
-// that records what reached it.
+// The dialogs: a small template run by a driver of the tests' own, with a procedure that
+// records what reached it. The same tests run headless and on Windows, where the driver sends
+// real messages to a real dialog.
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -163,6 +163,8 @@ private:
     DialogDriver* previous_ = nullptr;
 };
 
+#ifndef _WIN32
+// On Windows a dialog without a driver is shown to the user.
 TEST(DialogWithoutDriver, IsCancelledWithoutRunningTheProcedure)
 {
     DialogDriver* previous = setDialogDriver(nullptr);
@@ -172,6 +174,7 @@ TEST(DialogWithoutDriver, IsCancelledWithoutRunningTheProcedure)
     EXPECT_EQ(chooseOpenFile(OpenFileRequest{}), std::nullopt);
     setDialogDriver(previous);
 }
+#endif
 
 TEST_F(DialogTest, TemplateBecomesTheControlTable)
 {
@@ -186,8 +189,14 @@ TEST_F(DialogTest, TemplateBecomesTheControlTable)
         EXPECT_FALSE(user.hasControl(12345));
         // The first control that can take the focus has it once init is over.
         EXPECT_EQ(user.focusedControl(), plainEdit);
+#ifdef _WIN32
+        // Dialog units follow the dialog's font.
+        EXPECT_EQ(controlRect(user.window(), plainEdit),
+                  dialogUnitsToPixels(user.window(), {4, 14, 40, 12}));
+#else
         // Dialog units: 6 x 13 base units, edges mapped one by one.
         EXPECT_EQ(controlRect(user.window(), plainEdit), (Rect{6, 23, 60, 19}));
+#endif
         EXPECT_EQ(activeWindow(), user.window());
     };
     EXPECT_EQ(run(), dialogResultCancel);
@@ -374,9 +383,13 @@ TEST_F(DialogTest, NestedDialogsComeBackToTheDriver)
 
 TEST_F(DialogTest, OpenFileAnswersAreCheckedAgainstTheOptions)
 {
-    char folder[] = "/tmp/maridex-open-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string existing = std::string(folder) + "/lens.mrd";
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() /
+        ("maridex-open-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(&procedure)));
+    std::filesystem::create_directories(base);
+    const std::string folder = base.generic_string();
+    const std::string existing = folder + "/lens.mrd";
     FILE* file = std::fopen(existing.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
@@ -424,8 +437,8 @@ TEST_F(DialogTest, OpenFileAnswersAreCheckedAgainstTheOptions)
     EXPECT_EQ(seen.filters[0].pattern, "*.mrd");
     EXPECT_EQ(seen.initialPath, "before.mrd");
 
-    std::remove(existing.c_str());
-    rmdir(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
 }
 
 TEST(Bitmaps, ImpossibleSizesAreRefusedAndPixelsArePacked)
@@ -477,7 +490,8 @@ TEST_F(DialogTest, ChildWindowsPaintBitmapsOverGrey)
     driver.script = [&](DialogUser& user) {
         EXPECT_EQ(createChildWindow(user.window(), "No Such Class", {0, 0, 8, 8}, true, &state),
                   nullptr);
-        child = createChildWindow(user.window(), "Test Picture", {0, 0, 8, 6}, true, &state);
+        // Without a border the client area is the whole place on every platform.
+        child = createChildWindow(user.window(), "Test Picture", {0, 0, 8, 6}, false, &state);
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(user.childWindows(), std::vector<Window>{child});
 
