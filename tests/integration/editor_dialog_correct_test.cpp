@@ -349,6 +349,40 @@ TEST_F(DialogCorrect, AScriptRunsAfterTheOptionsAndItsFailuresNameTheirLine)
     }
 }
 
+TEST_F(DialogCorrect, OptionsAreTypedOverWhatTheProfileLoaded)
+{
+    const std::string input = folder / "photo.jpg";
+    writePhoto(input, 240, 160, 300);
+    const Outcome outcome = runEditor(
+        folder, {"correct", input, "-o", output, "--profile", profile, "--k1", "-0.02", "--p2", "0.0005", "--scale",
+                 "1.25", "--expand", "custom", "--expand-left", "10", "--expand-bottom", "-4", "--size-limit", "5000",
+                 "--interp", "lanczos8", "--save-action", action});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    ActionStep step;
+    std::string error;
+    ASSERT_TRUE(readActionFile(action, step, error)) << error;
+    const auto item = [&](const char (&key)[5]) {
+        const DescriptorItem* found = findItem(step.descriptor, MX_FOURCC(key[0], key[1], key[2], key[3]));
+        EXPECT_NE(found, nullptr) << key;
+        return found != nullptr ? *found : DescriptorItem{};
+    };
+    EXPECT_EQ(item("paK1").number, -0.02);
+    EXPECT_EQ(item("paK2").number, asShown((6.0 / 11.0) * 0.004 + (5.0 / 11.0) * 0.012)) << "from the profile";
+    EXPECT_EQ(item("paP2").number, 0.0005);
+    EXPECT_EQ(item("scaF").number, 1.25);
+    EXPECT_EQ(item("expM").enumValue, MX_FOURCC('e', 'x', 'c', 'u'));
+    EXPECT_EQ(item("caLe").integer, 10);
+    EXPECT_EQ(item("caBo").integer, -4);
+    EXPECT_EQ(item("caTo").integer, 0);
+    EXPECT_EQ(item("caRi").integer, 0);
+    EXPECT_EQ(item("sizL").integer, 5000);
+    EXPECT_EQ(item("intM").enumValue, MX_FOURCC('l', 'a', '0', '8'));
+    Document corrected;
+    ASSERT_TRUE(readImageFile(output, corrected, error)) << error;
+    EXPECT_EQ(corrected.width, 250);
+    EXPECT_EQ(corrected.height, 156);
+}
+
 TEST_F(DialogCorrect, WithoutProfileCorrectKeepsItsSilentPath)
 {
     const std::string input = folder / "photo.jpg";
