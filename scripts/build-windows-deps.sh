@@ -83,7 +83,7 @@ build_lcms2() {
   rm -rf "$dir" && mkdir -p "$dir"
   (cd "$dir" && "$src/configure" --host=$host --prefix="$prefix" --enable-static --disable-shared \
     --without-jpeg --without-tiff --without-zlib CC=$host-gcc-posix &&
-    make -j "$jobs" -C src && make -C src install && make install-pkgconfigDATA) >"$dir.log" 2>&1 ||
+    make -j "$jobs" -C src && make -C src install && make -C include install && make install-pkgconfigDATA) >"$dir.log" 2>&1 ||
     { tail -n 40 "$dir.log" >&2; echo "build-windows-deps: lcms2 failed" >&2; exit 1; }
 }
 

@@ -42,7 +42,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 set(maridex_static_runtime "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${maridex_static_runtime}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${maridex_static_runtime}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${maridex_static_runtime}")
+# A DLL exports its own symbols only, never those of the static runtime or libraries in it.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${maridex_static_runtime} -Wl,--exclude-libs,ALL")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${maridex_static_runtime} -Wl,--exclude-libs,ALL")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR})

@@ -10,6 +10,7 @@
 //   - the dialog templates as DIALOGEX resources of their ids, in dialog units and their font;
 //   - the camera bitmaps 110 to 113 as 24-bit .bmp files.
 // A file is rewritten only when its contents change, so an unchanged table compiles nothing.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +60,21 @@ bool writeIfChanged(const fs::path& path, std::span<const std::uint8_t> bytes)
     return true;
 }
 
+// The build does not see into the files a script includes, so the script names a digest of them
+// (FNV-1a) and changes with them.
+void addToDigest(std::uint64_t& digest, std::span<const std::uint8_t> bytes)
+{
+    for (std::uint8_t byte : bytes)
+        digest = (digest ^ byte) * 0x100000001b3u;
+}
+
+std::string digestLine(std::uint64_t digest)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "// Included files: %016llx\n", static_cast<unsigned long long>(digest));
+    return text;
+}
+
 bool writeText(const fs::path& path, std::string_view text)
 {
     return writeIfChanged(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -100,11 +116,11 @@ std::string header(std::string_view what)
 {
     return "// " + std::string(what) +
            "\n// Made by maridex_resource_script from the plug-in's own tables; do not edit.\n"
-           "#include <windows.h>\n#pragma code_page(65001)\n\n";
+           "#include <windows.h>\n#pragma code_page(65001)\n";
 }
 
 bool writeModuleResources(const fs::path& directory, std::string_view stem, const MxResourceDirectory& resources,
-                          std::string& script)
+                          std::string& script, std::uint64_t& digest)
 {
     for (std::uint32_t i = 0; i < resources.count; ++i) {
         const MxResource& resource = resources.resources[i];
@@ -112,6 +128,7 @@ bool writeModuleResources(const fs::path& directory, std::string_view stem, cons
         const fs::path file = directory / (std::string(stem) + "-" + type + "-" + std::to_string(resource.id) + ".bin");
         if (!writeIfChanged(file, {resource.bytes, resource.length}))
             return false;
+        addToDigest(digest, {resource.bytes, resource.length});
         script += std::to_string(resource.id) + " " + type + " " + scriptPath(file) + "\n";
     }
     script += "\n";
@@ -226,7 +243,7 @@ std::vector<std::uint8_t> bitmapFile(std::span<const std::uint8_t> pixels, std::
     return bytes;
 }
 
-bool writeBitmaps(const fs::path& directory, std::string& script)
+bool writeBitmaps(const fs::path& directory, std::string& script, std::uint64_t& digest)
 {
     constexpr std::int32_t ids[] = {ui::cameraBottomNormalBitmap, ui::cameraLeftNormalBitmap,
                                     ui::cameraRightNormalBitmap, ui::cameraTopNormalBitmap};
@@ -238,8 +255,10 @@ bool writeBitmaps(const fs::path& directory, std::string& script)
             return false;
         }
         const fs::path file = directory / ("camera-" + std::to_string(id) + ".bmp");
-        if (!writeIfChanged(file, bitmapFile(pixels, side)))
+        const std::vector<std::uint8_t> bytes = bitmapFile(pixels, side);
+        if (!writeIfChanged(file, bytes))
             return false;
+        addToDigest(digest, bytes);
         script += std::to_string(id) + " BITMAP " + scriptPath(file) + "\n";
     }
     script += "\n";
@@ -256,17 +275,23 @@ int run(const fs::path& directory)
     }
     const fs::path absolute = fs::absolute(directory);
 
-    std::string filter = header("Resources of OrvikMaridexFilter.8bf");
-    if (!writeModuleResources(absolute, "filter", *filterResources(), filter) ||
-        !writeText(absolute / "OrvikMaridexFilter.rc", filter))
+    std::uint64_t filterDigest = 0xcbf29ce484222325u;
+    std::string filter;
+    if (!writeModuleResources(absolute, "filter", *filterResources(), filter, filterDigest) ||
+        !writeText(absolute / "OrvikMaridexFilter.rc",
+                   header("Resources of OrvikMaridexFilter.8bf") + digestLine(filterDigest) + "\n" + filter))
         return 1;
 
-    std::string automation = header("Resources of OrvikMaridexAutomate.8li");
-    if (!writeModuleResources(absolute, "automation", *automation::automationResources(), automation))
+    std::uint64_t automationDigest = 0xcbf29ce484222325u;
+    std::string automation;
+    if (!writeModuleResources(absolute, "automation", *automation::automationResources(), automation,
+                              automationDigest))
         return 1;
     for (const platform::DialogTemplate* dialog : ui::dialogTemplates())
         automation += dialogStatement(*dialog);
-    if (!writeBitmaps(absolute, automation) || !writeText(absolute / "OrvikMaridexAutomate.rc", automation))
+    if (!writeBitmaps(absolute, automation, automationDigest) ||
+        !writeText(absolute / "OrvikMaridexAutomate.rc",
+                   header("Resources of OrvikMaridexAutomate.8li") + digestLine(automationDigest) + "\n" + automation))
         return 1;
     return 0;
 }

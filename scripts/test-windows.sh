@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Windows x86 targets and runs the test suite under 32-bit Wine: installs what is
+# missing, cross-builds the image libraries (cached), configures and builds the `windows` preset,
+# makes the private Wine prefix once, then runs ctest on a virtual X display. Exits non-zero on
+# any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build/windows
+
+./scripts/setup-windows.sh
+./scripts/build-windows-deps.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== wine prefix"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+
+# Tests that cannot work under Wine, with the reason.
+excluded=(
+  # (none yet)
+)
+exclude_regex=""
+if ((${#excluded[@]})); then
+  exclude_regex=$(IFS='|'; echo "${excluded[*]}")
+fi
+
+echo "== tests under Wine"
+# One wineserver for the whole run, so that each test does not start its own.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  wineserver -p
+  status=0
+  ctest --preset windows -j "$(nproc)" ${1:+-E "$1"} || status=$?
+  wineserver -k || true
+  exit $status' _ "$exclude_regex"
