@@ -876,7 +876,8 @@ std::string helpText()
                                        crosshair in it. --dialog-script plays a script of
                                        dialog actions after the options (without --profile
                                        too), one a line, '#' for comments:
-                                         type|set CONTROL TEXT   click CONTROL   close
+                                         type|set CONTROL TEXT   close
+                                         click|check|uncheck CONTROL
                                          choose PATH (answers the open-file dialog)
                                          wait MS   expect CONTROL = TEXT
                                          expect CONTROL checked|unchecked|enabled|disabled|
