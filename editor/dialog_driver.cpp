@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace maridex::editor {
 
@@ -68,10 +70,23 @@ void ScriptedDialogDriver::play(platform::DialogUser& user, std::vector<DialogAc
 
 std::optional<std::string> ScriptedDialogDriver::chooseFile(const platform::OpenFileRequest& request)
 {
-    (void)request;
     if (stopped() || nextAction_ >= actions_.size() || actions_[nextAction_].kind != DialogActionKind::choose)
         return std::nullopt;
-    return actions_[nextAction_++].text;
+    const DialogAction& action = actions_[nextAction_++];
+    // An open-file dialog does not let its user pick what it would refuse; say so instead of
+    // leaving the dialog to go on as if cancelled.
+    const std::filesystem::path path(action.text);
+    std::error_code status;
+    if ((request.options & platform::openFileFileMustExist) && !std::filesystem::exists(path, status)) {
+        failure_ = action.source + ": there is no file " + action.text;
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if ((request.options & platform::openFilePathMustExist) && !std::filesystem::is_directory(folder, status)) {
+        failure_ = action.source + ": there is no folder " + folder.string();
+        return std::nullopt;
+    }
+    return action.text;
 }
 
 bool ScriptedDialogDriver::resolve(const platform::DialogUser& user, const ControlName& control, std::int32_t& id,

@@ -109,6 +109,7 @@ public:
         case 120: {
             platform::OpenFileRequest request;
             request.title = "Open";
+            request.options = platform::openFilePathMustExist;
             if (const auto chosen = platform::chooseOpenFile(request))
                 platform::setControlText(dialog, 103, *chosen);
             break;
@@ -215,6 +216,7 @@ TEST(DialogDriver, TheFirstRefusalOrFailedExpectationStopsTheDialog)
         {"type 103 x\n", "t:1: cannot type into 103: it does not take that"},
         {"set 105 1\n", "t:1: cannot type into 105: it is disabled"},
         {"choose /tmp/x.mrd\n", "t:1: no open-file dialog asks for a file here (choose follows the click that opens one)"},
+        {"click Open...\nchoose /no/such/folder/x.mrd\n", "t:2: there is no folder /no/such/folder"},
         {"click More...\nset Amount 1\n", "t:2: the dialog \"Nested\" has no control labelled \"Amount\""},
         {"click Execute\nclick B\n", "t:2: the dialog had already ended"},
     };
