@@ -564,6 +564,12 @@ void driveDialog(HWND dialog)
     if (!state)
         return;
     ScreenUser user(dialog);
+    // The dialog loop shows the dialog once its queue is empty; the driver acts on it shown.
+    if (!state->ended && !IsWindowVisible(dialog)) {
+        ShowWindow(dialog, SW_SHOWNORMAL);
+        UpdateWindow(dialog);
+        pumpMessages();
+    }
     if (!state->ended && driver)
         driver->drive(user);
     if (!user.ended())
@@ -1106,10 +1112,11 @@ Rect controlRect(Window dialog, std::int32_t controlId)
 
 Rect dialogUnitsToPixels(Window dialog, Rect units)
 {
-    RECT place = {units.x, units.y, units.x + units.width, units.y + units.height};
+    // Position and size each mapped on their own, as the dialog manager places controls.
+    RECT place = {units.x, units.y, units.width, units.height};
     if (!liveDialog(dialog) || !MapDialogRect(handle(dialog), &place))
         return {0, 0, 0, 0};
-    return {place.left, place.top, place.right - place.left, place.bottom - place.top};
+    return {place.left, place.top, place.right, place.bottom};
 }
 
 bool setTimer(Window dialog, std::int32_t timerId, std::int32_t milliseconds)
