@@ -20,6 +20,7 @@
 #include "automation/message_capture.h"
 #include "platform/dialog_driver.h"
 #include "platform/platform.h"
+#include "tests/platform/test_environment.h"
 #include "ui/dialog_templates.h"
 #include "ui/main_dialog.h"
 
@@ -226,13 +227,6 @@ class DialogTest : public ::testing::Test {
 protected:
     DialogTest()
     {
-        char folder[] = "/tmp/maridex-ui-test-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-            folder_ = folder;
-        const char* previous = std::getenv("XDG_CONFIG_HOME");
-        if (previous != nullptr)
-            previousConfigHome_ = previous;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
         previousShell_ = platform::setShellOpenHandler(&shellOpen, this);
 
         host.width = 100;
@@ -249,13 +243,6 @@ protected:
         EXPECT_EQ(state.preview.uncorrected.pixels, nullptr);
         EXPECT_EQ(state.preview.corrected.pixels, nullptr);
         platform::setShellOpenHandler(previousShell_, nullptr);
-        if (previousConfigHome_)
-            setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_, ignored);
     }
 
     // What a run does before it shows the dialog: defaults and the document.
@@ -317,8 +304,10 @@ private:
         return self->shellSucceeds;
     }
 
-    std::string folder_;
-    std::optional<std::string> previousConfigHome_;
+    // The settings store's folder, set before the test's own members are made.
+    const testing_support::TemporaryFolder settingsFolder_;
+    const std::string& folder_ = settingsFolder_.path();
+    const testing_support::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", settingsFolder_.path()};
     platform::ShellOpenHandler previousShell_ = nullptr;
 };
 
