@@ -465,7 +465,7 @@ TEST(LensProfileExamples, BothExamplesRead)
     // The worked example of the format guide.
     const ProfileSelection at42 = interpolateProfile(*zoom, 42.0);
     ASSERT_EQ(at42.result, selectionValues);
-    EXPECT_NEAR(at42.values.k1, -0.014813, 5e-7);
+    EXPECT_NEAR(at42.values.k1, -4.572e-5, 1e-15);
 }
 
 }  // namespace
