@@ -11,7 +11,9 @@ build=$root/build/windows
 ./scripts/setup-windows.sh
 ./scripts/build-windows-deps.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows
+# Everything that builds is tested even when some target does not; the run fails either way.
+build_status=0
+cmake --build --preset windows -- -k 0 || build_status=$?
 
 export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -33,7 +35,15 @@ echo "== tests under Wine"
 # One wineserver for the whole run, so that each test does not start its own.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wineserver -p
+  # Wine starts its services with the first program; start them here, away from the output
+  # that ctest waits on, or the first test would never end.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   status=0
   ctest --preset windows -j "$(nproc)" ${1:+-E "$1"} || status=$?
   wineserver -k || true
-  exit $status' _ "$exclude_regex"
+  exit $status' _ "$exclude_regex" || test_status=$?
+if ((build_status)); then
+  echo "test-windows: the Windows build failed" >&2
+  exit "$build_status"
+fi
+exit "${test_status:-0}"
