@@ -104,12 +104,15 @@ TEST_F(FocalLengthDialogTest, CancelCloseBoxAndNoDriverChangeNothing)
     }
     EXPECT_EQ(driver.dialogs, 3);
 
+#ifndef _WIN32
+    // Headless, a dialog without a driver is cancelled; on Windows it waits for its user.
     platform::setDialogDriver(nullptr);
     automation::AutomationState state;
     state.preview.exifFacts.focalLength = 24.0;
     EXPECT_FALSE(runFocalLengthDialog(state));
     EXPECT_EQ(state.preview.exifFacts.focalLength, 24.0);
     platform::setDialogDriver(&driver);
+#endif
 }
 
 TEST_F(FocalLengthDialogTest, ReplacesTheFocalLengthOfTheCameraFacts)
