@@ -35,9 +35,12 @@ echo "== tests under Wine"
 # One wineserver for the whole run, so that each test does not start its own.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wineserver -p
-  # Wine starts its services with the first program; start them here, away from the output
-  # that ctest waits on, or the first test would never end.
+  # Wine starts its services with the first program and its desktop process with the first
+  # window; start both here, away from the output that ctest waits on, or the test that started
+  # them would never end.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+  sleep 2
   status=0
   ctest --preset windows -j "$(nproc)" ${1:+-E "$1"} || status=$?
   wineserver -k || true
