@@ -310,6 +310,8 @@ TEST_F(AutomationPlugin, ACancelledCorrectionLeavesTheDocumentAndRecordsNothing)
     EXPECT_FALSE(report.hasRecordedDescriptor);
 }
 
+#ifndef _WIN32
+// Headless only: on Windows a dialog without a driver waits for its user.
 TEST_F(AutomationPlugin, AskingForTheDialogWithNoOneToAnswerItEndsAsCancelled)
 {
     const Document original = patternDocument(20, 10);
@@ -325,6 +327,7 @@ TEST_F(AutomationPlugin, AskingForTheDialogWithNoOneToAnswerItEndsAsCancelled)
     EXPECT_EQ(document.pixels, original.pixels);
     EXPECT_FALSE(report.hasRecordedDescriptor);
 }
+#endif
 
 }  // namespace
 }  // namespace maridex::editor
