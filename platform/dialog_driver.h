@@ -4,7 +4,8 @@
 // dialog procedure as on a screen (typing into the focused field sends editChanged, clicks
 // toggle check boxes and radios and send clicked, waiting lets one-shot timers fire on a virtual
 // clock). A dialog opened by one of those actions (a nested dialog, the open-file dialog) comes
-// back to the driver while the action runs. Headless only; Windows has real users.
+// back to the driver while the action runs. On Windows a registered driver acts through real
+// messages to the real dialogs (tests); without one the dialogs wait for their user.
 #pragma once
 
 #include <cstdint>

@@ -244,8 +244,8 @@ struct WindowClass {
 };
 // Registers (or registers again) a class; returns whether it can be used.
 bool registerWindowClass(const WindowClass& windowClass);
-// A visible child of `parent` at `place` (client pixels of the parent), with a thin border when
-// `bordered`; `context` goes to every paint. Null when the class is unknown. Child windows go
+// A visible child of `parent` whose client area is `place` (client pixels of the parent), with a
+// thin border round it when `bordered`; `context` goes to every paint. Null when the class is unknown. Child windows go
 // with their dialog.
 Window createChildWindow(Window parent, const char* className, Rect place, bool bordered,
                          void* context);

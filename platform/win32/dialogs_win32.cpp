@@ -1281,10 +1281,13 @@ Window createChildWindow(Window parent, const char* className, Rect place, bool 
     if (found == windowClasses.end() || place.width < 0 || place.height < 0 ||
         place.width > bitmapSideLimit || place.height > bitmapSideLimit)
         return nullptr;
-    HWND window = CreateWindowExW(0, name->c_str(), nullptr,
-                                  WS_CHILD | WS_VISIBLE | (bordered ? WS_BORDER : 0), place.x,
-                                  place.y, place.width, place.height, handle(parent), nullptr,
-                                  found->second.module, nullptr);
+    // The client area is `place`; a border goes round it, as on every platform.
+    const DWORD style = WS_CHILD | WS_VISIBLE | (bordered ? WS_BORDER : 0);
+    RECT frame = {place.x, place.y, place.x + place.width, place.y + place.height};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    HWND window = CreateWindowExW(0, name->c_str(), nullptr, style, frame.left, frame.top,
+                                  frame.right - frame.left, frame.bottom - frame.top,
+                                  handle(parent), nullptr, found->second.module, nullptr);
     if (!window)
         return nullptr;
     auto* child = new ChildState;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -182,6 +183,8 @@ TEST(MainDialogScreenshot, CorrectedPreviewWithCrosshairFillsThePreviewAndTheDia
                 image.setSample(x, y, channel,
                                 shot.pixels[(static_cast<std::size_t>(y) * shot.width + x) * 3 + 2 - channel]);
     const std::string path = std::string(MARIDEX_SCREENSHOT_FOLDER) + "/main_dialog.png";
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);  // the picture of an earlier run
     EXPECT_TRUE(writeImageFile(path, image, problem)) << problem;
 }
 

@@ -182,15 +182,22 @@ TEST(Win32Dialogs, ColoursBordersAndMessageBoxes)
         ASSERT_TRUE(registerWindowClass(windowClass));
         Window child = createChildWindow(user.window(), "Win32 Test Picture", {2, 3, 40, 30}, true, nullptr);
         ASSERT_NE(child, nullptr);
-        RECT place{};
-        GetWindowRect(reinterpret_cast<HWND>(child), &place);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
-        EXPECT_EQ(place.left, 2);
-        EXPECT_EQ(place.top, 3);
-        EXPECT_EQ(place.right - place.left, 40);
+        // The client area is the place asked for, the border round it.
+        RECT client{};
+        GetClientRect(reinterpret_cast<HWND>(child), &client);
+        MapWindowPoints(reinterpret_cast<HWND>(child), dialog, reinterpret_cast<POINT*>(&client), 2);
+        EXPECT_EQ(client.left, 2);
+        EXPECT_EQ(client.top, 3);
+        EXPECT_EQ(client.right - client.left, 40);
+        EXPECT_EQ(client.bottom - client.top, 30);
+        RECT frame{};
+        GetWindowRect(reinterpret_cast<HWND>(child), &frame);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&frame), 2);
+        EXPECT_LT(frame.left, 2);
+        EXPECT_GT(frame.right - frame.left, 40);
         const WindowPicture picture = windowPicture(child);
-        EXPECT_EQ(picture.width, 38);  // the client area inside the border
-        EXPECT_EQ(picture.height, 28);
+        EXPECT_EQ(picture.width, 40);
+        EXPECT_EQ(picture.height, 30);
 
         // The box is shown for real and closed as the user would.
         EXPECT_TRUE(user.click(messageButton));

@@ -94,6 +94,10 @@ bool resizedTemplate(std::int32_t width, std::int32_t height, ResizedTemplate& r
 TEST_F(PreviewTest, SmallDocumentIsEnlargedIntoTheArea)
 {
     ResizedTemplate resized;
+#ifdef _WIN32
+    // The place is found in the headless dialog units.
+    GTEST_SKIP() << "needs the headless dialog units";
+#endif
     ASSERT_TRUE(resizedTemplate(290, 230, resized));
     platform::WindowPicture picture;
     user.mainDialog = [&](DialogUser& dialogUser) { picture = previewPicture(dialogUser); };
