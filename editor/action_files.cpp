@@ -13,10 +13,23 @@
 #include <system_error>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "editor/windows_files.h"
+#endif
+
 #include "editor/action_descriptor_suite.h"
 #include "editor/json_text.h"
 
 namespace maridex::editor {
+namespace {
+
+// Names are UTF-8 on every system.
+std::filesystem::path fileSystemPath(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+} // namespace
 
 namespace {
 
@@ -293,7 +306,7 @@ bool actionFileText(const ActionStep& step, std::string& text, std::string& erro
 bool readActionFile(const std::string& path, ActionStep& step, std::string& error)
 {
     std::error_code status;
-    const auto size = std::filesystem::file_size(path, status);
+    const auto size = std::filesystem::file_size(fileSystemPath(path), status);
     if (status) {
         error = path + ": cannot be read: " + status.message();
         return false;
@@ -302,7 +315,7 @@ bool readActionFile(const std::string& path, ActionStep& step, std::string& erro
         error = path + ": an action file holds at most " + std::to_string(actionFileSizeLimit) + " bytes";
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(fileSystemPath(path), std::ios::binary);
     std::string text(static_cast<std::size_t>(size), '\0');
     if (!file || !file.read(text.data(), static_cast<std::streamsize>(text.size()))) {
         error = path + ": cannot be read";
@@ -324,6 +337,27 @@ bool writeActionFile(const std::string& path, const ActionStep& step, std::strin
         return false;
     }
     const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
+#ifdef _WIN32
+    const std::wstring wideTemporary = detail::widePath(temporary);
+    const std::wstring widePath = detail::widePath(path);
+    std::FILE* file = wideTemporary.empty() || widePath.empty() ? nullptr : ::_wfopen(wideTemporary.c_str(), L"wb");
+    if (file == nullptr) {
+        error = path + ": cannot be written: " + std::strerror(wideTemporary.empty() ? EINVAL : errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = path + ": cannot be written: " + std::strerror(errno);
+        DeleteFileW(wideTemporary.c_str());
+        return false;
+    }
+    if (!MoveFileExW(wideTemporary.c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = path + ": cannot be written: " + detail::systemMessage(GetLastError());
+        DeleteFileW(wideTemporary.c_str());
+        return false;
+    }
+#else
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
         error = path + ": cannot be written: " + std::strerror(errno);
@@ -336,6 +370,7 @@ bool writeActionFile(const std::string& path, const ActionStep& step, std::strin
         std::remove(temporary.c_str());
         return false;
     }
+#endif
     return true;
 }
 

@@ -8,6 +8,13 @@
 
 #include <unistd.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -229,6 +236,32 @@ void drawProgress(void*, std::int32_t done, std::int32_t total)
 
 std::atomic<bool> interrupted{false};
 
+#ifdef _WIN32
+
+// Runs on a thread of its own; Ctrl-C and Ctrl-Break are taken, closing the console is not.
+BOOL WINAPI onInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    interrupted.store(true);
+    return TRUE;
+}
+
+// Ctrl-C asks the filter to stop through its abort test while the scope lasts.
+class InterruptScope {
+public:
+    InterruptScope()
+    {
+        interrupted.store(false);
+        SetConsoleCtrlHandler(onInterrupt, TRUE);
+    }
+    ~InterruptScope() { SetConsoleCtrlHandler(onInterrupt, FALSE); }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+};
+
+#else
+
 extern "C" void onInterrupt(int)
 {
     interrupted.store(true);
@@ -252,6 +285,8 @@ public:
 private:
     struct sigaction previous_ {};
 };
+
+#endif
 
 void printError(const std::string& line)
 {

@@ -10,6 +10,7 @@
 // 8 bits, 16384 for 16 bits (L runs from 0 to the top of the range).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -163,10 +164,13 @@ inline std::string shapeProblem(ImageMode mode, std::int64_t depth, std::int64_t
     const std::uint64_t bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
                                 static_cast<std::uint64_t>(colour + extraChannels) *
                                 static_cast<std::uint64_t>(depth / 8);
-    if (bytes > maximumPixelBytes || bytes > static_cast<std::uint64_t>(PTRDIFF_MAX))
+    // A 32-bit process cannot address more than half its space in one buffer.
+    const std::uint64_t limit = std::min<std::uint64_t>(maximumPixelBytes, static_cast<std::uint64_t>(PTRDIFF_MAX));
+    if (bytes > limit)
         return "the image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels with " +
                std::to_string(colour + extraChannels) + " channels of " + std::to_string(depth) + " bits needs " +
-               std::to_string(bytes / (1u << 20)) + " MiB, more than the 4096 MiB a document may hold";
+               std::to_string(bytes / (1u << 20)) + " MiB, more than the " + std::to_string(limit >> 20) +
+               " MiB a document may hold";
     return {};
 }
 

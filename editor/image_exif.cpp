@@ -11,7 +11,16 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace maridex::editor::detail {
 namespace {
@@ -259,10 +268,72 @@ TiffEntry pointerEntry(std::uint16_t tag, std::uint64_t offset, bool bigEndian)
     return entry;
 }
 
+#ifdef _WIN32
+
+// Positioned transfers through the descriptor's handle. Unlike pread and pwrite these move the file
+// position, so it is put back afterwards.
+long long transferAt(int descriptor, std::uint8_t* data, std::size_t size, std::uint64_t offset, bool writing)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    LARGE_INTEGER position{};
+    const LARGE_INTEGER here{};
+    if (!SetFilePointerEx(file, here, &position, FILE_CURRENT)) {
+        errno = EIO;
+        return -1;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD moved = 0;
+    const BOOL done = writing ? WriteFile(file, data, chunk, &moved, &at) : ReadFile(file, data, chunk, &moved, &at);
+    const DWORD code = done ? ERROR_SUCCESS : GetLastError();
+    SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+    if (!done && code != ERROR_HANDLE_EOF) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<long long>(moved);
+}
+
+long long readAt(int descriptor, std::uint8_t* out, std::size_t count, std::uint64_t offset)
+{
+    return transferAt(descriptor, out, count, offset, false);
+}
+
+long long writeAt(int descriptor, const std::uint8_t* data, std::size_t size, std::uint64_t offset)
+{
+    return transferAt(descriptor, const_cast<std::uint8_t*>(data), size, offset, true);
+}
+
+using FileStatus = struct _stati64;
+int statusOf(int descriptor, FileStatus& status) { return ::_fstati64(descriptor, &status); }
+
+#else
+
+long long readAt(int descriptor, std::uint8_t* out, std::size_t count, std::uint64_t offset)
+{
+    return ::pread(descriptor, out, count, static_cast<off_t>(offset));
+}
+
+long long writeAt(int descriptor, const std::uint8_t* data, std::size_t size, std::uint64_t offset)
+{
+    return ::pwrite(descriptor, data, size, static_cast<off_t>(offset));
+}
+
+using FileStatus = struct stat;
+int statusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &status); }
+
+#endif
+
 bool writeAll(int descriptor, const std::uint8_t* data, std::size_t size, std::uint64_t offset)
 {
     while (size > 0) {
-        const ssize_t written = ::pwrite(descriptor, data, size, static_cast<off_t>(offset));
+        const long long written = writeAt(descriptor, data, size, offset);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -288,7 +359,7 @@ bool ByteSource::read(std::uint64_t offset, std::uint64_t count, std::uint8_t* o
         return true;
     }
     while (count > 0) {
-        const ssize_t got = ::pread(descriptor, out, static_cast<std::size_t>(count), static_cast<off_t>(offset));
+        const long long got = readAt(descriptor, out, static_cast<std::size_t>(count), offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -397,8 +468,8 @@ std::vector<std::uint8_t> buildExifBlock(const TiffExif& exif)
 
 bool appendExifDirectories(int descriptor, const TiffExif& exif, std::string& problem)
 {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
+    FileStatus status {};
+    if (statusOf(descriptor, status) != 0) {
         problem = std::string("cannot look at the written file: ") + std::strerror(errno);
         return false;
     }

@@ -11,14 +11,28 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include "editor/windows_files.h"
+
+#include <io.h>
+#include <random>
+#else
 #include <unistd.h>
+#endif
 
 namespace maridex::editor {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* folderSeparators = "/\\";
+#else
+constexpr const char* folderSeparators = "/";
+#endif
+
 std::string lowerExtension(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(folderSeparators);
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
@@ -48,6 +62,105 @@ struct Descriptor {
             ::close(value);
     }
 };
+
+#ifdef _WIN32
+
+// The file a write goes to. Unless it was renamed over the target it is removed when the record goes.
+struct TemporaryFile {
+    std::wstring path;
+    int descriptor = -1;
+    bool renamed = false;
+
+    ~TemporaryFile()
+    {
+        if (descriptor >= 0)
+            ::_close(descriptor);
+        if (!path.empty() && !renamed)
+            DeleteFileW(path.c_str());
+    }
+};
+
+// Beside the target, so that the rename stays within one volume and replaces it in one step.
+bool createTemporary(const std::string& target, TemporaryFile& temporary, std::string& problem)
+{
+    const std::size_t slash = target.find_last_of(folderSeparators);
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.size() > 200)
+        name.resize(200);
+    const std::string where = folder.empty() ? std::string("the current folder") : "'" + folder + "'";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned int>(random()));
+        const std::wstring wide = detail::widePath(folder + "." + name + suffix);
+        if (wide.empty()) {
+            problem = "cannot create a temporary file in " + where + ": the name is not valid UTF-8";
+            return false;
+        }
+        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+                continue;
+            problem = "cannot create a temporary file in " + where + ": " + detail::systemMessage(code);
+            return false;
+        }
+        temporary.path = wide;
+        temporary.descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+        if (temporary.descriptor < 0) {
+            CloseHandle(file);
+            problem = "cannot create a temporary file in " + where + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    problem = "cannot create a temporary file in " + where + ": every name tried is taken";
+    return false;
+}
+
+bool commitTemporary(TemporaryFile& temporary, const std::string& target, std::string& problem)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(temporary.descriptor));
+    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) {
+        problem = "cannot finish the temporary file: " + detail::systemMessage(GetLastError());
+        return false;
+    }
+    const int closed = ::_close(temporary.descriptor);
+    temporary.descriptor = -1;
+    if (closed != 0) {
+        problem = std::string("cannot finish the temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    const std::wstring wideTarget = detail::widePath(target);
+    if (wideTarget.empty()) {
+        problem = "cannot put the new file in place: the name is not valid UTF-8";
+        return false;
+    }
+    if (!MoveFileExW(temporary.path.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        problem = "cannot put the new file in place: " + detail::systemMessage(GetLastError());
+        return false;
+    }
+    temporary.renamed = true;
+    return true;
+}
+
+// Binary, and not passed on to programs the editor starts.
+int openForReading(const std::string& path)
+{
+    const std::wstring wide = detail::widePath(path);
+    if (wide.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+using FileStatus = struct _stati64;
+int statusOf(int descriptor, FileStatus& status) { return ::_fstati64(descriptor, &status); }
+
+#else
 
 // The process's umask, read without changing it (umask(2) can only set it, which would race).
 mode_t processUmask()
@@ -130,15 +243,22 @@ bool commitTemporary(TemporaryFile& temporary, const std::string& target, std::s
     return true;
 }
 
+int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+using FileStatus = struct stat;
+int statusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &status); }
+
+#endif
+
 bool readInto(const std::string& path, Document& loaded, FileFormat& format, std::string& problem)
 {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    Descriptor file{openForReading(path)};
     if (file.value < 0) {
         problem = std::strerror(errno);
         return false;
     }
-    struct stat status {};
-    if (::fstat(file.value, &status) != 0) {
+    FileStatus status {};
+    if (statusOf(file.value, status) != 0) {
         problem = std::strerror(errno);
         return false;
     }

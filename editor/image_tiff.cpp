@@ -17,7 +17,16 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <tiffio.h>
 
@@ -77,6 +86,30 @@ struct TiffFile {
         TIFFOpenOptionsSetErrorHandlerExtR(options, collectTiffError, &messages);
         TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffWarning, nullptr);
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(maximumPixelBytes));
+#ifdef _WIN32
+        // libtiff's Windows build takes a file handle where other systems take a descriptor.
+        const HANDLE original = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+        HANDLE copy = nullptr;
+        const LARGE_INTEGER start{};
+        if (original == INVALID_HANDLE_VALUE ||
+            !DuplicateHandle(GetCurrentProcess(), original, GetCurrentProcess(), &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            problem = "cannot open the file a second time";
+            return false;
+        }
+        if (!SetFilePointerEx(copy, start, nullptr, FILE_BEGIN)) {
+            CloseHandle(copy);
+            problem = "cannot go to the start of the file";
+            return false;
+        }
+        tiff = TIFFFdOpenExt(static_cast<int>(reinterpret_cast<intptr_t>(copy)), name, mode, options);
+        if (tiff == nullptr) {
+            CloseHandle(copy);
+            problem = said("libtiff cannot open it");
+            return false;
+        }
+        return true;
+#else
         const int copy = ::dup(descriptor);
         if (copy < 0 || ::lseek(copy, 0, SEEK_SET) != 0) {
             problem = std::strerror(errno);
@@ -91,6 +124,7 @@ struct TiffFile {
             return false;
         }
         return true;
+#endif
     }
 
     // Closes the file; false with libtiff's complaint if it had one.
@@ -265,9 +299,15 @@ bool readMetadata(int descriptor, TIFF* tiff, Document& document)
         else if (unit == RESUNIT_CENTIMETER)
             document.resolution = static_cast<double>(resolution) * 2.54;
     }
+#ifdef _WIN32
+    struct _stati64 status {};
+    if (::_fstati64(descriptor, &status) != 0)
+        return false;
+#else
     struct stat status {};
     if (::fstat(descriptor, &status) != 0)
         return false;
+#endif
     TiffExif exif;
     if (parseTiffExif(ByteSource{nullptr, descriptor, static_cast<std::uint64_t>(status.st_size)}, exif))
         document.exif = buildExifBlock(exif);

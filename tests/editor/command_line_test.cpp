@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "editor/plugin_loader.h"
+#include "tests/platform/test_environment.h"
 
 namespace maridex::editor {
 namespace {
@@ -184,10 +185,10 @@ TEST(PluginLoader, HiddenPluginsAreFoundByTheirEventOnly)
 
 TEST(PluginLoader, TheFolderOptionWinsOverTheEnvironment)
 {
-    setenv("MARIDEX_PLUGINS", "/from/environment", 1);
+    testing_support::setVariable("MARIDEX_PLUGINS", "/from/environment");
     EXPECT_EQ(pluginFolder("/from/option"), "/from/option");
     EXPECT_EQ(pluginFolder(""), "/from/environment");
-    unsetenv("MARIDEX_PLUGINS");
+    testing_support::setVariable("MARIDEX_PLUGINS", nullptr);
     EXPECT_TRUE(pluginFolder("").ends_with("/plugins"));
 }
 

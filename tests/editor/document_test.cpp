@@ -30,7 +30,8 @@ TEST(SixteenBitRange, FileValuesRoundToTheNearestDocumentValue)
 
 TEST(DocumentShape, RefusesSizesBeforeAnyAllocationWithoutOverflow)
 {
-    EXPECT_NE(shapeProblem(ImageMode::rgb, 16, 2000000, 2000000, 0, 1).find("more than the 4096 MiB"), std::string::npos);
+    const std::string limit = sizeof(void*) > 4 ? "more than the 4096 MiB" : "more than the 2047 MiB";
+    EXPECT_NE(shapeProblem(ImageMode::rgb, 16, 2000000, 2000000, 0, 1).find(limit), std::string::npos);
     EXPECT_NE(shapeProblem(ImageMode::grey, 8, 2000001, 1, 0, 0).find("pixels on a side"), std::string::npos);
     EXPECT_NE(shapeProblem(ImageMode::grey, 8, 0, 5, 0, 0).find("no pixels"), std::string::npos);
     EXPECT_NE(shapeProblem(ImageMode::grey, 32, 5, 5, 0, 0).find("32-bit"), std::string::npos);
@@ -38,9 +39,16 @@ TEST(DocumentShape, RefusesSizesBeforeAnyAllocationWithoutOverflow)
     EXPECT_NE(shapeProblem(ImageMode::rgb, 8, 5, 5, 4, 0).find("3 colour channels"), std::string::npos);
     EXPECT_NE(shapeProblem(ImageMode::multichannel, 8, 5, 5, 0, 0).find("channels"), std::string::npos);
     EXPECT_NE(shapeProblem(ImageMode::grey, 8, 5, 5, 0, 64).find("channels"), std::string::npos);
-    // Exactly the limit is allowed: 65536 x 16384 RGBA at 8 bits is 4 GiB.
-    EXPECT_EQ(shapeProblem(ImageMode::rgb, 8, 65536, 16384, 0, 1), "");
-    EXPECT_NE(shapeProblem(ImageMode::rgb, 8, 65536, 16385, 0, 1), "");
+    // Exactly the limit is allowed: 65536 x 16384 RGBA at 8 bits is 4 GiB, which a 32-bit process
+    // cannot hold in one buffer; there the limit is just under 2 GiB.
+    if (sizeof(void*) > 4) {
+        EXPECT_EQ(shapeProblem(ImageMode::rgb, 8, 65536, 16384, 0, 1), "");
+        EXPECT_NE(shapeProblem(ImageMode::rgb, 8, 65536, 16385, 0, 1), "");
+    } else {
+        EXPECT_NE(shapeProblem(ImageMode::rgb, 8, 65536, 16384, 0, 1).find(limit), std::string::npos);
+        EXPECT_EQ(shapeProblem(ImageMode::rgb, 8, 65536, 8191, 0, 1), "");
+        EXPECT_NE(shapeProblem(ImageMode::rgb, 8, 65536, 8192, 0, 1), "");
+    }
 }
 
 TEST(DocumentShape, TargetsColourChannelsAndSizesTheBuffer)

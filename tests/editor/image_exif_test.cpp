@@ -80,7 +80,11 @@ TEST(ExifInTiff, DirectoriesAppendedToABigTiffFileAreReadable)
     ASSERT_TRUE(TIFFWriteDirectory(tiff));
     TIFFClose(tiff);
 
+#ifdef O_BINARY
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_BINARY);
+#else
     const int descriptor = ::open(path.c_str(), O_RDWR);
+#endif
     ASSERT_GE(descriptor, 0);
     std::string problem;
     EXPECT_TRUE(detail::appendExifDirectories(descriptor, exif, problem)) << problem;

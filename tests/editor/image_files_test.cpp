@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <tuple>
 
 #include <png.h>
@@ -804,7 +806,7 @@ const ReadRefusal readRefusals[] = {
              }
          writeBytes(path, bytes);
      },
-     "more than the 4096 MiB"},
+     "MiB a document may hold"},
     {"PngHeaderClaimsHugeImage", "huge.png",
      [](const std::string& path) {
          std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -814,7 +816,7 @@ const ReadRefusal readRefusals[] = {
          appendChunk(png, "IEND", {});
          writeBytes(path, png);
      },
-     "more than the 4096 MiB"},
+     "MiB a document may hold"},
     {"TiffHeaderClaimsHugeImage", "huge.tif",
      [](const std::string& path) {
          TIFF* tiff = TIFFOpen(path.c_str(), "w");
@@ -832,7 +834,8 @@ const ReadRefusal readRefusals[] = {
          TIFFWriteDirectory(tiff);
          TIFFClose(tiff);
      },
-     "more than the 4096 MiB"},
+     // A 32-bit libtiff refuses the strip's size before the reader sees the image's.
+     sizeof(void*) > 4 ? "MiB a document may hold" : "Integer overflow"},
 };
 
 class ReadRefusals : public ::testing::TestWithParam<ReadRefusal> {};
@@ -858,6 +861,7 @@ INSTANTIATE_TEST_SUITE_P(FilesTheEditorCannotUse, ReadRefusals, ::testing::Value
 
 // --- Writes that fail part way ---
 
+#ifndef _WIN32
 // Makes writes beyond `bytes` fail with EFBIG, as a full disk would, while it lives.
 struct FileSizeLimit {
     rlimit saved{};
@@ -903,6 +907,7 @@ TEST_P(FailedWrites, LeaveTheTargetAsItWasAndNoTemporaryFile)
 INSTANTIATE_TEST_SUITE_P(EachFormat, FailedWrites,
                          ::testing::Values(FileFormat::jpeg, FileFormat::png, FileFormat::tiff),
                          [](const ::testing::TestParamInfo<FileFormat>& item) { return formatName(item.param); });
+#endif
 
 TEST(FailedWrite, ARenameThatFailsRemovesTheTemporaryFile)
 {
@@ -916,6 +921,7 @@ TEST(FailedWrite, ARenameThatFailsRemovesTheTemporaryFile)
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken.png/inside")));
 }
 
+#ifndef _WIN32
 TEST(Write, ReplacingAFileKeepsItsPermissions)
 {
     ScratchFolder folder;
@@ -932,6 +938,7 @@ TEST(Write, ReplacingAFileKeepsItsPermissions)
     ASSERT_TRUE(readImageFile(path, read, error)) << error;
     EXPECT_EQ(read.mode, ImageMode::rgb);
 }
+#endif
 
 } // namespace
 } // namespace maridex::editor

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,12 +23,12 @@
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
 #include "tests/exif/tiff_blocks.h"
+#include "tests/integration/run_program.h"
 
 #ifndef MARIDEX_SHARED_DATA_DIR
 #define MARIDEX_SHARED_DATA_DIR ""
 #endif
 
-extern char** environ;
 
 namespace maridex::editor {
 namespace {
@@ -195,21 +192,8 @@ EditorRun runEditor(const std::vector<std::string>& arguments)
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     copies.push_back("--plugins");
     copies.push_back(MARIDEX_PLUGIN_FOLDER);
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EditorRun run;
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(child, &status, 0) == child &&
-        WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    posix_spawn_file_actions_destroy(&actions);
+    run.exitCode = testing_support::runProgram({copies, outPath, errPath, {}});
     run.out = slurp(outPath);
     run.err = slurp(errPath);
     std::filesystem::remove_all(folder);

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -17,28 +14,17 @@
 #include "editor/image_files.h"
 #include "engine/lens_model.h"
 #include "engine/resampling.h"
-
-extern char** environ;
+#include "tests/integration/run_program.h"
 
 namespace maridex::editor {
 namespace {
 
 int runEditor(const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    std::string program = MARIDEX_EDITOR;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    testing_support::ProgramRun run;
+    run.arguments.push_back(MARIDEX_EDITOR);
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    return testing_support::runProgram(run);
 }
 
 struct Method {

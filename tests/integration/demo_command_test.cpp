@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,8 +18,8 @@
 #include "editor/image_files.h"
 #include "editor/line_straightness.h"
 #include "editor/test_chart.h"
+#include "tests/integration/run_program.h"
 
-extern char** environ;
 
 namespace maridex::editor {
 namespace {
@@ -35,27 +32,15 @@ struct Outcome {
 // Runs the editor with standard output caught in a file of `folder`.
 Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    std::string program = MARIDEX_EDITOR;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
     const std::string captured = (folder / "stdout.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    testing_support::ProgramRun run;
+    run.arguments.push_back(MARIDEX_EDITOR);
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.outPath = captured;
     Outcome outcome;
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    outcome.exitCode = testing_support::runProgram(run);
+    if (outcome.exitCode < 0)
         return outcome;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return outcome;
-    outcome.exitCode = WEXITSTATUS(status);
     std::ifstream file(captured);
     std::ostringstream text;
     text << file.rdbuf();

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +19,8 @@
 #include "editor/action_files.h"
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/integration/run_program.h"
 
-extern char** environ;
 
 namespace maridex::editor {
 namespace {
@@ -77,33 +74,10 @@ Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
     arguments.push_back("--plugins");
     arguments.push_back(MARIDEX_PLUGIN_FOLDER);
     arguments.push_back("--quiet");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)
-            environment.emplace_back(*variable);
-    environment.push_back("XDG_CONFIG_HOME=" + folder / "config");
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
     const std::string errPath = folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Outcome outcome;
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-            outcome.code = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    outcome.code = testing_support::runProgram(
+        {arguments, testing_support::nullDevice, errPath, {{"XDG_CONFIG_HOME", folder / "config"}}});
     outcome.err = fileText(errPath);
     return outcome;
 }
