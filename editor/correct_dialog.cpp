@@ -87,12 +87,15 @@ bool correctDialogActions(const CommandLine& commandLine, std::vector<DialogActi
     std::vector<DialogAction> made;
     if (!commandLine.profile.empty()) {
         // The remembered path outlives the run, so it is kept whole.
+        // Names are UTF-8 on every system, whatever the narrow code page of std::filesystem.
+        const std::filesystem::path given(std::u8string(commandLine.profile.begin(), commandLine.profile.end()));
         std::error_code status;
-        std::filesystem::path path = std::filesystem::absolute(commandLine.profile, status);
+        std::filesystem::path path = std::filesystem::absolute(given, status);
         if (status)
-            path = commandLine.profile;
+            path = given;
+        const std::u8string whole = path.u8string();
         made.push_back(action(DialogActionKind::click, chooseFileButton, "--profile"));
-        made.push_back(action(DialogActionKind::choose, 0, "--profile", path.string()));
+        made.push_back(action(DialogActionKind::choose, 0, "--profile", std::string(whole.begin(), whole.end())));
         // The focal length comes before the load that it is meant for.
         if (commandLine.hasFocalLength) {
             made.push_back(action(DialogActionKind::click, setFocalLengthButton, "--focal"));

@@ -151,8 +151,12 @@ TEST(PluginLoader, FilesThatAreNotPluginsAreReportedByNameAndTheRestStillLoad)
               std::string::npos)
         << set.failures[0].message;
     EXPECT_NE(set.failures[0].message.find("garbage.8bf: "), std::string::npos) << "dlerror's text follows";
-    EXPECT_NE(set.failures[1].message.find("no resources (MaridexPluginResources)"), std::string::npos)
-        << set.failures[1].message;
+#ifdef _WIN32
+    const std::string noResources = "no plug-in resource (type PiPL)";
+#else
+    const std::string noResources = "no resources (MaridexPluginResources)";
+#endif
+    EXPECT_NE(set.failures[1].message.find(noResources), std::string::npos) << set.failures[1].message;
     std::filesystem::remove_all(folder);
 
     PluginSet missing = loadPluginFolder((folder / "absent").string());
@@ -189,7 +193,11 @@ TEST(PluginLoader, TheFolderOptionWinsOverTheEnvironment)
     EXPECT_EQ(pluginFolder("/from/option"), "/from/option");
     EXPECT_EQ(pluginFolder(""), "/from/environment");
     testing_support::setVariable("MARIDEX_PLUGINS", nullptr);
+#ifdef _WIN32
+    EXPECT_TRUE(pluginFolder("").ends_with("\\plugins"));
+#else
     EXPECT_TRUE(pluginFolder("").ends_with("/plugins"));
+#endif
 }
 
 }  // namespace

@@ -100,8 +100,10 @@ TEST(CorrectDialogOptions, BecomeWhatAUserDoesInTheDialogInOrder)
     std::vector<DialogAction> actions;
     std::vector<DialogAction> finish;
     ASSERT_TRUE(correctDialogActions(line, actions, finish, error)) << error;
+    // Made absolute: on Windows a path from the root is on the current drive.
+    const std::string chosen = "choose " + std::filesystem::absolute("/lenses/zoom.mrd").string();
     const std::vector<std::string> expected = {
-        "click 1014",  "choose /lenses/zoom.mrd",                 // "File..."
+        "click 1014",  chosen,                                    // "File..."
         "click 1031",  "set 1030 47",            "click 1",       // the focal length dialog
         "click 1021",                                             // "Load Parameters"
         "click 1020",                                             // "Custom"

@@ -194,8 +194,8 @@ EditorRun runEditor(const std::vector<std::string>& arguments)
     copies.push_back(MARIDEX_PLUGIN_FOLDER);
     EditorRun run;
     run.exitCode = testing_support::runProgram({copies, outPath, errPath, {}});
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
+    run.out = testing_support::writtenText(outPath);
+    run.err = testing_support::writtenText(errPath);
     std::filesystem::remove_all(folder);
     return run;
 }

@@ -41,10 +41,12 @@ Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::st
     outcome.exitCode = testing_support::runProgram(run);
     if (outcome.exitCode < 0)
         return outcome;
-    std::ifstream file(captured);
-    std::ostringstream text;
-    text << file.rdbuf();
-    outcome.output = text.str();
+    {
+        std::ifstream file(captured);
+        std::ostringstream text;
+        text << file.rdbuf();
+        outcome.output = text.str();
+    }
     std::filesystem::remove(captured);
     return outcome;
 }

@@ -64,8 +64,8 @@ Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
     const std::string errPath = folder / "stderr.txt";
     Outcome outcome;
     outcome.code = testing_support::runProgram({arguments, outPath, errPath, {}});
-    outcome.out = fileText(outPath);
-    outcome.err = fileText(errPath);
+    outcome.out = testing_support::writtenText(outPath);
+    outcome.err = testing_support::writtenText(errPath);
     return outcome;
 }
 

@@ -19,6 +19,7 @@
 #include "editor/action_files.h"
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "platform/platform.h"
 #include "tests/integration/run_program.h"
 
 
@@ -78,7 +79,7 @@ Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
     Outcome outcome;
     outcome.code = testing_support::runProgram(
         {arguments, testing_support::nullDevice, errPath, {{"XDG_CONFIG_HOME", folder / "config"}}});
-    outcome.err = fileText(errPath);
+    outcome.err = testing_support::writtenText(errPath);
     return outcome;
 }
 
@@ -213,8 +214,12 @@ TEST_F(DialogCorrect, TheProfileIsLoadedForTheFocalLengthOfTheExifDataOrOfFocal)
         EXPECT_TRUE(readImageFile(output, corrected, error)) << error;
         std::filesystem::remove(output);
     }
-    // The profile chosen is remembered for the next run.
+    // The profile chosen is remembered for the next run: in the registry on Windows.
+#ifdef _WIN32
+    EXPECT_EQ(platform::readSetting("Software\\Orvik\\Maridex\\LastFile").value_or(""), profile);
+#else
     EXPECT_NE(fileText(folder / "config/orvik-maridex/settings").find(profile), std::string::npos);
+#endif
 }
 
 TEST_F(DialogCorrect, TheDialogsMessagesArePrintedWithTheirCaptionAndNothingIsWritten)
@@ -265,10 +270,16 @@ TEST_F(DialogCorrect, ThePreviewIsTheCorrectedPictureTheDialogShows)
     std::string error;
     ASSERT_TRUE(readImageFile(plain, withoutCross, error)) << error;
     ASSERT_TRUE(readImageFile(crossed, withCross, error)) << error;
+#ifdef _WIN32
+    // The preview area's size in pixels follows the dialog font; the picture keeps its shape.
+    EXPECT_GT(withoutCross.width, 200);
+    EXPECT_LE(std::abs(withoutCross.width - 2 * withoutCross.height), 2);
+#else
     // The largest picture of the document's shape that leaves 8 pixels free on every side of the
     // 412 x 351 preview area.
     EXPECT_EQ(withoutCross.width, 396);
     EXPECT_EQ(withoutCross.height, 198);
+#endif
     EXPECT_EQ(withCross.width, withoutCross.width);
     EXPECT_EQ(withCross.height, withoutCross.height);
     // No grey margin: the picture itself, whose middle shows the photograph's colours.

@@ -2,6 +2,8 @@
 // files, and environment variables set for the child alone.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,15 @@ struct ProgramRun {
     std::string errPath;
     std::vector<std::pair<std::string, std::string>> variables;
 };
+
+// What a program wrote, read as text so that Windows line ends come back as '\n'.
+inline std::string writtenText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 #ifdef _WIN32
 
