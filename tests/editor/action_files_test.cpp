@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -77,6 +78,28 @@ TEST(ActionFiles, EveryTypeSurvivesAFileUnchangedAndInOrder)
     std::filesystem::remove(path);
     EXPECT_EQ(read.event, step.event);
     expectSameItems(read.descriptor, step.descriptor);
+}
+
+TEST(ActionFiles, ASecondWriteReplacesTheFileUnderAUtf8Name)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("action_replace_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    const std::u8string base = folder.u8string();
+    const std::string path = std::string(base.begin(), base.end()) + "/\xC3\xA9t\xC3\xA9 \xE2\x80\x93 lens.json";
+    ActionStep first = sampleStep();
+    ActionStep second = sampleStep();
+    second.event = MX_FOURCC('O', 't', 'h', 'r');
+    std::string error;
+    ASSERT_TRUE(writeActionFile(path, first, error)) << error;
+    ASSERT_TRUE(writeActionFile(path, second, error)) << error;
+    ActionStep read;
+    EXPECT_TRUE(readActionFile(path, read, error)) << error;
+    EXPECT_EQ(read.event, second.event);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file is left";
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ActionFiles, AddressKeysAreNeverWritten)

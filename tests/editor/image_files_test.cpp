@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #ifndef _WIN32
@@ -908,6 +909,22 @@ INSTANTIATE_TEST_SUITE_P(EachFormat, FailedWrites,
                          ::testing::Values(FileFormat::jpeg, FileFormat::png, FileFormat::tiff),
                          [](const ::testing::TestParamInfo<FileFormat>& item) { return formatName(item.param); });
 #endif
+
+TEST(Write, ReplacesAFileUnderAUtf8NameAndLeavesNothingElse)
+{
+    ScratchFolder folder;
+    const std::u8string base = folder.path.u8string();
+    const std::string path = std::string(base.begin(), base.end()) + "/\xC3\xA9t\xC3\xA9 \xE2\x80\x93 photo.tif";
+    std::string error;
+    ASSERT_TRUE(writeImageFile(path, patternDocument(ImageMode::grey, 8, 4, 4, 0), error)) << error;
+    const Document replacement = patternDocument(ImageMode::rgb, 8, 6, 5, 0);
+    ASSERT_TRUE(writeImageFile(path, replacement, error)) << error;
+    Document read;
+    ASSERT_TRUE(readImageFile(path, read, error)) << error;
+    EXPECT_EQ(read.mode, ImageMode::rgb);
+    EXPECT_EQ(read.pixels, replacement.pixels);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 1);
+}
 
 TEST(FailedWrite, ARenameThatFailsRemovesTheTemporaryFile)
 {
