@@ -255,6 +255,13 @@ bool readInto(const std::string& path, Document& loaded, FileFormat& format, std
     Descriptor file{openForReading(path)};
     if (file.value < 0) {
         problem = std::strerror(errno);
+#ifdef _WIN32
+        // Windows does not open folders as files at all.
+        const std::wstring wide = detail::widePath(path);
+        const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            problem = "it is a folder";
+#endif
         return false;
     }
     FileStatus status {};

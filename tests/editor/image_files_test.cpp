@@ -765,6 +765,8 @@ const ReadRefusal readRefusals[] = {
          ASSERT_TRUE(writeRawTiff(path, layout, std::vector<std::uint8_t>(4 * 4 * 3, 0)));
      },
      "YCbCr images are supported only with JPEG compression"},
+    {"AFolder", "folder.png", [](const std::string& path) { std::filesystem::create_directory(path); },
+     "it is a folder"},
     {"TruncatedJpeg", "cut.jpg", [](const std::string& path) { writeNoisy(path); truncateToHalf(path); },
      "truncated"},
     {"TruncatedPng", "cut.png", [](const std::string& path) { writeNoisy(path); truncateToHalf(path); },
