@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/lens_model.h"
+#include "host/filter_event.h"
 #include "host/api/mx_base.h"
 
 namespace maridex {
@@ -48,23 +49,24 @@ struct AutomationParameters {
 
 namespace automation {
 
-// The plug-in's event, its recorded keys and the types of its enumerated values.
+// The plug-in's event, its recorded keys and the types of its enumerated values; the keys and
+// codes it shares with the filter's event are the filter's.
 inline constexpr MxFourCC automationEvent = MX_FOURCC('M', 'd', 'x', 'A');
 
-inline constexpr MxFourCC keyK1 = MX_FOURCC('p', 'a', 'K', '1');
-inline constexpr MxFourCC keyK2 = MX_FOURCC('p', 'a', 'K', '2');
-inline constexpr MxFourCC keyK3 = MX_FOURCC('p', 'a', 'K', '3');
-inline constexpr MxFourCC keyP1 = MX_FOURCC('p', 'a', 'P', '1');
-inline constexpr MxFourCC keyP2 = MX_FOURCC('p', 'a', 'P', '2');
-inline constexpr MxFourCC keyCentreX = MX_FOURCC('p', 'a', 'X', 'C');
-inline constexpr MxFourCC keyCentreY = MX_FOURCC('p', 'a', 'Y', 'C');
-inline constexpr MxFourCC keyFisheyeRadius = MX_FOURCC('p', 'a', 'F', 'R');
-inline constexpr MxFourCC keyScale = MX_FOURCC('s', 'c', 'a', 'F');
-inline constexpr MxFourCC keyExpandTop = MX_FOURCC('c', 'a', 'T', 'o');
-inline constexpr MxFourCC keyExpandBottom = MX_FOURCC('c', 'a', 'B', 'o');
-inline constexpr MxFourCC keyExpandLeft = MX_FOURCC('c', 'a', 'L', 'e');
-inline constexpr MxFourCC keyExpandRight = MX_FOURCC('c', 'a', 'R', 'i');
-inline constexpr MxFourCC keyInterpolation = MX_FOURCC('i', 'n', 't', 'M');
+using filter_event::keyK1;
+using filter_event::keyK2;
+using filter_event::keyK3;
+using filter_event::keyP1;
+using filter_event::keyP2;
+using filter_event::keyCentreX;
+using filter_event::keyCentreY;
+using filter_event::keyFisheyeRadius;
+using filter_event::keyScale;
+using filter_event::keyExpandTop;
+using filter_event::keyExpandBottom;
+using filter_event::keyExpandLeft;
+using filter_event::keyExpandRight;
+using filter_event::keyInterpolation;
 inline constexpr MxFourCC keyExpandMode = MX_FOURCC('e', 'x', 'p', 'M');
 inline constexpr MxFourCC keySizeLimit = MX_FOURCC('s', 'i', 'z', 'L');
 inline constexpr MxFourCC keyUnitResolutionX = MX_FOURCC('c', 'a', 'X', 'R');
@@ -72,19 +74,19 @@ inline constexpr MxFourCC keyUnitResolutionY = MX_FOURCC('c', 'a', 'Y', 'R');
 inline constexpr MxFourCC keyUnitPixelSize = MX_FOURCC('c', 'a', 'P', 'S');
 
 // Sent to the filter only, never recorded.
-inline constexpr MxFourCC keyWidthInUnits = MX_FOURCC('c', 'a', 'W', 'i');
-inline constexpr MxFourCC keyOrientation = MX_FOURCC('o', 'r', 'I', 'M');
-inline constexpr MxFourCC keyCrosshair = MX_FOURCC('x', 'H', 'a', 'r');
+using filter_event::keyWidthInUnits;
+using filter_event::keyOrientation;
+using filter_event::keyCrosshair;
 
-inline constexpr MxFourCC typeInterpolation = MX_FOURCC('i', 'n', 't', 'T');
+using filter_event::typeInterpolation;
 inline constexpr MxFourCC typeExpandMode = MX_FOURCC('e', 'x', 'p', 'T');
-inline constexpr MxFourCC typeOrientation = MX_FOURCC('o', 'r', 'I', 'T');
+using filter_event::typeOrientation;
 
-inline constexpr MxFourCC codeBilinear = MX_FOURCC('b', 'i', 'L', 'i');
-inline constexpr MxFourCC codeBicubic = MX_FOURCC('b', 'i', 'C', 'u');
-inline constexpr MxFourCC codeLanczos6 = MX_FOURCC('l', 'a', '0', '6');
-inline constexpr MxFourCC codeLanczos8 = MX_FOURCC('l', 'a', '0', '8');
-inline constexpr MxFourCC codeLanczos12 = MX_FOURCC('l', 'a', '1', '2');
+using filter_event::codeBilinear;
+using filter_event::codeBicubic;
+using filter_event::codeLanczos6;
+using filter_event::codeLanczos8;
+using filter_event::codeLanczos12;
 
 inline constexpr MxFourCC codeExpandNone = MX_FOURCC('e', 'x', 'n', 'o');
 inline constexpr MxFourCC codeExpandFitInner = MX_FOURCC('e', 'x', 'i', 'n');
