@@ -21,6 +21,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
+# With no window manager on the virtual display, Wine's managed windows make every closing
+# dialog wait about two seconds; unmanaged windows close at once.
+if ! grep -A8 -F '[Software\\Wine\\X11 Driver]' "$WINEPREFIX/user.reg" | grep -qF '"Managed"="N"'; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wineserver -w
+fi
 
 # Tests that cannot work under Wine, with the reason.
 excluded=(
