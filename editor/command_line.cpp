@@ -571,7 +571,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     commandLine = CommandLine{};
     std::vector<std::string> positional;
     bool verbGiven = false;
-    bool stepOptionGiven = false;   // --expand, --size-limit or --save-action
+    bool stepOptionGiven = false;
+    bool demoSizeGiven = false;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         std::string argument = arguments[index];
         std::string value;
@@ -728,6 +729,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             stepOptionGiven = true;
         } else if (argument == "--size") {
             ok = takeValue(text) && parseDemoSize(text, commandLine.demoWidth, commandLine.demoHeight, error);
+            demoSizeGiven = true;
         } else if (argument == "--json") {
             commandLine.json = true;
         } else if (argument == "--exif-as-jpeg") {
@@ -776,6 +778,14 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     }
     if (!commandLine.channels.empty() && (commandLine.verb == Verb::correct || commandLine.verb == Verb::replay)) {
         error = "--channels belongs to maridex filter; a correction step works on the colour channels";
+        return false;
+    }
+    if (demoSizeGiven && commandLine.verb != Verb::demo) {
+        error = "--size belongs to maridex demo";
+        return false;
+    }
+    if (commandLine.json && commandLine.verb != Verb::info) {
+        error = "--json belongs to maridex info";
         return false;
     }
     if (stepOptionGiven && commandLine.verb != Verb::correct) {

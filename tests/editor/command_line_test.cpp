@@ -79,6 +79,8 @@ TEST(CommandLine, BadValuesAreUsageErrorsWithOneMessage)
         {words({"plugins", "--mode", "sepia"}), "--mode takes"},
         {words({"about"}), "usage: maridex about PLUGIN"},
         {words({"paint"}), "unknown command 'paint'"},
+        {words({"filter", "in.png", "-o", "out.png", "--size", "800x600"}), "--size belongs to maridex demo"},
+        {words({"correct", "in.png", "-o", "out.png", "--json"}), "--json belongs to maridex info"},
     };
     for (const auto& c : cases) {
         CommandLine line;
