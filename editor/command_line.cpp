@@ -313,6 +313,23 @@ bool reportLoadFailures(const PluginSet& plugins, const std::string& folder)
     return true;
 }
 
+// Loads the plug-ins folder and finds the filter in it; says why on standard error, with
+// nothing left loaded, when it cannot.
+LoadedPlugin* loadFilterPlugin(const CommandLine& commandLine, PluginSet& plugins)
+{
+    const std::string folder = pluginFolder(commandLine.pluginFolder);
+    plugins = loadPluginFolder(folder);
+    if (!reportLoadFailures(plugins, folder))
+        return nullptr;
+    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
+    if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
+        printError("no filter plug-in for the event 'MdxF' was found in " + folder);
+        unloadPlugins(plugins);
+        return nullptr;
+    }
+    return plugin;
+}
+
 int runFilterVerb(const CommandLine& commandLine)
 {
     if (formatFromExtension(commandLine.output) == FileFormat::none) {
@@ -338,16 +355,10 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(error);
         return exitFailure;
     }
-    const std::string folder = pluginFolder(commandLine.pluginFolder);
-    PluginSet plugins = loadPluginFolder(folder);
-    if (!reportLoadFailures(plugins, folder))
+    PluginSet plugins;
+    LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
+    if (plugin == nullptr)
         return exitFailure;
-    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
-    if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
-        printError("no filter plug-in for the event 'MdxF' was found in " + folder);
-        unloadPlugins(plugins);
-        return exitFailure;
-    }
 
     HostServices services;
     services.faults.faults = commandLine.faults;
@@ -446,16 +457,10 @@ int runInfoVerb(const CommandLine& commandLine)
         printError(error);
         return exitFailure;
     }
-    const std::string folder = pluginFolder(commandLine.pluginFolder);
-    PluginSet plugins = loadPluginFolder(folder);
-    if (!reportLoadFailures(plugins, folder))
+    PluginSet plugins;
+    LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
+    if (plugin == nullptr)
         return exitFailure;
-    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
-    if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
-        printError("no filter plug-in for the event 'MdxF' was found in " + folder);
-        unloadPlugins(plugins);
-        return exitFailure;
-    }
     HostServices services;
     services.faults.faults = commandLine.faults;
     services.exifAsJpegStream = commandLine.exifAsJpegStream;
