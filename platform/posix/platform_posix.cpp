@@ -2,6 +2,7 @@
 // scheduler's affinity mask, shell open runs xdg-open, modules are found by address.
 
 #include "platform/platform.h"
+#include "platform/system_services.h"
 
 #include <dlfcn.h>
 #include <sched.h>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 extern char** environ;
@@ -19,14 +19,6 @@ extern char** environ;
 namespace maridex::platform {
 
 namespace {
-
-std::mutex sinkLock;
-MessageSink currentSink = nullptr;
-void* currentContext = nullptr;
-
-std::mutex shellLock;
-ShellOpenHandler currentShellOpen = nullptr;
-void* currentShellContext = nullptr;
 
 // Runs "xdg-open address" without a shell and waits for it: xdg-open hands the address to the
 // user's program and returns.
@@ -64,55 +56,19 @@ std::int32_t processorCount()
     return online > 0 ? static_cast<std::int32_t>(online) : 1;
 }
 
-MessageSink setMessageSink(MessageSink sink, void* context)
-{
-    std::lock_guard<std::mutex> hold(sinkLock);
-    const MessageSink previous = currentSink;
-    currentSink = sink;
-    currentContext = context;
-    return previous;
-}
+namespace system {
 
-void showMessageBox(void* owner, const char* caption, const char* text)
+void showMessageBox(void*, const char* caption, const char* text)
 {
-    MessageSink sink = nullptr;
-    void* context = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(sinkLock);
-        sink = currentSink;
-        context = currentContext;
-    }
-    if (sink) {
-        sink(context, owner, caption ? caption : "", text ? text : "");
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-}
-
-ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler, void* context)
-{
-    std::lock_guard<std::mutex> hold(shellLock);
-    const ShellOpenHandler previous = currentShellOpen;
-    currentShellOpen = handler;
-    currentShellContext = context;
-    return previous;
+    std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 bool shellOpen(std::string_view address)
 {
-    ShellOpenHandler handler = nullptr;
-    void* context = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(shellLock);
-        handler = currentShellOpen;
-        context = currentShellContext;
-    }
-    if (handler) {
-        const std::string text(address);
-        return handler(context, text.c_str());
-    }
     return openWithXdgOpen(address);
 }
+
+}  // namespace system
 
 Module moduleContaining(const void* address)
 {

@@ -2,6 +2,7 @@
 // shell's "open" action, the current user's registry as the settings store, modules by address.
 
 #include "platform/platform.h"
+#include "platform/system_services.h"
 #include "platform/win32/dialogs_internal.h"
 #include "platform/win32/win32_text.h"
 
@@ -9,21 +10,12 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace maridex::platform {
 
 namespace {
-
-std::mutex sinkLock;
-MessageSink currentSink = nullptr;
-void* currentContext = nullptr;
-
-std::mutex shellLock;
-ShellOpenHandler currentShellOpen = nullptr;
-void* currentShellContext = nullptr;
 
 // Largest registry value this store reads back.
 constexpr DWORD settingByteLimit = 1u << 20;
@@ -104,30 +96,12 @@ std::int32_t processorCount()
                                          : 1;
 }
 
-MessageSink setMessageSink(MessageSink sink, void* context)
-{
-    std::lock_guard<std::mutex> hold(sinkLock);
-    const MessageSink previous = currentSink;
-    currentSink = sink;
-    currentContext = context;
-    return previous;
-}
+namespace system {
 
 void showMessageBox(void* owner, const char* caption, const char* text)
 {
-    MessageSink sink = nullptr;
-    void* context = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(sinkLock);
-        sink = currentSink;
-        context = currentContext;
-    }
-    if (sink) {
-        sink(context, owner, caption ? caption : "", text ? text : "");
-        return;
-    }
-    const std::wstring wideCaption = win32::widenForDisplay(caption ? caption : "");
-    const std::wstring wideText = win32::widenForDisplay(text ? text : "");
+    const std::wstring wideCaption = win32::widenForDisplay(caption);
+    const std::wstring wideText = win32::widenForDisplay(text);
     HWND window = static_cast<HWND>(owner);
     if (window && !IsWindow(window))
         window = nullptr;
@@ -135,7 +109,7 @@ void showMessageBox(void* owner, const char* caption, const char* text)
     // message still reaches standard error for the test log.
     UINT_PTR closer = 0;
     if (win32::dialogDriverRegistered()) {
-        std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+        std::fprintf(stderr, "%s: %s\n", caption, text);
         closer = SetTimer(nullptr, 0, 50, closeMessageBoxTick);
     }
     MessageBoxW(window, wideText.c_str(), wideCaption.c_str(), MB_OK);
@@ -143,30 +117,12 @@ void showMessageBox(void* owner, const char* caption, const char* text)
         KillTimer(nullptr, closer);
 }
 
-ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler, void* context)
-{
-    std::lock_guard<std::mutex> hold(shellLock);
-    const ShellOpenHandler previous = currentShellOpen;
-    currentShellOpen = handler;
-    currentShellContext = context;
-    return previous;
-}
-
 bool shellOpen(std::string_view address)
 {
-    ShellOpenHandler handler = nullptr;
-    void* context = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(shellLock);
-        handler = currentShellOpen;
-        context = currentShellContext;
-    }
-    if (handler) {
-        const std::string text(address);
-        return handler(context, text.c_str());
-    }
     return openWithShell(address);
 }
+
+}  // namespace system
 
 // The value is the key's default value, of the string type, holding the UTF-8 bytes as they
 // are with one terminating zero.
