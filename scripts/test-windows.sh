@@ -36,9 +36,10 @@ exclude_regex=""
 if ((${#excluded[@]})); then
   exclude_regex=$(IFS='|'; echo "${excluded[*]}")
 fi
-# Tests that look at the keyboard focus: only the foreground window has it, and with tests in
-# parallel another test's window may be in front, so these run after the others, one at a time.
-focus_regex='^(DialogTest\.|FocalLengthDialogTest\.)'
+# Tests that look at the keyboard focus (only the foreground window has it, and with tests in
+# parallel another test's window may be in front) and tests whose editor runs remember their
+# profile in the current user's registry run after the others, one at a time.
+serial_regex='^(DialogTest\.|FocalLengthDialogTest\.|DialogCorrect\.)'
 
 echo "== tests under Wine"
 # One wineserver for the whole run, so that each test does not start its own.
@@ -54,7 +55,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   ctest --preset windows -j "$(nproc)" -E "${1:+$1|}$2" || status=$?
   ctest --preset windows -j 1 -R "$2" ${1:+-E "$1"} || status=$?
   wineserver -k || true
-  exit $status' _ "$exclude_regex" "$focus_regex" || test_status=$?
+  exit $status' _ "$exclude_regex" "$serial_regex" || test_status=$?
 if ((build_status)); then
   echo "test-windows: the Windows build failed" >&2
   exit "$build_status"

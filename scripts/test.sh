@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the release build, the AddressSanitizer and
-# UndefinedBehaviorSanitizer build and the ThreadSanitizer build, then each fuzz target for a short
-# time. Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer build and the ThreadSanitizer build, the Windows x86 build under 32-bit
+# Wine (scripts/test-windows.sh), then each fuzz target for a short time. Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,9 @@ for preset in "${presets[@]}"; do
   echo "== tests: $preset"
   ctest --preset "$preset" -j "$(nproc)"
 done
+# After the release build: the Windows run compares its corrections with that build's.
+echo "== tests: windows"
+./scripts/test-windows.sh
 echo "== fuzz"
 ./scripts/fuzz.sh 15
 echo "All tests passed."

@@ -4,7 +4,7 @@
 # (BUILD_DIR/wineprefix unless MARIDEX_WINEPREFIX says otherwise), made once under a lock, no
 # Wine debug output, and the build's bin/ folder on the DLL search path.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 shift
 export WINEPREFIX=${MARIDEX_WINEPREFIX:-$build/wineprefix}
 export WINEARCH=win32

@@ -13,8 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "editor/action_files.h"
 #include "editor/document.h"
@@ -176,10 +181,37 @@ double recordedK1(const std::string& actionPath)
     return item != nullptr ? item->number : 0.0;
 }
 
+#ifdef _WIN32
+// On Windows the editor remembers the profile in the current user's registry, which the runs of
+// every test share: the value there before the test is put back after it (these tests run one at
+// a time), and each test starts without one.
+class RememberedProfile {
+public:
+    RememberedProfile() : before_(platform::readSetting(key)) { forget(); }
+    ~RememberedProfile()
+    {
+        if (before_)
+            platform::writeSetting(key, *before_);
+        else
+            forget();
+    }
+    RememberedProfile(const RememberedProfile&) = delete;
+    RememberedProfile& operator=(const RememberedProfile&) = delete;
+
+private:
+    static constexpr const char* key = "Software\\Orvik\\Maridex\\LastFile";
+    static void forget() { RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Orvik\\Maridex\\LastFile"); }
+    std::optional<std::string> before_;
+};
+#endif
+
 class DialogCorrect : public ::testing::Test {
 protected:
     void SetUp() override { writeZoomProfile(profile); }
 
+#ifdef _WIN32
+    RememberedProfile remembered;
+#endif
     Folder folder;
     const std::string profile = folder / "zoom.mrd";
     const std::string output = folder / "out.jpg";
@@ -376,7 +408,11 @@ TEST_F(DialogCorrect, WithoutProfileCorrectKeepsItsSilentPath)
                                                action});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(recordedK1(action), -0.05);
+#ifdef _WIN32
+    EXPECT_FALSE(platform::readSetting("Software\\Orvik\\Maridex\\LastFile")) << "no dialog ran, nothing was remembered";
+#else
     EXPECT_FALSE(std::filesystem::exists(folder / "config")) << "no dialog ran, nothing was remembered";
+#endif
 }
 
 }  // namespace
