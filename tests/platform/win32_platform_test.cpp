@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_text.h"
+#include "tests/platform/test_environment.h"
 
 namespace maridex::platform {
 namespace {
@@ -22,6 +23,10 @@ constexpr const char* testKeyRoot = "Software\\Orvik\\MaridexPlatformTest";
 
 class RegistryTest : public testing::Test {
 protected:
+    // A current user's registry of the test's own: the tests run in parallel.
+    testing_support::TemporaryFolder folder;
+    testing_support::ScopedEnvironment scope{"XDG_CONFIG_HOME", folder.path()};
+
     void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvik\\MaridexPlatformTest"); }
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvik\\MaridexPlatformTest"); }
 
