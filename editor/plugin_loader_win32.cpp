@@ -1,8 +1,11 @@
 // Plug-in loading on Windows: LoadLibraryExW with the plug-in's own folder searched first for
 // what it depends on, the plug-in resource and terminology read from the module's resources of
-// the types "PiPL" and "aete", the entry point found with GetProcAddress.
+// the types "PiPL" and "aete", the entry point found with GetProcAddress. A plug-in of ours
+// carries its own copy of the platform; it is connected to the editor's, so that the dialog
+// driver, message sink and shell-open handler installed here reach its dialogs and messages.
 
 #include "editor/plugin_loader.h"
+#include "platform/platform_connection.h"
 
 #include <windows.h>
 
@@ -120,6 +123,8 @@ bool loadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& erro
     else
         plugin.automationEntry = reinterpret_cast<MxAutomationEntry>(reinterpret_cast<void*>(entry));
     plugin.library = module;
+    // A plug-in without the export (not one of ours) keeps to the system's own services.
+    platform::connectPlatformOf(reinterpret_cast<platform::Module>(module));
     return true;
 }
 

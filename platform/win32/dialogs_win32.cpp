@@ -6,10 +6,12 @@
 // A registered dialog driver acts as the user with real messages: focus moves with SetFocus,
 // typing is WM_CHAR into the focused edit, clicks are BM_CLICK, and timers run on a virtual clock
 // whose ticks are posted as WM_TIMER. Everything runs on the one user-interface thread; windows
-// and bitmaps are checked against the live sets before every use.
+// are checked against the live sets before every use, bitmaps with the system, so that bitmaps
+// and child windows' pictures can be read from every module's copy of the platform.
 
 #include "platform/dialog_driver.h"
 #include "platform/dialogs.h"
+#include "platform/platform_connection.h"
 #include "platform/win32/dialogs_internal.h"
 #include "platform/win32/win32_text.h"
 
@@ -22,14 +24,6 @@
 #include <exception>
 #include <map>
 #include <set>
-
-struct maridex::platform::OpaqueBitmap {
-    HBITMAP handle;
-    std::uint8_t* bits;  // rows top down, `stride` bytes apart
-    std::int32_t width;
-    std::int32_t height;
-    std::size_t stride;
-};
 
 namespace maridex::platform {
 
@@ -79,17 +73,62 @@ struct Timer {
 };
 
 std::atomic<DialogDriver*> currentDriver{nullptr};
-std::int64_t clockNow = 0;
+std::int64_t ownClock = 0;  // the virtual clock, unless the host's is used
 std::uint64_t timerOrder = 0;
 std::vector<Timer> timers;  // the virtual clock's timers, and the real ones the dialogs own
 std::map<HWND, DialogState*> liveDialogs;
 std::map<HWND, ChildState*> liveChildren;
-std::set<Bitmap> liveBitmaps;
 std::vector<HWND> runningDialogs;  // innermost last
 std::map<std::wstring, RegisteredClass> windowClasses;
 
 HWND handle(Window window) { return reinterpret_cast<HWND>(window); }
 Window wrap(HWND window) { return reinterpret_cast<Window>(window); }
+
+// A bitmap is the handle of a 24-bit DIB section: the system knows it, whichever module's copy
+// of the platform made it.
+HBITMAP bitmapHandle(Bitmap bitmap) { return reinterpret_cast<HBITMAP>(bitmap); }
+
+bool liveBitmap(Bitmap bitmap, BITMAP* facts = nullptr)
+{
+    BITMAP read{};
+    if (!bitmap || GetObjectType(bitmapHandle(bitmap)) != OBJ_BITMAP ||
+        GetObjectW(bitmapHandle(bitmap), sizeof read, &read) != sizeof read || read.bmBitsPixel != 24 ||
+        read.bmWidth <= 0 || read.bmHeight <= 0)
+        return false;
+    if (facts)
+        *facts = read;
+    return true;
+}
+
+// The driver in effect: this copy's own, else the connected host's.
+DialogDriver* activeDriver()
+{
+    if (DialogDriver* driver = currentDriver.load())
+        return driver;
+    return win32::connectedDriver();
+}
+
+// A connected copy keeps time on the host's clock, so that every copy sees one clock.
+std::int64_t clockTime()
+{
+    const PlatformConnection* host = hostPlatform();
+    return host ? host->virtualTime() : ownClock;
+}
+
+void setClockTime(std::int64_t milliseconds)
+{
+    if (const PlatformConnection* host = hostPlatform())
+        host->setVirtualTime(milliseconds);
+    else
+        ownClock = milliseconds;
+}
+
+// Asks a child window of another copy for its picture; answered by that copy's childProcedure.
+UINT pictureMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"MaridexWindowPicture");
+    return message;
+}
 
 DialogState* liveDialog(Window window)
 {
@@ -451,7 +490,7 @@ public:
 
     void wait(std::int32_t milliseconds) override
     {
-        const std::int64_t target = clockNow + std::max<std::int32_t>(milliseconds, 0);
+        const std::int64_t target = clockTime() + std::max<std::int32_t>(milliseconds, 0);
         for (;;) {
             auto next = std::min_element(timers.begin(), timers.end(),
                                          [](const Timer& a, const Timer& b) {
@@ -462,13 +501,13 @@ public:
                 break;
             const Timer due = *next;
             timers.erase(next);
-            clockNow = std::max(clockNow, due.due);
+            setClockTime(std::max(clockTime(), due.due));
             if (IsWindow(due.dialog)) {
                 PostMessageW(due.dialog, WM_TIMER, static_cast<WPARAM>(due.id), 0);
                 pumpMessages();
             }
         }
-        clockNow = target;
+        setClockTime(target);
         pumpMessages();
     }
 
@@ -559,7 +598,7 @@ void guarded(DialogState& state, Action action)
 
 void driveDialog(HWND dialog)
 {
-    DialogDriver* driver = currentDriver.load();
+    DialogDriver* driver = activeDriver();
     DialogState* state = liveDialog(wrap(dialog));
     if (!state)
         return;
@@ -592,7 +631,7 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
                 SendMessageW(item, BM_SETCHECK, BST_CHECKED, 0);
         }
         guarded(*state, [&] { state->procedure->init(wrap(dialog)); });
-        if (currentDriver.load() && !state->ended)
+        if (activeDriver() && !state->ended)
             PostMessageW(dialog, driveMessage, 0, 0);
         // Init chose no focus: the first control that can take it gets it, caret where it is.
         if (!state->ended && keyboardFocus(wrap(dialog)) == noControlId) {
@@ -676,10 +715,11 @@ public:
     void drawBitmap(Bitmap bitmap, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height) override
     {
-        if (!bitmap || !liveBitmaps.count(bitmap) || width <= 0 || height <= 0 || !child_.memory)
+        BITMAP facts{};
+        if (!liveBitmap(bitmap, &facts) || width <= 0 || height <= 0 || !child_.memory)
             return;
-        const std::int64_t copyWidth = std::min<std::int64_t>(width, bitmap->width);
-        const std::int64_t copyHeight = std::min<std::int64_t>(height, bitmap->height);
+        const std::int64_t copyWidth = std::min<std::int64_t>(width, facts.bmWidth);
+        const std::int64_t copyHeight = std::min<std::int64_t>(height, facts.bmHeight);
         const std::int64_t left = std::max<std::int64_t>(x, 0);
         const std::int64_t top = std::max<std::int64_t>(y, 0);
         const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + copyWidth, child_.width);
@@ -687,18 +727,15 @@ public:
             std::min<std::int64_t>(std::int64_t{y} + copyHeight, child_.height);
         if (left >= right || top >= bottom)
             return;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = bitmap->width;
-        info.bmiHeader.biHeight = -bitmap->height;  // top down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(child_.memory, static_cast<int>(left), static_cast<int>(top),
-                      static_cast<int>(right - left), static_cast<int>(bottom - top),
-                      static_cast<int>(left - x), static_cast<int>(top - y),
-                      static_cast<int>(right - left), static_cast<int>(bottom - top),
-                      bitmap->bits, &info, DIB_RGB_COLORS, SRCCOPY);
+        HDC source = CreateCompatibleDC(child_.memory);
+        if (!source)
+            return;
+        const HGDIOBJ previous = SelectObject(source, bitmapHandle(bitmap));
+        BitBlt(child_.memory, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+               static_cast<int>(bottom - top), source, static_cast<int>(left - x), static_cast<int>(top - y),
+               SRCCOPY);
+        SelectObject(source, previous);
+        DeleteDC(source);
         GdiFlush();
         child_.drawn = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                         static_cast<std::int32_t>(right - left),
@@ -768,6 +805,15 @@ LRESULT CALLBACK childProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         break;
     default:
+        // Another copy's windowPicture; nothing is thrown back into it.
+        if (message == pictureMessage() && child && lParam) {
+            try {
+                *reinterpret_cast<WindowPicture*>(lParam) = windowPicture(wrap(window));
+                return 1;
+            } catch (...) {
+                return 0;
+            }
+        }
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -812,7 +858,12 @@ namespace win32 {
 
 bool dialogDriverRegistered()
 {
-    return currentDriver.load() != nullptr;
+    return activeDriver() != nullptr;
+}
+
+DialogDriver* activeDialogDriver()
+{
+    return activeDriver();
 }
 
 }  // namespace win32
@@ -1080,14 +1131,14 @@ void setControlBitmap(Window dialog, std::int32_t controlId, Bitmap bitmap)
     HWND control = findControl(dialog, controlId);
     if (!state || !control)
         return;
-    if (bitmap && !liveBitmaps.count(bitmap))
+    if (bitmap && !liveBitmap(bitmap))
         bitmap = nullptr;
     // The button shows a bitmap only with BS_BITMAP, whatever its template said.
     if (bitmap && !(styleOf(control) & BS_BITMAP))
         SetWindowLongW(control, GWL_STYLE, styleOf(control) | BS_BITMAP);
     state->bitmaps[controlId] = bitmap;
     SendMessageW(control, BM_SETIMAGE, IMAGE_BITMAP,
-                 reinterpret_cast<LPARAM>(bitmap ? bitmap->handle : nullptr));
+                 reinterpret_cast<LPARAM>(bitmapHandle(bitmap)));
 }
 
 Bitmap controlBitmap(Window dialog, std::int32_t controlId)
@@ -1096,7 +1147,7 @@ Bitmap controlBitmap(Window dialog, std::int32_t controlId)
     if (!state || !findControl(dialog, controlId))
         return nullptr;
     const auto found = state->bitmaps.find(controlId);
-    return found != state->bitmaps.end() && liveBitmaps.count(found->second) ? found->second
+    return found != state->bitmaps.end() && liveBitmap(found->second) ? found->second
                                                                               : nullptr;
 }
 
@@ -1127,10 +1178,10 @@ bool setTimer(Window dialog, std::int32_t timerId, std::int32_t milliseconds)
     killTimer(dialog, timerId);
     const std::int32_t delay = std::max<std::int32_t>(milliseconds, 0);
     // With a driver the time is the driver's; otherwise the system's timer ticks.
-    if (!currentDriver.load() &&
+    if (!activeDriver() &&
         !SetTimer(handle(dialog), static_cast<UINT_PTR>(timerId), static_cast<UINT>(delay), nullptr))
         return false;
-    timers.push_back({handle(dialog), timerId, clockNow + delay, timerOrder++});
+    timers.push_back({handle(dialog), timerId, clockTime() + delay, timerOrder++});
     return true;
 }
 
@@ -1150,7 +1201,7 @@ std::optional<std::string> chooseOpenFile(const OpenFileRequest& request)
         return std::nullopt;
     const auto capacity = static_cast<std::size_t>(request.maxPathUnits);
     std::wstring chosen;
-    if (DialogDriver* driver = currentDriver.load()) {
+    if (DialogDriver* driver = activeDriver()) {
         std::optional<std::string> answer = driver->chooseFile(request);
         if (!answer || answer->empty() || answer->find('\0') != std::string::npos)
             return std::nullopt;
@@ -1220,30 +1271,45 @@ Bitmap createBitmap(std::int32_t width, std::int32_t height, const std::uint8_t*
     for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row)
         std::memcpy(target + row * stride, pixels + row * rowBytes, packed);
     GdiFlush();
-    auto* bitmap = new OpaqueBitmap{section, target, width, height, stride};
-    liveBitmaps.insert(bitmap);
-    return bitmap;
+    return reinterpret_cast<Bitmap>(section);
 }
 
 void destroyBitmap(Bitmap bitmap)
 {
-    if (!bitmap || !liveBitmaps.erase(bitmap))
-        return;
-    DeleteObject(bitmap->handle);
-    delete bitmap;
+    if (liveBitmap(bitmap))
+        DeleteObject(bitmapHandle(bitmap));
 }
 
 BitmapPixels bitmapPixels(Bitmap bitmap)
 {
-    if (!bitmap || !liveBitmaps.count(bitmap))
+    BITMAP facts{};
+    if (!liveBitmap(bitmap, &facts))
         return {};
     GdiFlush();
-    BitmapPixels result{bitmap->width, bitmap->height, {}};
-    const std::size_t packed = static_cast<std::size_t>(bitmap->width) * 3;
-    result.pixels.resize(packed * static_cast<std::size_t>(bitmap->height));
-    for (std::size_t row = 0; row < static_cast<std::size_t>(bitmap->height); ++row)
-        std::memcpy(result.pixels.data() + row * packed, bitmap->bits + row * bitmap->stride,
-                    packed);
+    // The system copies the rows out top down, each padded to four bytes.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = facts.bmWidth;
+    info.bmiHeader.biHeight = -facts.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const std::size_t packed = static_cast<std::size_t>(facts.bmWidth) * 3;
+    const std::size_t stride = (packed + 3) & ~std::size_t{3};
+    const auto rows = static_cast<std::size_t>(facts.bmHeight);
+    std::vector<std::uint8_t> padded(stride * rows);
+    HDC screen = GetDC(nullptr);
+    const int got = screen ? GetDIBits(screen, bitmapHandle(bitmap), 0, static_cast<UINT>(facts.bmHeight),
+                                       padded.data(), &info, DIB_RGB_COLORS)
+                           : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    if (got != facts.bmHeight)
+        return {};
+    BitmapPixels result{facts.bmWidth, facts.bmHeight, {}};
+    result.pixels.resize(packed * rows);
+    for (std::size_t row = 0; row < rows; ++row)
+        std::memcpy(result.pixels.data() + row * packed, padded.data() + row * stride, packed);
     return result;
 }
 
@@ -1336,8 +1402,14 @@ void invalidateWindow(Window window, bool eraseBackground)
 WindowPicture windowPicture(Window window)
 {
     ChildState* child = liveChild(window);
-    if (!child)
-        return {};
+    if (!child) {
+        // A child window that another module's copy made (a plug-in's) answers for itself.
+        WindowPicture picture;
+        HWND other = handle(window);
+        if (other && IsWindow(other) && GetWindowThreadProcessId(other, nullptr) == GetCurrentThreadId())
+            SendMessageW(other, pictureMessage(), 0, reinterpret_cast<LPARAM>(&picture));
+        return picture;
+    }
     if (GetUpdateRect(child->window, nullptr, FALSE))
         UpdateWindow(child->window);
     WindowPicture picture;
@@ -1362,7 +1434,16 @@ DialogDriver* setDialogDriver(DialogDriver* driver)
 
 std::int64_t virtualTime()
 {
-    return clockNow;
+    return clockTime();
 }
+
+namespace win32 {
+
+void setVirtualTime(std::int64_t milliseconds)
+{
+    setClockTime(milliseconds);
+}
+
+}  // namespace win32
 
 }  // namespace maridex::platform

@@ -2,6 +2,7 @@
 // shell's "open" action, the current user's registry as the settings store, modules by address.
 
 #include "platform/platform.h"
+#include "platform/platform_connection.h"
 #include "platform/system_services.h"
 #include "platform/win32/dialogs_internal.h"
 #include "platform/win32/win32_text.h"
@@ -100,6 +101,11 @@ namespace system {
 
 void showMessageBox(void* owner, const char* caption, const char* text)
 {
+    // A plug-in connected to its host shows the box as the host does.
+    if (const PlatformConnection* host = hostPlatform()) {
+        host->showMessageBox(owner, caption, text);
+        return;
+    }
     const std::wstring wideCaption = win32::widenForDisplay(caption);
     const std::wstring wideText = win32::widenForDisplay(text);
     HWND window = static_cast<HWND>(owner);
@@ -119,6 +125,12 @@ void showMessageBox(void* owner, const char* caption, const char* text)
 
 bool shellOpen(std::string_view address)
 {
+    if (const PlatformConnection* host = hostPlatform()) {
+        if (address.find('\0') != std::string_view::npos)
+            return false;
+        const std::string text(address);
+        return host->shellOpen(text.c_str());
+    }
     return openWithShell(address);
 }
 

@@ -144,7 +144,7 @@ TEST(PluginLoader, FilesThatAreNotPluginsAreReportedByNameAndTheRestStillLoad)
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "garbage.8bf") << "not a shared library";
     std::ofstream(folder / "notes.txt") << "ignored: not a plug-in name";
-    std::filesystem::copy_file(MARIDEX_PLATFORM_LIBRARY, folder / "platform.8li");
+    std::filesystem::copy_file(MARIDEX_PLAIN_LIBRARY, folder / "platform.8li");
 
     PluginSet set = loadPluginFolder(folder.string());
     EXPECT_TRUE(set.plugins.empty());

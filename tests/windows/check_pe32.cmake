@@ -1,4 +1,7 @@
-# Both plug-ins must be 32-bit x86 DLLs and the editor a 32-bit x86 executable.
+# Both plug-ins must be 32-bit x86 DLLs and the editor a 32-bit x86 executable. Each of them must
+# import system DLLs only (a host that is not ours has nothing else to offer a plug-in), and each
+# plug-in must export the connection to a host of ours.
+cmake_minimum_required(VERSION 3.20)
 function(expect image pattern)
   execute_process(COMMAND ${FILE_COMMAND} -b ${image} OUTPUT_VARIABLE kind OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE result)
@@ -8,6 +11,61 @@ function(expect image pattern)
   message(STATUS "${image}: ${kind}")
 endfunction()
 
+set(system_dlls advapi32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll)
+
+# The image's imports and exports as objdump reads them.
+function(read_image image imports_out exports_out)
+  execute_process(COMMAND ${OBJDUMP_COMMAND} -p ${image} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${image}: objdump failed (${result})")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+  set(imports)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^DLL Name: " "" name "${line}")
+    string(STRIP "${name}" name)
+    string(TOLOWER "${name}" name)
+    list(APPEND imports ${name})
+  endforeach()
+  set(exports)
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[^\n]*\n)*)" table "${dump}")
+  # Rows "[   0] Name"; the brackets go first, as they would confuse CMake's lists.
+  string(REGEX REPLACE "\\[[ 0-9]+\\]" "" table "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_@]*" exports "${table}")
+  set(${imports_out} ${imports} PARENT_SCOPE)
+  set(${exports_out} ${exports} PARENT_SCOPE)
+endfunction()
+
+function(expect_system_imports image)
+  read_image(${image} imports exports)
+  if(NOT imports)
+    message(FATAL_ERROR "${image}: no imports read")
+  endif()
+  foreach(name IN LISTS imports)
+    if(NOT name IN_LIST system_dlls)
+      message(FATAL_ERROR "${image} imports ${name}, which is not a system DLL (imports: ${imports})")
+    endif()
+  endforeach()
+  message(STATUS "${image} imports ${imports}")
+endfunction()
+
+function(expect_export image name)
+  read_image(${image} imports exports)
+  if(NOT name IN_LIST exports)
+    message(FATAL_ERROR "${image} does not export ${name} (exports: ${exports})")
+  endif()
+endfunction()
+
 expect(${FILTER} "^PE32 executable \\(DLL\\) .*Intel 80386")
 expect(${AUTOMATION} "^PE32 executable \\(DLL\\) .*Intel 80386")
 expect(${EDITOR} "^PE32 executable \\((console|GUI)\\) Intel 80386")
+
+if(NOT OBJDUMP_COMMAND)
+  message(FATAL_ERROR "no objdump to read the images' imports with")
+endif()
+foreach(image ${FILTER} ${AUTOMATION} ${EDITOR})
+  expect_system_imports(${image})
+endforeach()
+foreach(image ${FILTER} ${AUTOMATION})
+  expect_export(${image} MaridexConnectPlatform)
+endforeach()
