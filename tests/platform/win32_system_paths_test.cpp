@@ -152,14 +152,15 @@ private:
     bool timedOut_ = false;
 };
 
-// Clicks a button of `window` as the user would.
+// Clicks a button of `window` as the user would. The click is posted: what it opens runs its
+// loop after the step, where the next ticks reach it.
 bool press(HWND window, int buttonId)
 {
     HWND button = GetDlgItem(window, buttonId);
     EXPECT_NE(button, nullptr) << describe(window);
     if (!button)
         return false;
-    SendMessageW(button, BM_CLICK, 0, 0);
+    PostMessageW(button, BM_CLICK, 0, 0);
     return true;
 }
 
@@ -410,6 +411,93 @@ TEST_F(FileDialogTest, CancelGivesNothing)
     ThreadUser user({[](HWND dialog) { return press(dialog, IDCANCEL); }});
     EXPECT_EQ(chooseOpenFile(request), std::nullopt);
     EXPECT_TRUE(user.finished());
+}
+
+struct OptionCase {
+    const char* name;
+    std::uint32_t options;
+    const wchar_t* typed;  // in the temporary folder
+    bool warned;           // the dialog refuses the name with a message and stays
+};
+
+TEST_F(FileDialogTest, OptionsDecideWhichNamesTheDialogTakes)
+{
+    const OptionCase cases[] = {
+        {"missing file, no options", openFileNone, L"new.mrd", false},
+        {"missing file, file must exist", openFileFileMustExist, L"new.mrd", true},
+        {"missing folder, path must exist", openFilePathMustExist, L"nowhere\\new.mrd", true},
+    };
+    for (const OptionCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        OpenFileRequest request;
+        request.title = "Open";
+        request.filters = {{"All files (*.*)", "*.*"}};
+        request.options = test.options;
+        const std::wstring typed = folder() + L"\\" + test.typed;
+        HWND fileDialog = nullptr;
+        std::vector<ThreadUser::Step> steps = {
+            [&](HWND dialog) {
+                fileDialog = dialog;
+                // Without the option to hide it, the read-only box is there.
+                EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, chx1))) << describe(dialog);
+                return true;
+            },
+            typeAndOpen(typed),
+        };
+        if (test.warned) {
+            steps.push_back([&](HWND box) {
+                if (box == fileDialog)
+                    return false;  // not yet
+                EXPECT_FALSE(IsWindowEnabled(fileDialog));
+                EXPECT_FALSE(messageText(box).empty()) << describe(box);
+                return press(box, IDOK);
+            });
+            steps.push_back([&](HWND dialog) {
+                EXPECT_EQ(dialog, fileDialog);
+                return press(dialog, IDCANCEL);
+            });
+        }
+        ThreadUser user(std::move(steps));
+        const std::optional<std::string> chosen = chooseOpenFile(request);
+        EXPECT_TRUE(user.finished());
+        if (test.warned)
+            EXPECT_EQ(chosen, std::nullopt);
+        else
+            EXPECT_EQ(chosen, utf8(typed));
+    }
+}
+
+TEST_F(FileDialogTest, PathMustFitTheCallersUnitsWithItsTerminator)
+{
+    // A name with characters of two and three UTF-8 bytes, padded to the length asked for.
+    const auto pathOfUnits = [this](std::size_t units) {
+        std::wstring path = folder() + L"\\\u00E4\u20AC";
+        path.append(units > path.size() + 4 ? units - path.size() - 4 : 0, L'a');
+        return path + L".mrd";
+    };
+    struct LengthCase {
+        std::int32_t maxPathUnits;
+        std::size_t pathUnits;
+        bool taken;
+    };
+    const LengthCase cases[] = {
+        {100, 99, true},
+        {100, 100, false},
+        {1024, 259, true},
+    };
+    for (const LengthCase& test : cases) {
+        SCOPED_TRACE(std::to_string(test.pathUnits) + " units of " +
+                     std::to_string(test.maxPathUnits));
+        const std::wstring typed = pathOfUnits(test.pathUnits);
+        ASSERT_EQ(typed.size(), test.pathUnits);
+        OpenFileRequest request;
+        request.title = "Open";
+        request.maxPathUnits = test.maxPathUnits;
+        ThreadUser user({typeAndOpen(typed)});
+        const std::optional<std::string> chosen = chooseOpenFile(request);
+        EXPECT_TRUE(user.finished());
+        EXPECT_EQ(chosen, test.taken ? std::optional<std::string>(utf8(typed)) : std::nullopt);
+    }
 }
 
 }  // namespace
