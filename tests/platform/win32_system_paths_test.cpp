@@ -500,5 +500,110 @@ TEST_F(FileDialogTest, PathMustFitTheCallersUnitsWithItsTerminator)
     }
 }
 
+// A URL scheme of the test's own among the current user's classes, removed afterwards. Where
+// the system's classes root does not take in the user's classes, the scheme goes among the
+// machine's classes too.
+class ShellSchemeTest : public SystemPathsTest {
+protected:
+    void SetUp() override
+    {
+        SystemPathsTest::SetUp();
+        std::random_device random;
+        scheme_ = L"maridex-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                  std::to_wstring(random());
+    }
+    void TearDown() override
+    {
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            RegDeleteTreeW(root, key().c_str());
+            RegDeleteKeyW(root, key().c_str());
+        }
+        SystemPathsTest::TearDown();
+    }
+
+    std::string scheme() const { return utf8(scheme_); }
+
+    // Registers the scheme with `command` as its open command.
+    void registerScheme(const std::wstring& command)
+    {
+        ASSERT_TRUE(writeScheme(HKEY_CURRENT_USER, command));
+        HKEY seen = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, scheme_.c_str(), 0, KEY_READ, &seen) == ERROR_SUCCESS)
+            RegCloseKey(seen);
+        else
+            ASSERT_TRUE(writeScheme(HKEY_LOCAL_MACHINE, command));
+    }
+
+    testing_support::TemporaryFolder folder_;
+
+private:
+    std::wstring key() const { return L"Software\\Classes\\" + scheme_; }
+
+    bool writeScheme(HKEY root, const std::wstring& command) const
+    {
+        const auto setString = [](HKEY key, const wchar_t* name, const std::wstring& value) {
+            return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+                   ERROR_SUCCESS;
+        };
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(root, this->key().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
+            return false;
+        HKEY open = nullptr;
+        bool written = setString(key, nullptr, L"URL:Maridex test") &&
+                       setString(key, L"URL Protocol", L"") &&
+                       RegCreateKeyExW(key, L"shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                       nullptr, &open, nullptr) == ERROR_SUCCESS;
+        if (open) {
+            written = written && setString(open, nullptr, command);
+            RegCloseKey(open);
+        }
+        RegCloseKey(key);
+        return written;
+    }
+
+    std::wstring scheme_;
+};
+
+std::wstring systemProgram(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, length) + L"\\" + name;
+}
+
+TEST_F(ShellSchemeTest, OpenStartsTheSchemesProgramWithTheAddressAsGiven)
+{
+    const std::wstring output =
+        std::filesystem::path(folder_.path()).make_preferred().wstring() + L"\\address.txt";
+    // The command interpreter writes its argument, as the shell put it in, to the file.
+    registerScheme(L"\"" + systemProgram(L"cmd.exe") + L"\" /c echo %1> \"" + output + L"\"");
+    const std::string address = scheme() + ":lens/42?name=Objektiv_50mm,focal=50";
+    ThreadUser guard({});
+    EXPECT_TRUE(shellOpen(address));
+
+    // The program runs on its own; its line is complete once it ends with the line break.
+    std::string written;
+    const ULONGLONG started = GetTickCount64();
+    while (GetTickCount64() - started < 20000) {
+        std::ifstream file(std::filesystem::path(output), std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (written.size() >= 2 && written.compare(written.size() - 2, 2, "\r\n") == 0)
+            break;
+        Sleep(20);
+    }
+    EXPECT_EQ(written, address + "\r\n");
+    EXPECT_TRUE(guard.finished());
+}
+
+TEST_F(ShellSchemeTest, OpenWhoseProgramCannotStartIsAFailure)
+{
+    registerScheme(L"\"C:\\no\\such\\folder\\program.exe\" \"%1\"");
+    ThreadUser guard({});
+    EXPECT_FALSE(shellOpen(scheme() + ":lens/42"));
+    EXPECT_TRUE(guard.finished());
+}
+
 }  // namespace
 }  // namespace maridex::platform
