@@ -5,8 +5,9 @@
 // host's copy, looked up afresh every time, so a driver or sink installed later is seen. A host
 // that never connects a plug-in leaves it on the system's own services.
 //
-// Windows, dialogs and bitmaps belong to the copy that made them; windowPicture and the bitmap
-// calls reach them through the system, from any copy.
+// A dialog is reached through the copy that runs it: its procedure's calls and those of the
+// DialogUser that a driver is given are that copy's. Child windows' pictures (windowPicture) and
+// bitmaps are read through the system, from any copy.
 #pragma once
 
 #include <cstdint>
