@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,34 @@ TEST_F(ConnectedPlugin, TheDialogAndItsMessagesReachTheHostsHooks)
     ASSERT_EQ(hooks.opened.size(), 1u);
     EXPECT_EQ(hooks.opened[0].rfind("https://", 0), 0u) << hooks.opened[0];
     EXPECT_EQ(hooks.messages, std::vector<std::string>{"Orvik Maridex: Could not open web page"});
+}
+
+class ThrowingUser final : public platform::DialogDriver {
+public:
+    void drive(platform::DialogUser&) override
+    {
+        ++dialogs;
+        throw std::runtime_error("the test's user gives up");
+    }
+
+    int dialogs = 0;
+};
+
+// What the host's driver throws stays on the host's side: the plug-in's dialog is cancelled.
+TEST_F(ConnectedPlugin, ADriverThatThrowsCancelsThePluginsDialog)
+{
+    ThrowingUser user;
+    platform::setDialogDriver(&user);
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 40, 30, 0, problem)) << problem;
+    AutomationRunOptions options;
+    options.playInfo = mxDialogDisplay;
+    AutomationReport report;
+    EXPECT_EQ(runAutomation(services, plugins, *automation, document, options, report), mxUserCancelled);
+    EXPECT_EQ(user.dialogs, 1);
+    EXPECT_EQ(document.width, 40);
+    EXPECT_TRUE(hooks.messages.empty());
 }
 
 }  // namespace
