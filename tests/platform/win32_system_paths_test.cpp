@@ -371,7 +371,8 @@ private:
 
 TEST_F(FileDialogTest, ShowsTheRequestAndGivesTheTypedPathAsUtf8)
 {
-    const std::wstring chosen = makeFile(L"Objektiv \u00E4 \u20AC.mrd");
+    std::filesystem::create_directory(std::filesystem::path(folder() + L"\\Lenses"));
+    const std::wstring chosen = makeFile(L"Lenses\\Objektiv \u00E4 \u20AC.mrd");
     OpenFileRequest request;
     request.title = "Open a lens profile \xC3\xA4";
     request.filters = {{"Maridex files (*.mrd)", "*.mrd"}, {"All files (*.*)", "*.*"}};
@@ -392,7 +393,9 @@ TEST_F(FileDialogTest, ShowsTheRequestAndGivesTheTypedPathAsUtf8)
             EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, chx1))) << describe(dialog);
             return true;
         },
-        typeAndOpen(chosen),
+        // Into the folder first, then the bare name, which the dialog puts in that folder.
+        typeAndOpen(folder() + L"\\Lenses"),
+        typeAndOpen(L"Objektiv \u00E4 \u20AC.mrd"),
     });
     EXPECT_EQ(chooseOpenFile(request), utf8(chosen));
     EXPECT_TRUE(user.finished());
