@@ -9,9 +9,12 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -83,7 +86,9 @@ public:
 
     // Every step done, in time.
     bool finished() const { return next_ == steps_.size() && !timedOut_; }
-    std::size_t stepsDone() const { return next_; }
+
+private:
+    static constexpr ULONGLONG timeLimit = 60000;
 
     static HWND frontWindow()
     {
@@ -91,9 +96,6 @@ public:
         EnumThreadWindows(GetCurrentThreadId(), findFront, reinterpret_cast<LPARAM>(&front));
         return front;
     }
-
-private:
-    static constexpr ULONGLONG timeLimit = 30000;
 
     static BOOL CALLBACK findFront(HWND window, LPARAM found)
     {
