@@ -10,6 +10,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -582,23 +583,26 @@ TEST_F(ShellSchemeTest, OpenStartsTheSchemesProgramWithTheAddressAsGiven)
 {
     const std::wstring output =
         std::filesystem::path(folder_.path()).make_preferred().wstring() + L"\\address.txt";
-    // The command interpreter writes its argument, as the shell put it in, to the file.
-    registerScheme(L"\"" + systemProgram(L"cmd.exe") + L"\" /c echo %1> \"" + output + L"\"");
-    const std::string address = scheme() + ":lens/42?name=Objektiv_50mm,focal=50";
+    // The command interpreter writes its argument, as the shell put it in, to the file in
+    // UTF-16.
+    registerScheme(L"\"" + systemProgram(L"cmd.exe") + L"\" /u /c echo %1> \"" + output + L"\"");
+    const std::string address = scheme() + ":lens/42?name=Objektiv_\xC3\xA4_\xE2\x82\xAC,focal=50";
     ThreadUser guard({});
     EXPECT_TRUE(shellOpen(address));
 
     // The program runs on its own; its line is complete once it ends with the line break.
-    std::string written;
+    std::wstring written;
     const ULONGLONG started = GetTickCount64();
     while (GetTickCount64() - started < 20000) {
         std::ifstream file(std::filesystem::path(output), std::ios::binary);
-        written.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (written.size() >= 2 && written.compare(written.size() - 2, 2, "\r\n") == 0)
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        written.assign(bytes.size() / 2, L'\0');
+        std::memcpy(written.data(), bytes.data(), written.size() * sizeof(wchar_t));
+        if (written.size() >= 2 && written.compare(written.size() - 2, 2, L"\r\n") == 0)
             break;
         Sleep(20);
     }
-    EXPECT_EQ(written, address + "\r\n");
+    EXPECT_EQ(utf8(written), address + "\r\n");
     EXPECT_TRUE(guard.finished());
 }
 
