@@ -153,6 +153,17 @@ protected:
         unloadPlugins(plugins);
     }
 
+    // Runs the automation plug-in with its dialog on a small RGB document.
+    std::int32_t runWithDialog(Document& document)
+    {
+        std::string problem;
+        EXPECT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 40, 30, 0, problem)) << problem;
+        AutomationRunOptions options;
+        options.playInfo = mxDialogDisplay;
+        AutomationReport report;
+        return runAutomation(services, plugins, *automation, document, options, report);
+    }
+
     const testing_support::TemporaryFolder settings;
     const testing_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.path()};
     HostServices services;
@@ -193,15 +204,10 @@ TEST_F(ConnectedPlugin, TheDialogAndItsMessagesReachTheHostsHooks)
     WebThenCancel user;
     platform::setDialogDriver(&user);
     Document document;
-    std::string problem;
-    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 40, 30, 0, problem)) << problem;
-    AutomationRunOptions options;
-    options.playInfo = mxDialogDisplay;
-    AutomationReport report;
     std::int32_t result = 0;
     {
         ScreenBoxes screen;
-        result = runAutomation(services, plugins, *automation, document, options, report);
+        result = runWithDialog(document);
         EXPECT_TRUE(ScreenBoxes::seen.empty()) << ScreenBoxes::seen.front();
     }
     EXPECT_EQ(result, mxUserCancelled);
@@ -235,12 +241,7 @@ TEST_F(ConnectedPlugin, ADriverThatThrowsCancelsThePluginsDialog)
     ThrowingUser user;
     platform::setDialogDriver(&user);
     Document document;
-    std::string problem;
-    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 40, 30, 0, problem)) << problem;
-    AutomationRunOptions options;
-    options.playInfo = mxDialogDisplay;
-    AutomationReport report;
-    EXPECT_EQ(runAutomation(services, plugins, *automation, document, options, report), mxUserCancelled);
+    EXPECT_EQ(runWithDialog(document), mxUserCancelled);
     EXPECT_EQ(user.dialogs, 1);
     EXPECT_EQ(document.width, 40);
     EXPECT_TRUE(hooks.messages.empty());
