@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 #endif
@@ -32,17 +33,18 @@ std::vector<DWORD> otherThreads()
     return threads;
 }
 
-// Waits up to ten seconds in all for the other threads to end; a thread that outlives that is
-// left to the system.
+// Waits up to two seconds in all for the other threads to end; threads that outlive that are
+// named on standard error and left to the system.
 void awaitOtherThreads()
 {
-    const ULONGLONG deadline = GetTickCount64() + 10000;
+    const ULONGLONG deadline = GetTickCount64() + 2000;
     for (const DWORD id : otherThreads()) {
         HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
         if (!thread)
             continue;
         const ULONGLONG now = GetTickCount64();
-        WaitForSingleObject(thread, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+        if (WaitForSingleObject(thread, now < deadline ? static_cast<DWORD>(deadline - now) : 0) == WAIT_TIMEOUT)
+            std::fprintf(stderr, "note: thread %lu still runs after the tests\n", static_cast<unsigned long>(id));
         CloseHandle(thread);
     }
 }
