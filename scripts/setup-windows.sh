@@ -5,13 +5,23 @@
 # what is missing.
 set -euo pipefail
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
+else
+  no_sudo() {
+    echo "setup-windows: installing packages needs root: run as root or install sudo" >&2
+    return 1
+  }
+  sudo=(no_sudo)
+fi
 apt_env=(env DEBIAN_FRONTEND=noninteractive)
 
 packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 xvfb xauth
-  cmake ninja-build make autoconf automake libtool nasm pkg-config dpkg-dev file
+  cmake ninja-build make autoconf automake libtool nasm pkg-config dpkg-dev file python3
   googletest
 )
 

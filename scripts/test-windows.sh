@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build/windows
 
+# The Linux release build too: the native compiler builds the resource tool, and the Windows
+# corrections are compared with that build's.
+./scripts/setup.sh release
 ./scripts/setup-windows.sh
 ./scripts/build-windows-deps.sh
 cmake --preset windows >/dev/null
@@ -28,14 +31,6 @@ if ! grep -A8 -F '[Software\\Wine\\X11 Driver]' "$WINEPREFIX/user.reg" | grep -q
   wineserver -w
 fi
 
-# Tests that cannot work under Wine, with the reason.
-excluded=(
-  # (none yet)
-)
-exclude_regex=""
-if ((${#excluded[@]})); then
-  exclude_regex=$(IFS='|'; echo "${excluded[*]}")
-fi
 # Tests that look at the keyboard focus (only the foreground window has it, and with tests in
 # parallel another test's window may be in front) and tests whose editor runs remember their
 # profile in the current user's registry run after the others, one at a time.
@@ -52,10 +47,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
   sleep 2
   status=0
-  ctest --preset windows -j "$(nproc)" -E "${1:+$1|}$2" || status=$?
-  ctest --preset windows -j 1 -R "$2" ${1:+-E "$1"} || status=$?
+  ctest --preset windows -j "$(nproc)" -E "$1" || status=$?
+  ctest --preset windows -j 1 -R "$1" || status=$?
   wineserver -k || true
-  exit $status' _ "$exclude_regex" "$serial_regex" || test_status=$?
+  exit $status' _ "$serial_regex" || test_status=$?
 if ((build_status)); then
   echo "test-windows: the Windows build failed" >&2
   exit "$build_status"
