@@ -101,18 +101,20 @@ SettingsEntries parseSettings(std::string_view content)
         std::size_t valueUsed = 0;
         if (!unescape(line.substr(used + 1), false, value, valueUsed))
             continue;
-        bool replaced = false;
-        for (auto& entry : entries) {
-            if (entry.first == key) {
-                entry.second = std::move(value);
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            entries.emplace_back(std::move(key), std::move(value));
+        setEntry(entries, key, std::move(value));
     }
     return entries;
+}
+
+void setEntry(SettingsEntries& entries, std::string_view key, std::string value)
+{
+    for (auto& entry : entries) {
+        if (entry.first == key) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    entries.emplace_back(std::string(key), std::move(value));
 }
 
 std::string formatSettings(const SettingsEntries& entries)

@@ -16,6 +16,9 @@ using SettingsEntries = std::vector<std::pair<std::string, std::string>>;
 // with '#'; of several lines with one key the last wins.
 SettingsEntries parseSettings(std::string_view content);
 
+// Sets the value of `key`, in its place when the key is there, else as a new last entry.
+void setEntry(SettingsEntries& entries, std::string_view key, std::string value);
+
 // The file's text for `entries`; parseSettings gives them back unchanged when every key is
 // non-empty and appears once.
 std::string formatSettings(const SettingsEntries& entries);

@@ -185,16 +185,7 @@ bool writeSetting(std::string_view keyPath, std::string_view value)
     bool stored = false;
     // A store that exists but cannot be read is left alone rather than replaced.
     if (readStore(path, entries) != ReadOutcome::failed) {
-        bool replaced = false;
-        for (auto& entry : entries) {
-            if (entry.first == keyPath) {
-                entry.second = std::string(value);
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            entries.emplace_back(std::string(keyPath), std::string(value));
+        detail::setEntry(entries, keyPath, std::string(value));
         stored = replaceStore(folder, path, entries);
     }
     flock(lockFile, LOCK_UN);
