@@ -37,8 +37,6 @@ namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC correctionEvent = MX_FOURCC('M', 'd', 'x', 'F');
-constexpr MxFourCC interpolationType = MX_FOURCC('i', 'n', 't', 'T');
 constexpr MxFourCC orientationType = MX_FOURCC('o', 'r', 'I', 'T');
 constexpr std::int32_t largestExpansion = 2000000;
 
@@ -540,9 +538,8 @@ int runAboutVerb(const CommandLine& commandLine)
 
 }  // namespace
 
-Descriptor correctionDescriptor(const CorrectionOptions& options)
+void addLensItems(Descriptor& descriptor, const CorrectionOptions& options)
 {
-    Descriptor descriptor;
     const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
     add(floatItem(MX_FOURCC('p', 'a', 'K', '1'), options.k1));
     add(floatItem(MX_FOURCC('p', 'a', 'K', '2'), options.k2));
@@ -557,6 +554,13 @@ Descriptor correctionDescriptor(const CorrectionOptions& options)
     add(integerItem(MX_FOURCC('c', 'a', 'B', 'o'), options.expandBottom));
     add(integerItem(MX_FOURCC('c', 'a', 'L', 'e'), options.expandLeft));
     add(integerItem(MX_FOURCC('c', 'a', 'R', 'i'), options.expandRight));
+}
+
+Descriptor correctionDescriptor(const CorrectionOptions& options)
+{
+    Descriptor descriptor;
+    addLensItems(descriptor, options);
+    const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
     add(enumeratedItem(MX_FOURCC('o', 'r', 'I', 'M'), orientationType, options.orientation));
     add(enumeratedItem(MX_FOURCC('i', 'n', 't', 'M'), interpolationType, options.interpolation));
     add(floatItem(MX_FOURCC('c', 'a', 'W', 'i'), options.widthInUnits));

@@ -99,6 +99,15 @@ struct CommandLine {
 // Parses the arguments after the program name. False with one line in `error` on a usage error.
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error);
 
+// The filter's event and the type of its interpolation codes.
+inline constexpr MxFourCC correctionEvent = MX_FOURCC('M', 'd', 'x', 'F');
+inline constexpr MxFourCC interpolationType = MX_FOURCC('i', 'n', 't', 'T');
+
+// The lens and canvas items that the filter's and the automation plug-in's descriptors share, in
+// their order: k1, k2, k3, p1, p2, the centre, the fisheye radius, the scale and the four
+// expansions.
+void addLensItems(Descriptor& descriptor, const CorrectionOptions& options);
+
 // The descriptor that plays the filter's event: every key of the filter's table with its type,
 // the five address keys as null pointers written with "%p", the crosshair off.
 Descriptor correctionDescriptor(const CorrectionOptions& options);

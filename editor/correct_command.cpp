@@ -19,7 +19,6 @@ namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC interpolationType = MX_FOURCC('i', 'n', 't', 'T');
 constexpr MxFourCC expandType = MX_FOURCC('e', 'x', 'p', 'T');
 
 void report(const CommandEnvironment& environment, const std::string& line)
@@ -252,20 +251,8 @@ LoadedPlugin* findCorrectionPlugin(const PluginSet& plugins)
 Descriptor automationStepDescriptor(const CorrectionOptions& options, MxFourCC expandMode, std::int32_t sizeLimit)
 {
     Descriptor descriptor;
+    addLensItems(descriptor, options);
     const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
-    add(floatItem(MX_FOURCC('p', 'a', 'K', '1'), options.k1));
-    add(floatItem(MX_FOURCC('p', 'a', 'K', '2'), options.k2));
-    add(floatItem(MX_FOURCC('p', 'a', 'K', '3'), options.k3));
-    add(floatItem(MX_FOURCC('p', 'a', 'P', '1'), options.p1));
-    add(floatItem(MX_FOURCC('p', 'a', 'P', '2'), options.p2));
-    add(floatItem(MX_FOURCC('p', 'a', 'X', 'C'), options.centreX));
-    add(floatItem(MX_FOURCC('p', 'a', 'Y', 'C'), options.centreY));
-    add(floatItem(MX_FOURCC('p', 'a', 'F', 'R'), options.fisheyeRadius));
-    add(floatItem(MX_FOURCC('s', 'c', 'a', 'F'), options.scale));
-    add(integerItem(MX_FOURCC('c', 'a', 'T', 'o'), options.expandTop));
-    add(integerItem(MX_FOURCC('c', 'a', 'B', 'o'), options.expandBottom));
-    add(integerItem(MX_FOURCC('c', 'a', 'L', 'e'), options.expandLeft));
-    add(integerItem(MX_FOURCC('c', 'a', 'R', 'i'), options.expandRight));
     add(enumeratedItem(MX_FOURCC('i', 'n', 't', 'M'), interpolationType, options.interpolation));
     add(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, expandMode));
     // Without a limit the plug-in takes its own from the document's size.
@@ -385,7 +372,8 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
         const std::string& input = commandLine.inputs[index];
         const std::string name = std::filesystem::path(input).filename().string();
         const std::string output = (std::filesystem::path(commandLine.output) / name).string();
-        const std::string place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input;
+        std::string place = "[";
+        place.append(std::to_string(index + 1)).append("/").append(std::to_string(count)).append("] ").append(input);
         int code = exitSuccess;
         if (!written.insert(name).second) {
             error = "an earlier input has the name " + name + "; its result is not overwritten";

@@ -23,8 +23,6 @@ namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC correctionEvent = MX_FOURCC('M', 'd', 'x', 'F');
-
 CorrectionOptions playOptions(const DemoOptions& options, const RadialCoefficients& coefficients)
 {
     CorrectionOptions correction;
