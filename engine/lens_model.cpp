@@ -61,8 +61,11 @@ void correctedLensCentre(const LensParameters& parameters, double& x, double& y)
     double cx = 0.0;
     double cy = 0.0;
     orientedCentre(parameters, cx, cy);
-    x = (parameters.width - 1.0) / 2.0 + u * parameters.scale * cx;
-    y = (parameters.height - 1.0) / 2.0 + u * parameters.scale * cy;
+    double mx = 0.0;
+    double my = 0.0;
+    imageCentre(parameters, mx, my);
+    x = mx + u * parameters.scale * cx;
+    y = my + u * parameters.scale * cy;
 }
 
 void mapCorrectedToSource(double x, double y, double* sourceX, double* sourceY, const void* context)
@@ -70,8 +73,9 @@ void mapCorrectedToSource(double x, double y, double* sourceX, double* sourceY, 
     const LensParameters& p = *static_cast<const LensParameters*>(context);
 
     const double u = (cameraWidth(p) - 1.0) / p.widthInUnits;
-    const double mx = (p.width - 1.0) * 0.5;
-    const double my = (p.height - 1.0) * 0.5;
+    double mx = 0.0;
+    double my = 0.0;
+    imageCentre(p, mx, my);
     double cx = 0.0;
     double cy = 0.0;
     orientedCentre(p, cx, cy);

@@ -55,6 +55,14 @@ double cameraWidth(const LensParameters& parameters);
 // outside 0 to 7.
 void orientedCentre(const LensParameters& parameters, double& cx, double& cy);
 
+// The image centre ((width - 1) / 2, (height - 1) / 2), in doubles: width - 1 does not exist in
+// 32 bits for the smallest width.
+inline void imageCentre(const LensParameters& parameters, double& mx, double& my)
+{
+    mx = (parameters.width - 1.0) * 0.5;
+    my = (parameters.height - 1.0) * 0.5;
+}
+
 // The fisheye radial function: rho unchanged unless fisheyeRadius > 0, otherwise
 // a * atan(rho / a) with a = fisheyeRadius * 2 / pi.
 double fisheyeRadial(const LensParameters& parameters, double rho);

@@ -77,9 +77,9 @@ void mapSourceToCorrected(double x, double y, const LensParameters& parameters, 
     double cx = 0.0;
     double cy = 0.0;
     orientedCentre(parameters, cx, cy);
-    // In doubles: width - 1 does not exist in 32 bits for the smallest width.
-    const double mx = (static_cast<double>(parameters.width) - 1.0) * 0.5;
-    const double my = (static_cast<double>(parameters.height) - 1.0) * 0.5;
+    double mx = 0.0;
+    double my = 0.0;
+    imageCentre(parameters, mx, my);
 
     double dx = (x - mx) / u - cx;
     double dy = (y - my) / u - cy;
