@@ -259,21 +259,22 @@ void ScriptedDialogDriver::noteMessage(void* context, void* owner, const char* c
     const char* shownText = text != nullptr ? text : "";
     driver.messages_.push_back(std::string(shownCaption) + ": " + shownText);
     if (driver.handOn_ != nullptr)
-        driver.handOn_(nullptr, owner, shownCaption, shownText);
+        driver.handOn_(driver.handOnContext_, owner, shownCaption, shownText);
     else
         std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
 }
 
 ScriptedDialogDriver::Registration::Registration(ScriptedDialogDriver& driver)
     : previousDriver_(platform::setDialogDriver(&driver)),
-      previousSink_(platform::setMessageSink(&ScriptedDialogDriver::noteMessage, &driver))
+      previousSink_(platform::setMessageSink(&ScriptedDialogDriver::noteMessage, &driver, &previousContext_))
 {
     driver.handOn_ = previousSink_;
+    driver.handOnContext_ = previousContext_;
 }
 
 ScriptedDialogDriver::Registration::~Registration()
 {
-    platform::setMessageSink(previousSink_, nullptr);
+    platform::setMessageSink(previousSink_, previousContext_);
     platform::setDialogDriver(previousDriver_);
 }
 

@@ -60,6 +60,7 @@ public:
 
     private:
         platform::DialogDriver* previousDriver_;
+        void* previousContext_ = nullptr;
         platform::MessageSink previousSink_;
     };
 
@@ -84,6 +85,7 @@ private:
     PreviewPicture preview_;
     std::string previewProblem_;
     platform::MessageSink handOn_ = nullptr;
+    void* handOnContext_ = nullptr;
 };
 
 }  // namespace maridex::editor

@@ -22,8 +22,9 @@ std::int32_t processorCount();
 using MessageSink = void (*)(void* context, void* owner, const char* caption, const char* text);
 
 // Installs a sink for message boxes; null restores the default, which writes "caption: text"
-// to standard error. Returns the sink that was installed before.
-MessageSink setMessageSink(MessageSink sink, void* context);
+// to standard error. Returns the sink that was installed before, and its context in
+// *previousContext when that is given.
+MessageSink setMessageSink(MessageSink sink, void* context, void** previousContext = nullptr);
 
 // A modal message box with one OK button.
 void showMessageBox(void* owner, const char* caption, const char* text);
@@ -35,9 +36,9 @@ void showMessageBox(void* owner, const char* caption, const char* text);
 bool shellOpen(std::string_view address);
 
 // Replaces what shellOpen does (tests, the editor); null restores the default. Returns the
-// handler that was installed before.
+// handler that was installed before, and its context in *previousContext when that is given.
 using ShellOpenHandler = bool (*)(void* context, const char* address);
-ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler, void* context);
+ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler, void* context, void** previousContext = nullptr);
 
 // The per-user settings store: one text value per key path, the path written with backslashes
 // ("Software\\Orvik\\Maridex\\LastFile"), the value any UTF-8 (any bytes, in fact).

@@ -21,10 +21,12 @@ void* currentShellContext = nullptr;
 
 }  // namespace
 
-MessageSink setMessageSink(MessageSink sink, void* context)
+MessageSink setMessageSink(MessageSink sink, void* context, void** previousContext)
 {
     std::lock_guard<std::mutex> hold(sinkLock);
     const MessageSink previous = currentSink;
+    if (previousContext)
+        *previousContext = currentContext;
     currentSink = sink;
     currentContext = context;
     return previous;
@@ -46,10 +48,12 @@ void showMessageBox(void* owner, const char* caption, const char* text)
     system::showMessageBox(owner, caption ? caption : "", text ? text : "");
 }
 
-ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler, void* context)
+ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler, void* context, void** previousContext)
 {
     std::lock_guard<std::mutex> hold(shellLock);
     const ShellOpenHandler previous = currentShellOpen;
+    if (previousContext)
+        *previousContext = currentShellContext;
     currentShellOpen = handler;
     currentShellContext = context;
     return previous;

@@ -229,19 +229,21 @@ TEST(DialogDriver, TheFirstRefusalOrFailedExpectationStopsTheDialog)
     }
 }
 
-// Hands every message on to the sink installed before the driver.
-std::vector<std::string> handedOn;
-void captureMessage(void*, void*, const char* caption, const char* text)
+// Hands every message on to the sink installed before the driver, with that sink's context.
+void captureMessage(void* context, void*, const char* caption, const char* text)
 {
-    handedOn.push_back(std::string(caption) + ": " + text);
+    static_cast<std::vector<std::string>*>(context)->push_back(std::string(caption) + ": " + text);
 }
 
 TEST(DialogDriver, AMessageBoxEndsTheScriptAndIsHandedOn)
 {
-    handedOn.clear();
-    const platform::MessageSink before = platform::setMessageSink(&captureMessage, nullptr);
+    std::vector<std::string> handedOn;
+    void* beforeContext = nullptr;
+    const platform::MessageSink before = platform::setMessageSink(&captureMessage, &handedOn, &beforeContext);
     const ScriptRun run = runScript("click Warn\nset Amount 1\n");
-    platform::setMessageSink(before, nullptr);
+    void* restoredContext = nullptr;
+    EXPECT_EQ(platform::setMessageSink(before, beforeContext, &restoredContext), &captureMessage);
+    EXPECT_EQ(restoredContext, &handedOn) << "the sink before the driver is put back with its context";
     EXPECT_EQ(run.failure, "");
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(run.messages[0], "Test caption: Something is wrong");
