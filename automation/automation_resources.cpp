@@ -107,11 +107,6 @@ struct BuiltResources {
 
 }  // namespace
 
-const PluginDescription& automationPluginDescription()
-{
-    return pluginDescription;
-}
-
 const MxResourceDirectory* automationResources()
 {
     // Built on whichever thread asks first; the others wait for it.

@@ -12,7 +12,6 @@
 
 namespace maridex::automation {
 
-const PluginDescription& automationPluginDescription();
 const Terminology& automationTerminology();
 
 // Both resources as the module exports them, built at first use; they live as long as the

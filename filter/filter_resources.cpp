@@ -117,11 +117,6 @@ struct BuiltResources {
 
 }  // namespace
 
-const PluginDescription& filterPluginDescription()
-{
-    return pluginDescription;
-}
-
 const Terminology& filterTerminology()
 {
     return terminologyDescription;

@@ -7,7 +7,6 @@
 
 namespace maridex {
 
-const PluginDescription& filterPluginDescription();
 const Terminology& filterTerminology();
 
 // The filter's two resources, 'PiPL' 16000 and 'aete' 16000, built at first use. Safe to call

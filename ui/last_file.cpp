@@ -34,14 +34,4 @@ bool storeLastFilePath(automation::AutomationState& state)
     return platform::writeSetting(lastFileKey, std::string_view(state.lastFilePath, length));
 }
 
-bool readLastFilePath()
-{
-    return readLastFilePath(automation::automationState());
-}
-
-bool storeLastFilePath()
-{
-    return storeLastFilePath(automation::automationState());
-}
-
 }  // namespace maridex::ui

@@ -15,8 +15,4 @@ bool readLastFilePath(automation::AutomationState& state);
 // Writes the state's lastFilePath, empty or not, to the store; returns whether it was stored.
 bool storeLastFilePath(automation::AutomationState& state);
 
-// The same on the module's state.
-bool readLastFilePath();
-bool storeLastFilePath();
-
 }  // namespace maridex::ui

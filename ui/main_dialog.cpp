@@ -492,7 +492,6 @@ bool runMainDialog(automation::AutomationState& state, const platform::DialogTem
 
     MainDialogProcedure procedure(dialog);
     const std::int32_t result = platform::runModalDialog(dialogTemplate, platform::activeWindow(), procedure);
-    freePreviewBuffers(dialog);
     storeLastFilePath(state);
     // Only "Execute" goes on; a dialog that could not be shown counts as cancelled.
     if (result != platform::dialogResultOk) {
