@@ -123,6 +123,19 @@ void setClockTime(std::int64_t milliseconds)
         ownClock = milliseconds;
 }
 
+// The header of a 24-bit picture whose rows run top down.
+BITMAPINFO topDownInfo(LONG width, LONG height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // Asks a child window of another copy for its picture; answered by that copy's childProcedure.
 UINT pictureMessage()
 {
@@ -1251,13 +1264,7 @@ Bitmap createBitmap(std::int32_t width, std::int32_t height, const std::uint8_t*
     if (!pixels || width <= 0 || height <= 0 || width > bitmapSideLimit ||
         height > bitmapSideLimit || rowBytes < static_cast<std::size_t>(width) * 3)
         return nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDownInfo(width, height);
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!section || !bits) {
@@ -1287,13 +1294,7 @@ BitmapPixels bitmapPixels(Bitmap bitmap)
         return {};
     GdiFlush();
     // The system copies the rows out top down, each padded to four bytes.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = facts.bmWidth;
-    info.bmiHeader.biHeight = -facts.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDownInfo(facts.bmWidth, facts.bmHeight);
     const std::size_t packed = static_cast<std::size_t>(facts.bmWidth) * 3;
     const std::size_t stride = (packed + 3) & ~std::size_t{3};
     const auto rows = static_cast<std::size_t>(facts.bmHeight);
@@ -1366,13 +1367,7 @@ Window createChildWindow(Window parent, const char* className, Rect place, bool 
     child->width = std::max<std::int32_t>(client.right - client.left, 0);
     child->height = std::max<std::int32_t>(client.bottom - client.top, 0);
     if (child->width > 0 && child->height > 0) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = child->width;
-        info.bmiHeader.biHeight = -child->height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = topDownInfo(child->width, child->height);
         void* bits = nullptr;
         child->buffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         child->memory = child->buffer ? CreateCompatibleDC(nullptr) : nullptr;
