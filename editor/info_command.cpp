@@ -120,7 +120,7 @@ bool readWholeFile(const std::string& path, std::uint64_t limit, std::vector<std
         return false;
     bytes.resize(static_cast<std::size_t>(size));
     file.seekg(0);
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
+    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)));
 }
 
 }  // namespace

@@ -36,11 +36,13 @@ struct Outcome {
     std::string err;
 };
 
+#ifndef _WIN32
 std::string fileText(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+#endif
 
 // A scratch folder that is also the settings home, so that the remembered profile stays here.
 class Folder {
