@@ -34,7 +34,7 @@ fi
 # Tests that look at the keyboard focus (only the foreground window has it, and with tests in
 # parallel another test's window may be in front) and tests whose editor runs remember their
 # profile in the current user's registry run after the others, one at a time.
-serial_regex='^(DialogTest\.|FocalLengthDialogTest\.|DialogCorrect\.)'
+serial_regex='^(DialogTest\.|FocalLengthDialogTest\.|DialogDriver\.|DialogCorrect\.)'
 
 echo "== tests under Wine"
 # One wineserver for the whole run, so that each test does not start its own.
