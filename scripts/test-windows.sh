@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Windows x86 targets and runs the test suite under 32-bit Wine: installs what is
-# missing, cross-builds the image libraries (cached), configures and builds the `windows` preset,
-# makes the private Wine prefix once, then runs ctest on a virtual X display. Exits non-zero on
-# any failure.
+# missing, cross-builds the image libraries (cached outside the clone), configures and builds the
+# `windows` preset, makes the private Wine prefix once, then runs ctest on a virtual X display.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build/windows
+# The cross-built libraries live outside the clone, so that a fresh clone reuses them; they are
+# rebuilt only when a version or the recipe changes.
+export MARIDEX_WINDOWS_DEPS_DIR=${MARIDEX_WINDOWS_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/maridex/windows-deps}
+export MARIDEX_WINDOWS_DEPS=${MARIDEX_WINDOWS_DEPS:-$MARIDEX_WINDOWS_DEPS_DIR/install}
 
 # The Linux release build too: the native compiler builds the resource tool, and the Windows
 # corrections are compared with that build's.
