@@ -333,6 +333,9 @@ int runFilterVerb(const CommandLine& commandLine)
     {
         const CancelOnInterrupt interrupt;
         result = runFilter(services, *plugin, document, options, report);
+        // A Ctrl-C that came after the filter's last abort test still writes nothing.
+        if (result == mxNoError && interrupted.load())
+            result = mxUserCancelled;
     }
     endProgressLine();
     releasePluginState(services, *plugin);
@@ -942,7 +945,7 @@ Correction (maridex filter and maridex correct):
 
 General options:
   -o, --output FILE                    the output file (.jpg, .png or .tif); written only when
-                                       the run succeeds, never over the input
+                                       the run succeeds, never over an input or another output
   --plugins DIR                        plug-ins folder (default: $MARIDEX_PLUGINS, else
                                        "plugins" beside the executable)
   The next five shape every filter run: filter, correct, replay and demo.
@@ -951,7 +954,8 @@ General options:
   --no-big-document                    offer only 16-bit coordinates; documents above 32767
                                        pixels on a side are then refused
   -q, --quiet                          no progress bar
-  Ctrl-C stops a running filter; nothing is written.
+  Ctrl-C stops a running filter; nothing is written. Ctrl-C at any other moment, SIGTERM and
+  SIGHUP remove the unfinished files and end the run.
 
 Testing:
   --inject-fault KIND:N                make the N-th call fail (repeatable):
@@ -964,7 +968,8 @@ Testing:
   --exif-as-jpeg                       info: hand the EXIF data to the filter inside a JPEG
                                        stream instead of as the file holds it
 
-Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled.
+Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT),
+143 terminated (SIGTERM), 129 hung up (SIGHUP).
 )";
 }
 

@@ -122,6 +122,9 @@ struct StepRunner {
             }
         }
         endProgress(environment);
+        // A Ctrl-C that came after the filter's last abort test still writes nothing.
+        if (result == mxNoError && interruptRequested().load())
+            result = mxUserCancelled;
         if (result == mxUserCancelled) {
             error = "the correction was cancelled; nothing was written";
         } else if (result != mxNoError) {
