@@ -3,7 +3,6 @@
 
 #include "editor/action_files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,11 +10,6 @@
 #include <limits>
 #include <new>
 #include <system_error>
-#include <unistd.h>
-
-#ifdef _WIN32
-#include "editor/windows_files.h"
-#endif
 
 #include "editor/action_descriptor_suite.h"
 #include "editor/json_text.h"
@@ -336,41 +330,29 @@ bool writeActionFile(const std::string& path, const ActionStep& step, std::strin
         error = path + ": " + error;
         return false;
     }
-    const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-#ifdef _WIN32
-    const std::wstring wideTemporary = detail::widePath(temporary);
-    const std::wstring widePath = detail::widePath(path);
-    std::FILE* file = wideTemporary.empty() || widePath.empty() ? nullptr : ::_wfopen(wideTemporary.c_str(), L"wb");
-    if (file == nullptr) {
-        error = path + ": cannot be written: " + std::strerror(wideTemporary.empty() ? EINVAL : errno);
+    std::string problem;
+    if (!platform::replaceFile(path, text, problem)) {
+        error = path + ": cannot be written: " + problem;
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        DeleteFileW(wideTemporary.c_str());
+    return true;
+}
+
+bool writePreparedActionFile(platform::AtomicFile& output, const ActionStep& step, std::string& error)
+{
+    const std::string path = output.target;
+    std::string text;
+    std::string problem;
+    if (!actionFileText(step, text, problem)) {
+        platform::discardAtomicFile(output);
+        error = path + ": " + problem;
         return false;
     }
-    if (!MoveFileExW(wideTemporary.c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = path + ": cannot be written: " + detail::systemMessage(GetLastError());
-        DeleteFileW(wideTemporary.c_str());
+    if (!platform::writeAtomicFile(output, text, problem)) {
+        platform::discardAtomicFile(output);
+        error = path + ": cannot be written: " + problem;
         return false;
     }
-#else
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-#endif
     return true;
 }
 

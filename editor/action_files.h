@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "editor/descriptors.h"
+#include "platform/atomic_file.h"
 
 namespace maridex::editor {
 
@@ -52,7 +53,12 @@ bool actionFileText(const ActionStep& step, std::string& text, std::string& erro
 // Reads a file; `error` is one line: "PATH:LINE: reason", or "PATH: reason".
 bool readActionFile(const std::string& path, ActionStep& step, std::string& error);
 
-// Writes a file through a temporary file beside it, renamed into place when complete.
+// Writes a file through the atomic writer: a temporary file beside it, renamed into place when
+// complete.
 bool writeActionFile(const std::string& path, const ActionStep& step, std::string& error);
+
+// Writes the file's text into a temporary made for it, which the caller then commits; on
+// failure the temporary is removed.
+bool writePreparedActionFile(platform::AtomicFile& output, const ActionStep& step, std::string& error);
 
 }  // namespace maridex::editor

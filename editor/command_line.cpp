@@ -30,7 +30,9 @@
 #include "editor/document_channels.h"
 #include "editor/image_files.h"
 #include "editor/info_command.h"
+#include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
+#include "editor/stop_signals.h"
 #include "platform/platform.h"
 
 namespace maridex::editor {
@@ -218,6 +220,7 @@ void printMessage(void*, void*, const char* caption, const char* text)
 
 void drawProgress(void*, std::int32_t done, std::int32_t total)
 {
+    reachStopPoint("correcting");
     if (!terminal.progressShown || total <= 0)
         return;
     const double fraction = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
@@ -232,59 +235,7 @@ void drawProgress(void*, std::int32_t done, std::int32_t total)
     terminal.progressLineOpen = true;
 }
 
-std::atomic<bool> interrupted{false};
-
-#ifdef _WIN32
-
-// Runs on a thread of its own; Ctrl-C and Ctrl-Break are taken, closing the console is not.
-BOOL WINAPI onInterrupt(DWORD event)
-{
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;
-    interrupted.store(true);
-    return TRUE;
-}
-
-// Ctrl-C asks the filter to stop through its abort test while the scope lasts.
-class InterruptScope {
-public:
-    InterruptScope()
-    {
-        interrupted.store(false);
-        SetConsoleCtrlHandler(onInterrupt, TRUE);
-    }
-    ~InterruptScope() { SetConsoleCtrlHandler(onInterrupt, FALSE); }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-};
-
-#else
-
-extern "C" void onInterrupt(int)
-{
-    interrupted.store(true);
-}
-
-// Ctrl-C asks the filter to stop through its abort test while the scope lasts.
-class InterruptScope {
-public:
-    InterruptScope()
-    {
-        interrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-
-private:
-    struct sigaction previous_ {};
-};
-
-#endif
+std::atomic<bool>& interrupted = interruptRequested();
 
 void printError(const std::string& line)
 {
@@ -334,13 +285,18 @@ int runFilterVerb(const CommandLine& commandLine)
         printError("the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
         return exitUsage;
     }
-    std::error_code status;
-    if (std::filesystem::equivalent(commandLine.input, commandLine.output, status)) {
-        printError("the output " + commandLine.output + " is the input file; the input is never overwritten");
+    std::string error;
+    if (!checkDistinctOutputs({{"the input", commandLine.input}}, {{"the output", commandLine.output}}, error)) {
+        printError(error);
         return exitUsage;
     }
+    // The output's folder is known to take the file before anything is read or corrected.
+    platform::AtomicFile output;
+    if (!prepareOutput(commandLine.output, output, error)) {
+        printError(error);
+        return exitFailure;
+    }
     Document document;
-    std::string error;
     if (!readImageFile(commandLine.input, document, error)) {
         printError(error);
         return exitFailure;
@@ -353,6 +309,7 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(error);
         return exitFailure;
     }
+    reachStopPoint("read");
     PluginSet plugins;
     LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
     if (plugin == nullptr)
@@ -374,8 +331,11 @@ int runFilterVerb(const CommandLine& commandLine)
     FilterRunReport report;
     std::int16_t result = 0;
     {
-        InterruptScope interrupt;
+        const CancelOnInterrupt interrupt;
         result = runFilter(services, *plugin, document, options, report);
+        // A Ctrl-C that came after the filter's last abort test still writes nothing.
+        if (result == mxNoError && interrupted.load())
+            result = mxUserCancelled;
     }
     endProgressLine();
     releasePluginState(services, *plugin);
@@ -392,7 +352,12 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(line);
         return exitFailure;
     }
-    if (!writeImageFile(commandLine.output, document, error)) {
+    if (!writePreparedImage(output, document, error)) {
+        printError(error);
+        return exitFailure;
+    }
+    reachStopPoint("written");
+    if (!finishOutput(output, error)) {
         printError(error);
         return exitFailure;
     }
@@ -417,11 +382,7 @@ int runDemoVerb(const CommandLine& commandLine)
 
     DemoReport report;
     std::string error;
-    int code = exitSuccess;
-    {
-        InterruptScope interrupt;
-        code = runDemo(options, report, error);
-    }
+    const int code = runDemo(options, report, error);
     endProgressLine();
     if (code != exitSuccess) {
         printError(error);
@@ -439,7 +400,6 @@ int runStepVerb(const CommandLine& commandLine)
     environment.printError = printError;
     environment.endProgressLine = endProgressLine;
     terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1;
-    InterruptScope interrupt;
     const int code = commandLine.verb == Verb::correct ? runCorrectVerb(commandLine, environment)
                                                        : runReplayVerb(commandLine, environment);
     endProgressLine();
@@ -985,7 +945,7 @@ Correction (maridex filter and maridex correct):
 
 General options:
   -o, --output FILE                    the output file (.jpg, .png or .tif); written only when
-                                       the run succeeds, never over the input
+                                       the run succeeds, never over an input or another output
   --plugins DIR                        plug-ins folder (default: $MARIDEX_PLUGINS, else
                                        "plugins" beside the executable)
   The next five shape every filter run: filter, correct, replay and demo.
@@ -994,7 +954,8 @@ General options:
   --no-big-document                    offer only 16-bit coordinates; documents above 32767
                                        pixels on a side are then refused
   -q, --quiet                          no progress bar
-  Ctrl-C stops a running filter; nothing is written.
+  Ctrl-C stops a running filter; nothing is written. Ctrl-C at any other moment, SIGTERM and
+  SIGHUP remove the unfinished files and end the run.
 
 Testing:
   --inject-fault KIND:N                make the N-th call fail (repeatable):
@@ -1007,7 +968,8 @@ Testing:
   --exif-as-jpeg                       info: hand the EXIF data to the filter inside a JPEG
                                        stream instead of as the file holds it
 
-Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled.
+Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT),
+143 terminated (SIGTERM), 129 hung up (SIGHUP).
 )";
 }
 
@@ -1020,6 +982,7 @@ int runCommandLine(const std::vector<std::string>& arguments)
         return exitUsage;
     }
     const platform::MessageSink previous = platform::setMessageSink(printMessage, nullptr);
+    const StopSignalScope stopSignals;
     int code = exitSuccess;
     switch (commandLine.verb) {
     case Verb::help: std::fputs(helpText().c_str(), stdout); break;

@@ -7,7 +7,8 @@
 // Numbers are read strictly, with "." as the decimal point whatever the locale. Every bad input
 // ends the run with one line on standard error and a non-zero exit code: 2 for a usage error
 // (unknown option, bad value), 1 for a failed run (file, plug-in, result code), 130 when the user
-// pressed Ctrl-C. No output file is left behind by a run that did not succeed.
+// pressed Ctrl-C, 143 and 129 for SIGTERM and SIGHUP (stop_signals.h). No output file is left
+// behind by a run that did not succeed.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,9 @@
 #include "editor/correct_dialog.h"
 #include "editor/dialog_driver.h"
 #include "editor/image_files.h"
+#include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
+#include "editor/stop_signals.h"
 
 namespace maridex::editor {
 
@@ -90,6 +92,7 @@ struct StepRunner {
     {
         std::int32_t result = 0;
         std::string message;
+        const CancelOnInterrupt interrupt;
         if (plugin.resources.kind == MX_KIND_AUTOMATION) {
             AutomationRunOptions options;
             options.playInfo = descriptor != nullptr ? mxDialogDontDisplay : mxDialogDisplay;
@@ -119,6 +122,9 @@ struct StepRunner {
             }
         }
         endProgress(environment);
+        // A Ctrl-C that came after the filter's last abort test still writes nothing.
+        if (result == mxNoError && interruptRequested().load())
+            result = mxUserCancelled;
         if (result == mxUserCancelled) {
             error = "the correction was cancelled; nothing was written";
         } else if (result != mxNoError) {
@@ -130,24 +136,53 @@ struct StepRunner {
     }
 };
 
-// Reads `input`, plays the step and writes `output`. Answers an exit code with `error` set.
-int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const std::string& input,
-                const std::string& output, ActionStep* recorded, std::string& error)
+// The outputs of one run of the step, each a temporary made before the work starts. The image
+// is always written; the preview and the action file when asked for. They are put in place
+// together once all of them are written.
+struct StepOutputs {
+    platform::AtomicFile image;
+    platform::AtomicFile preview;
+    platform::AtomicFile action;
+    bool wantsPreview = false;
+    bool wantsAction = false;
+};
+
+bool prepareOutputs(StepOutputs& outputs, const std::string& image, const std::string& preview,
+                    const std::string& action, std::string& error)
 {
-    std::error_code status;
-    if (std::filesystem::equivalent(input, output, status)) {
-        error = "the output " + output + " is the input file; the input is never overwritten";
-        return exitUsage;
-    }
+    outputs.wantsPreview = !preview.empty();
+    outputs.wantsAction = !action.empty();
+    return prepareOutput(image, outputs.image, error) &&
+           (!outputs.wantsPreview || prepareOutput(preview, outputs.preview, error)) &&
+           (!outputs.wantsAction || prepareOutput(action, outputs.action, error));
+}
+
+bool finishOutputs(StepOutputs& outputs, std::string& error)
+{
+    reachStopPoint("written");
+    return finishOutput(outputs.image, error) && (!outputs.wantsPreview || finishOutput(outputs.preview, error)) &&
+           (!outputs.wantsAction || finishOutput(outputs.action, error));
+}
+
+// Reads `input`, plays the step and writes the outputs, the recorded step into the action file
+// when there is one. Answers an exit code with `error` set.
+int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const std::string& input,
+                StepOutputs& outputs, std::string& error)
+{
     Document document;
-    if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
+    if (!readImageFile(input, document, error) || !checkWritable(outputs.image.target, document, error))
         return exitFailure;
-    const std::int32_t result = runner.play(plugin, &descriptor, document, recorded, error);
+    reachStopPoint("read");
+    ActionStep recorded;
+    const std::int32_t result =
+        runner.play(plugin, &descriptor, document, outputs.wantsAction ? &recorded : nullptr, error);
     if (result == mxUserCancelled)
         return exitCancelled;
     if (result != mxNoError)
         return exitFailure;
-    if (!writeImageFile(output, document, error))
+    if (!writePreparedImage(outputs.image, document, error) ||
+        (outputs.wantsAction && !writePreparedActionFile(outputs.action, recorded, error)) ||
+        !finishOutputs(outputs, error))
         return exitFailure;
     return exitSuccess;
 }
@@ -173,36 +208,25 @@ Document previewDocument(const PreviewPicture& picture)
 // correct through the main dialog: the driver plays the options as a user would, and the
 // outputs are written only when the dialog ended with "Execute", showed no message and the run
 // succeeded.
-int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::string& input,
-                          ActionStep* recorded, std::string& error)
+int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::string& input, StepOutputs& outputs,
+                          std::string& error)
 {
     const CommandLine& commandLine = runner.commandLine;
-    const std::string& output = commandLine.output;
-    std::error_code status;
-    if (std::filesystem::equivalent(input, output, status)) {
-        error = "the output " + output + " is the input file; the input is never overwritten";
-        return exitUsage;
-    }
-    const bool wantsPreview = !commandLine.preview.empty();
-    if (wantsPreview && (std::filesystem::equivalent(input, commandLine.preview, status) ||
-                         std::filesystem::absolute(commandLine.preview, status) ==
-                             std::filesystem::absolute(output, status))) {
-        error = "the preview " + commandLine.preview + " must be a file of its own, neither the input nor the output";
-        return exitUsage;
-    }
     std::vector<DialogAction> actions;
     std::vector<DialogAction> finish;
     if (!correctDialogActions(commandLine, actions, finish, error))
         return exitFailure;
     Document document;
-    if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
+    if (!readImageFile(input, document, error) || !checkWritable(outputs.image.target, document, error))
         return exitFailure;
+    reachStopPoint("read");
 
-    ScriptedDialogDriver driver(std::move(actions), std::move(finish), wantsPreview);
+    ScriptedDialogDriver driver(std::move(actions), std::move(finish), outputs.wantsPreview);
+    ActionStep recorded;
     std::int32_t result = 0;
     {
         ScriptedDialogDriver::Registration registration(driver);
-        result = runner.play(plugin, nullptr, document, recorded, error);
+        result = runner.play(plugin, nullptr, document, outputs.wantsAction ? &recorded : nullptr, error);
     }
     if (driver.failed()) {
         error = driver.failure() + "; nothing was written";
@@ -220,7 +244,7 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
     if (result != mxNoError)
         return exitFailure;
     Document preview;
-    if (wantsPreview) {
+    if (outputs.wantsPreview) {
         if (!driver.hasPreview()) {
             error = "--preview: " + (driver.previewProblem().empty() ? std::string("the dialog ended before its preview was taken")
                                                                      : driver.previewProblem()) +
@@ -228,12 +252,13 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
             return exitFailure;
         }
         preview = previewDocument(driver.preview());
-        if (!checkWritable(commandLine.preview, preview, error))
+        if (!checkWritable(outputs.preview.target, preview, error))
             return exitFailure;
     }
-    if (!writeImageFile(output, document, error))
-        return exitFailure;
-    if (wantsPreview && !writeImageFile(commandLine.preview, preview, error))
+    if (!writePreparedImage(outputs.image, document, error) ||
+        (outputs.wantsPreview && !writePreparedImage(outputs.preview, preview, error)) ||
+        (outputs.wantsAction && !writePreparedActionFile(outputs.action, recorded, error)) ||
+        !finishOutputs(outputs, error))
         return exitFailure;
     return exitSuccess;
 }
@@ -300,8 +325,27 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
         report(environment, "the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
         return exitUsage;
     }
-    StepRunner runner(commandLine, environment);
     std::string error;
+    std::vector<NamedFile> inputs = {{"the input", commandLine.input}};
+    if (!commandLine.profile.empty())
+        inputs.push_back({"the profile", commandLine.profile});
+    if (!commandLine.dialogScript.empty())
+        inputs.push_back({"the dialog script", commandLine.dialogScript});
+    std::vector<NamedFile> outputs = {{"the output", commandLine.output}};
+    if (!commandLine.preview.empty())
+        outputs.push_back({"the preview", commandLine.preview});
+    if (!commandLine.saveAction.empty())
+        outputs.push_back({"the action file", commandLine.saveAction});
+    if (!checkDistinctOutputs(inputs, outputs, error)) {
+        report(environment, error);
+        return exitUsage;
+    }
+    if (commandLine.usesDialog() && !commandLine.preview.empty() &&
+        formatFromExtension(commandLine.preview) == FileFormat::none) {
+        report(environment, "the preview " + commandLine.preview + " has no known image extension (.jpg, .png or .tif)");
+        return exitUsage;
+    }
+    StepRunner runner(commandLine, environment);
     if (!runner.load(error)) {
         report(environment, error);
         return exitFailure;
@@ -312,28 +356,24 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
                                 pluginFolder(commandLine.pluginFolder));
         return exitFailure;
     }
-    ActionStep recorded;
-    ActionStep* keep = commandLine.saveAction.empty() ? nullptr : &recorded;
+    // Every output's folder is known to take its file before anything is read or corrected.
+    StepOutputs files;
+    if (!prepareOutputs(files, commandLine.output, commandLine.usesDialog() ? commandLine.preview : std::string(),
+                        commandLine.saveAction, error)) {
+        report(environment, error);
+        return exitFailure;
+    }
     int code = exitSuccess;
     if (commandLine.usesDialog()) {
-        if (!commandLine.preview.empty() && formatFromExtension(commandLine.preview) == FileFormat::none) {
-            report(environment, "the preview " + commandLine.preview +
-                                    " has no known image extension (.jpg, .png or .tif)");
-            return exitUsage;
-        }
-        code = correctFileWithDialog(runner, *plugin, commandLine.input, keep, error);
+        code = correctFileWithDialog(runner, *plugin, commandLine.input, files, error);
     } else {
         const Descriptor descriptor = automationStepDescriptor(
             commandLine.correction, commandLine.expandMode, commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
-        code = correctFile(runner, *plugin, descriptor, commandLine.input, commandLine.output, keep, error);
+        code = correctFile(runner, *plugin, descriptor, commandLine.input, files, error);
     }
     if (code != exitSuccess) {
         report(environment, error);
         return code;
-    }
-    if (!commandLine.saveAction.empty() && !writeActionFile(commandLine.saveAction, recorded, error)) {
-        report(environment, error);
-        return exitFailure;
     }
     return exitSuccess;
 }
@@ -375,11 +415,17 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
         std::string place = "[";
         place.append(std::to_string(index + 1)).append("/").append(std::to_string(count)).append("] ").append(input);
         int code = exitSuccess;
+        StepOutputs outputs;
         if (!written.insert(name).second) {
             error = "an earlier input has the name " + name + "; its result is not overwritten";
             code = exitFailure;
+        } else if (!checkDistinctOutputs({{"the input", input}, {"the action file", commandLine.action}},
+                                         {{"the output", output}}, error)) {
+            code = exitUsage;
+        } else if (!prepareOutputs(outputs, output, std::string(), std::string(), error)) {
+            code = exitFailure;
         } else {
-            code = correctFile(runner, *plugin, step.descriptor, input, output, nullptr, error);
+            code = correctFile(runner, *plugin, step.descriptor, input, outputs, error);
         }
         if (code == exitCancelled) {
             report(environment, place + ": " + error);

@@ -17,6 +17,7 @@
 #include "editor/correct_command.h"
 #include "editor/image_files.h"
 #include "editor/plugin_loader.h"
+#include "editor/stop_signals.h"
 #include "editor/test_chart.h"
 
 namespace maridex::editor {
@@ -51,7 +52,11 @@ int play(HostServices& services, const PluginSet& plugins, Document& document, c
         automationStepDescriptor(playOptions(options, coefficients), MX_FOURCC('e', 'x', 'n', 'o'), 0);
     const auto start = std::chrono::steady_clock::now();
     std::string problem;
-    const int code = playCorrectionStep(services, plugins, descriptor, run, document, nullptr, problem);
+    int code = exitSuccess;
+    {
+        const CancelOnInterrupt interrupt;
+        code = playCorrectionStep(services, plugins, descriptor, run, document, nullptr, problem);
+    }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (code == exitCancelled)
         error = "the demonstration was cancelled; nothing was written";

@@ -1,8 +1,9 @@
-// The image file entry points: picking the format, checking that it can hold the document, and the
-// temporary file beside the target that a write goes to before it is renamed over the target.
+// The image file entry points: picking the format, checking that it can hold the document, and
+// writing through the atomic writer's temporary beside the target.
 #include "editor/image_files.h"
 
 #include "editor/image_formats.h"
+#include "platform/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include "editor/windows_files.h"
 
 #include <io.h>
-#include <random>
 #else
 #include <unistd.h>
 #endif
@@ -65,87 +65,6 @@ struct Descriptor {
 
 #ifdef _WIN32
 
-// The file a write goes to. Unless it was renamed over the target it is removed when the record goes.
-struct TemporaryFile {
-    std::wstring path;
-    int descriptor = -1;
-    bool renamed = false;
-
-    ~TemporaryFile()
-    {
-        if (descriptor >= 0)
-            ::_close(descriptor);
-        if (!path.empty() && !renamed)
-            DeleteFileW(path.c_str());
-    }
-};
-
-// Beside the target, so that the rename stays within one volume and replaces it in one step.
-bool createTemporary(const std::string& target, TemporaryFile& temporary, std::string& problem)
-{
-    const std::size_t slash = target.find_last_of(folderSeparators);
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.size() > 200)
-        name.resize(200);
-    const std::string where = folder.empty() ? std::string("the current folder") : "'" + folder + "'";
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned int>(random()));
-        const std::wstring wide = detail::widePath(folder + "." + name + suffix);
-        if (wide.empty()) {
-            problem = "cannot create a temporary file in " + where + ": the name is not valid UTF-8";
-            return false;
-        }
-        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
-                continue;
-            problem = "cannot create a temporary file in " + where + ": " + detail::systemMessage(code);
-            return false;
-        }
-        temporary.path = wide;
-        temporary.descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
-        if (temporary.descriptor < 0) {
-            CloseHandle(file);
-            problem = "cannot create a temporary file in " + where + ": " + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    problem = "cannot create a temporary file in " + where + ": every name tried is taken";
-    return false;
-}
-
-bool commitTemporary(TemporaryFile& temporary, const std::string& target, std::string& problem)
-{
-    const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(temporary.descriptor));
-    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) {
-        problem = "cannot finish the temporary file: " + detail::systemMessage(GetLastError());
-        return false;
-    }
-    const int closed = ::_close(temporary.descriptor);
-    temporary.descriptor = -1;
-    if (closed != 0) {
-        problem = std::string("cannot finish the temporary file: ") + std::strerror(errno);
-        return false;
-    }
-    const std::wstring wideTarget = detail::widePath(target);
-    if (wideTarget.empty()) {
-        problem = "cannot put the new file in place: the name is not valid UTF-8";
-        return false;
-    }
-    if (!MoveFileExW(temporary.path.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        problem = "cannot put the new file in place: " + detail::systemMessage(GetLastError());
-        return false;
-    }
-    temporary.renamed = true;
-    return true;
-}
-
 // Binary, and not passed on to programs the editor starts.
 int openForReading(const std::string& path)
 {
@@ -161,87 +80,6 @@ using FileStatus = struct _stati64;
 int statusOf(int descriptor, FileStatus& status) { return ::_fstati64(descriptor, &status); }
 
 #else
-
-// The process's umask, read without changing it (umask(2) can only set it, which would race).
-mode_t processUmask()
-{
-    mode_t mask = 022;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            unsigned int value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value & 0777u);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return mask;
-}
-
-// The file a write goes to. Unless it was renamed over the target it is removed when the record goes.
-struct TemporaryFile {
-    std::string path;
-    int descriptor = -1;
-    bool renamed = false;
-
-    ~TemporaryFile()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        if (!path.empty() && !renamed)
-            ::unlink(path.c_str());
-    }
-};
-
-// Beside the target, so that the rename stays within one file system and replaces it in one step.
-bool createTemporary(const std::string& target, TemporaryFile& temporary, std::string& problem)
-{
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.size() > 200)
-        name.resize(200);
-    const std::string pattern = folder + "." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int descriptor = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        problem = "cannot create a temporary file in " +
-                  (folder.empty() ? std::string("the current folder") : "'" + folder + "'") + ": " +
-                  std::strerror(errno);
-        return false;
-    }
-    temporary.path = buffer.data();
-    temporary.descriptor = descriptor;
-    return true;
-}
-
-bool commitTemporary(TemporaryFile& temporary, const std::string& target, std::string& problem)
-{
-    // A file that is replaced keeps its permissions; a new one gets what the umask allows.
-    struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? static_cast<mode_t>(existing.st_mode & 07777)
-                            : static_cast<mode_t>(0666 & ~processUmask());
-    if (::fchmod(temporary.descriptor, mode) != 0 || ::fsync(temporary.descriptor) != 0) {
-        problem = std::string("cannot finish the temporary file: ") + std::strerror(errno);
-        return false;
-    }
-    const int closed = ::close(temporary.descriptor);
-    temporary.descriptor = -1;
-    if (closed != 0) {
-        problem = std::string("cannot finish the temporary file: ") + std::strerror(errno);
-        return false;
-    }
-    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
-        problem = std::string("cannot put the new file in place: ") + std::strerror(errno);
-        return false;
-    }
-    temporary.renamed = true;
-    return true;
-}
 
 int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
@@ -436,18 +274,32 @@ bool checkWritable(const std::string& path, const Document& document, std::strin
     return false;
 }
 
-bool writeImageFile(const std::string& path, const Document& document, std::string& error,
-                    const WriteOptions& options)
+bool prepareOutput(const std::string& path, platform::AtomicFile& output, std::string& error)
 {
     error.clear();
+    std::string problem;
+    try {
+        if (platform::createAtomicFile(path, output, problem))
+            return true;
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory";
+    }
+    error = "cannot write '" + path + "': " + oneLine(problem);
+    return false;
+}
+
+bool writePreparedImage(platform::AtomicFile& output, const Document& document, std::string& error,
+                        const WriteOptions& options)
+{
+    error.clear();
+    const std::string path = output.target;
     FileFormat format = FileFormat::none;
     std::string problem = writeProblem(path, document, options, format);
+    if (problem.empty() && output.descriptor < 0)
+        problem = "no temporary file was made for it";
     if (problem.empty()) {
         try {
-            TemporaryFile temporary;
-            if (createTemporary(path, temporary, problem) &&
-                writeFormat(format, temporary.descriptor, document, options, problem) &&
-                commitTemporary(temporary, path, problem))
+            if (writeFormat(format, output.descriptor, document, options, problem))
                 return true;
         } catch (const std::bad_alloc&) {
             problem = "not enough memory";
@@ -455,8 +307,35 @@ bool writeImageFile(const std::string& path, const Document& document, std::stri
             problem = failure.what();
         }
     }
+    platform::discardAtomicFile(output);
     error = "cannot write '" + path + "': " + oneLine(problem);
     return false;
+}
+
+bool finishOutput(platform::AtomicFile& output, std::string& error)
+{
+    error.clear();
+    const std::string path = output.target;
+    std::string problem;
+    if (platform::commitAtomicFile(output, problem))
+        return true;
+    error = "cannot write '" + path + "': " + oneLine(problem);
+    return false;
+}
+
+bool writeImageFile(const std::string& path, const Document& document, std::string& error,
+                    const WriteOptions& options)
+{
+    error.clear();
+    FileFormat format = FileFormat::none;
+    const std::string problem = writeProblem(path, document, options, format);
+    if (!problem.empty()) {
+        error = "cannot write '" + path + "': " + oneLine(problem);
+        return false;
+    }
+    platform::AtomicFile output;
+    return prepareOutput(path, output, error) && writePreparedImage(output, document, error, options) &&
+           finishOutput(output, error);
 }
 
 } // namespace maridex::editor

@@ -37,6 +37,7 @@
 #pragma once
 
 #include "editor/document.h"
+#include "platform/atomic_file.h"
 
 #include <cstdint>
 #include <string>
@@ -64,5 +65,14 @@ bool checkWritable(const std::string& path, const Document& document, std::strin
 
 bool writeImageFile(const std::string& path, const Document& document, std::string& error,
                     const WriteOptions& options = {});
+
+// The same write in steps, so that an output's folder is known to take the file before the work
+// that makes its content. prepareOutput creates the temporary beside `path`; writePreparedImage
+// writes the document into it (in the format of the path's extension) and finishOutput puts it in
+// place. A step that fails removes the temporary; so does the record when it goes unfinished.
+bool prepareOutput(const std::string& path, platform::AtomicFile& output, std::string& error);
+bool writePreparedImage(platform::AtomicFile& output, const Document& document, std::string& error,
+                        const WriteOptions& options = {});
+bool finishOutput(platform::AtomicFile& output, std::string& error);
 
 } // namespace maridex::editor

@@ -1,8 +1,9 @@
 // The headless settings store: the settings file under the user's configuration folder. A write
-// reads the file, changes one value and replaces the file through a temporary one and a rename,
-// under an advisory lock, so that readers see either the old or the new file and writers in
+// reads the file, changes one value and replaces the file through the atomic writer, under an
+// advisory lock, so that readers see either the old or the new file and writers in
 // other processes do not lose each other's values.
 
+#include "platform/atomic_file.h"
 #include "platform/posix/settings_file.h"
 #include "platform/platform.h"
 
@@ -100,40 +101,10 @@ bool makeFolders(const std::string& path)
     return makeFolder(path);
 }
 
-bool writeAll(int file, std::string_view content)
+bool replaceStore(const std::string& path, const Entries& entries)
 {
-    while (!content.empty()) {
-        const ssize_t written = write(file, content.data(), content.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-bool replaceStore(const std::string& folder, const std::string& path, const Entries& entries)
-{
-    const std::string content = detail::formatSettings(entries);
-
-    std::string temporary = folder + "/settings.XXXXXX";
-    const int file = mkostemp(temporary.data(), O_CLOEXEC);
-    if (file < 0)
-        return false;
-    const bool written = writeAll(file, content) && fsync(file) == 0;
-    const bool closed = close(file) == 0;
-    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        fsync(directory);
-        close(directory);
-    }
-    return true;
+    std::string problem;
+    return replaceFile(path, detail::formatSettings(entries), problem, true);
 }
 
 }  // namespace
@@ -186,7 +157,7 @@ bool writeSetting(std::string_view keyPath, std::string_view value)
     // A store that exists but cannot be read is left alone rather than replaced.
     if (readStore(path, entries) != ReadOutcome::failed) {
         detail::setEntry(entries, keyPath, std::string(value));
-        stored = replaceStore(folder, path, entries);
+        stored = replaceStore(path, entries);
     }
     flock(lockFile, LOCK_UN);
     close(lockFile);

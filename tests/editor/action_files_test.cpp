@@ -10,6 +10,10 @@
 #include <limits>
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "editor/action_files.h"
 #include "editor/json_text.h"
 
@@ -101,6 +105,30 @@ TEST(ActionFiles, ASecondWriteReplacesTheFileUnderAUtf8Name)
         << "no temporary file is left";
     std::filesystem::remove_all(folder);
 }
+
+#ifndef _WIN32
+// The temporary is created exclusively under a name of its own: a link planted where a
+// predictable temporary would go is never written through.
+TEST(ActionFiles, ALinkPlantedBesideTheTargetIsNotWrittenThrough)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("action_link_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    const std::string victim = (folder / "victim.txt").string();
+    const std::string path = (folder / "step.json").string();
+    std::ofstream(victim, std::ios::binary) << "precious";
+    std::filesystem::create_symlink(victim, path + ".tmp" + std::to_string(static_cast<long>(getpid())));
+    std::string error;
+    ASSERT_TRUE(writeActionFile(path, sampleStep(), error)) << error;
+    std::ifstream file(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    ActionStep read;
+    EXPECT_TRUE(readActionFile(path, read, error)) << error;
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 TEST(ActionFiles, AddressKeysAreNeverWritten)
 {

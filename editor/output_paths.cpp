@@ -1,0 +1,83 @@
+// Paths compared by the files they name.
+
+#include "editor/output_paths.h"
+
+#include <cwctype>
+#include <filesystem>
+#include <system_error>
+
+namespace maridex::editor {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names are UTF-8 on every system.
+fs::path fileSystemPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
+fs::path resolved(const fs::path& path)
+{
+    std::error_code status;
+    const fs::path absolute = fs::absolute(path, status);
+    if (status)
+        return path.lexically_normal();
+    const fs::path canonical = fs::weakly_canonical(absolute, status);
+    return status ? absolute.lexically_normal() : canonical;
+}
+
+#ifdef _WIN32
+std::wstring folded(const fs::path& path)
+{
+    std::wstring text = path.native();
+    for (wchar_t& unit : text)
+        unit = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(unit)));
+    return text;
+}
+#endif
+
+}  // namespace
+
+bool sameFile(const std::string& first, const std::string& second)
+{
+    const fs::path a = fileSystemPath(first);
+    const fs::path b = fileSystemPath(second);
+    std::error_code status;
+    const bool aExists = fs::exists(a, status);
+    const bool bExists = fs::exists(b, status);
+    if (aExists != bExists)
+        return false;
+    if (aExists) {
+        const bool equivalent = fs::equivalent(a, b, status);
+        return equivalent && !status;
+    }
+#ifdef _WIN32
+    return folded(resolved(a)) == folded(resolved(b));
+#else
+    return resolved(a) == resolved(b);
+#endif
+}
+
+bool checkDistinctOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs,
+                          std::string& error)
+{
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        const NamedFile& output = outputs[index];
+        for (const NamedFile& input : inputs) {
+            if (sameFile(output.path, input.path)) {
+                error = output.role + " " + output.path + " is the same file as " + input.role + " " + input.path +
+                        "; an input is never overwritten";
+                return false;
+            }
+        }
+        for (std::size_t earlier = 0; earlier < index; ++earlier) {
+            if (sameFile(output.path, outputs[earlier].path)) {
+                error = output.role + " " + output.path + " is the same file as " + outputs[earlier].role + " " +
+                        outputs[earlier].path + "; every output needs a file of its own";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace maridex::editor

@@ -1,0 +1,28 @@
+// Keeping a command's outputs apart from its inputs and from each other: two paths are compared
+// as the files they name, not as they are spelled, so that "./out.tif", "sub/../out.tif", a link
+// and a second hard link to a file all count as that file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace maridex::editor {
+
+// Whether the two paths name one file: where both exist, the same device and file number; where
+// neither does, the same absolute path once the links and dot folders of the part that exists are
+// resolved (on Windows without regard to case). A path that exists and one that does not name
+// different files.
+bool sameFile(const std::string& first, const std::string& second);
+
+// A file a command reads or writes, with what it is to the command ("the input", "the preview").
+struct NamedFile {
+    std::string role;
+    std::string path;
+};
+
+// False, with one line naming both, when an output is the same file as an input or as another
+// output.
+bool checkDistinctOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs,
+                          std::string& error);
+
+}  // namespace maridex::editor

@@ -1,0 +1,131 @@
+// The atomic writer in a folder of the test's own: the target changes only on commit, nothing is
+// left of a write that was abandoned or failed, and folders that take no file are named.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "platform/atomic_file.h"
+#include "tests/platform/test_environment.h"
+
+namespace maridex::platform {
+namespace {
+
+using testing_support::TemporaryFolder;
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFile, TheTargetChangesOnlyOnCommitAndKeepsItsPermissions)
+{
+    TemporaryFolder folder;
+    const std::string target = folder.path() + "/out.json";
+    std::ofstream(target, std::ios::binary) << "old";
+#ifndef _WIN32
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+#endif
+    std::string problem;
+    {
+        AtomicFile file;
+        ASSERT_TRUE(createAtomicFile(target, file, problem)) << problem;
+        ASSERT_TRUE(writeAtomicFile(file, "new content", problem)) << problem;
+        const std::vector<std::string> during = namesIn(folder.path());
+        ASSERT_EQ(during.size(), 2u);
+        EXPECT_EQ(during[0].rfind(".out.json.", 0), 0u) << during[0];
+        EXPECT_EQ(contentOf(target), "old");
+        ASSERT_TRUE(commitAtomicFile(file, problem)) << problem;
+    }
+    EXPECT_EQ(contentOf(target), "new content");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"out.json"});
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
+}
+
+TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporary)
+{
+    TemporaryFolder folder;
+    const std::string target = folder.path() + "/out.png";
+    std::ofstream(target, std::ios::binary) << "old";
+    std::string problem;
+    {
+        AtomicFile file;
+        ASSERT_TRUE(createAtomicFile(target, file, problem)) << problem;
+        ASSERT_TRUE(writeAtomicFile(file, "half", problem)) << problem;
+    }
+    {
+        AtomicFile file;
+        ASSERT_TRUE(createAtomicFile(target, file, problem)) << problem;
+        discardAtomicFile(file);
+        EXPECT_TRUE(file.temporary.empty());
+        EXPECT_FALSE(commitAtomicFile(file, problem));
+    }
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"out.png"});
+}
+
+TEST(AtomicFile, FoldersThatTakeNoFileAreRefusedBeforeAnythingIsWritten)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder.path() + "/taken.png");
+    struct Case {
+        std::string target;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {folder.path() + "/missing/out.png", "cannot create a temporary file in '" + folder.path() + "/missing/': "},
+        {folder.path() + "/taken.png", "it is a folder"},
+        {folder.path() + "/", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        AtomicFile file;
+        std::string problem;
+        EXPECT_FALSE(createAtomicFile(c.target, file, problem)) << c.target;
+        EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+        EXPECT_EQ(file.descriptor, -1);
+        EXPECT_TRUE(file.temporary.empty());
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"taken.png"});
+}
+
+TEST(AtomicFile, ReplaceFileMakesOwnerOnlyFilesWhenAsked)
+{
+    TemporaryFolder folder;
+    const std::string target = folder.path() + "/settings";
+    std::string problem;
+    ASSERT_TRUE(replaceFile(target, "a=1\n", problem, true)) << problem;
+    EXPECT_EQ(contentOf(target), "a=1\n");
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
+    EXPECT_FALSE(replaceFile(folder.path() + "/no/settings", "a=1\n", problem));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings"});
+}
+
+}  // namespace
+}  // namespace maridex::platform
