@@ -72,6 +72,7 @@ struct FilterRunOptions {
 
 struct FilterRunReport {
     std::int16_t result = 0;
+    std::int32_t resultCode = 0;          // the plug-in's whole code, when its result word could not hold it
     std::string message;                  // the editor's own account of a refusal or failure
     std::vector<std::int16_t> selectors;  // in the order they were called
     std::vector<ProgressReport> progress;

@@ -1,5 +1,6 @@
 // The filter's entry point: sets up the parameter block and the data record in the editor's
-// handles, dispatches the selectors, and turns every failure into the 16-bit result word.
+// handles, dispatches the selectors, and turns every failure into the 16-bit result word (and a
+// 32-bit host code, whole, into the record's result code).
 //
 // Per call the entry keeps the record, the data slot, the result pointer and the basic suite;
 // nothing else is global. The filter is hidden: the automation plug-in or a recorded action
@@ -124,6 +125,23 @@ void dispatch(std::int16_t selector, FilterParameters& parameters, FilterData& d
     }
 }
 
+// A host code that fits the result word goes there. A wider one goes whole into the record, and
+// the word takes its low 16 bits, or -30100 where those are 0 and would read as success.
+void giveHostCode(MxFilterRecord* record, std::int32_t code)
+{
+    if (code == 0) {
+        *call.result = mxBadParameters;
+        return;
+    }
+    if (code >= INT16_MIN && code <= INT16_MAX) {
+        *call.result = static_cast<std::int16_t>(code);
+        return;
+    }
+    record->resultCode = code;
+    const auto low = static_cast<std::int16_t>(static_cast<std::uint32_t>(code) & 0xFFFFu);
+    *call.result = low != 0 ? low : static_cast<std::int16_t>(mxBadParameters);
+}
+
 // Locks a persistent block, allocating it first when the slot holds none. Null on failure.
 void* lockBlock(const MxHandleProcs* procs, MxHandle& handle, std::int32_t size)
 {
@@ -144,6 +162,7 @@ void filterCall(std::int16_t selector)
         *call.result = mxBadParameters;
         return;
     }
+    record->resultCode = 0;
     setMessageOwner(record->platformData);
     setBasicSuite(call.suites, record->basicSuite);
     if (recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION))
@@ -163,14 +182,15 @@ void filterCall(std::int16_t selector)
 
     try {
         dispatch(selector, *static_cast<FilterParameters*>(parameterBlock), *static_cast<FilterData*>(dataBlock));
-        releaseSuites(call.suites);
     } catch (const HostCode& code) {
-        *call.result = static_cast<std::int16_t>(code.code & 0xFFFF);
+        giveHostCode(record, code.code);
     } catch (const std::bad_alloc&) {
         *call.result = mxOutOfMemory;
     } catch (...) {
         *call.result = mxBadParameters;
     }
+    // Whatever happened, nothing acquired in this call stays held or cached for the next.
+    releaseSuites(call.suites);
 
     procs->unlock(dataHandle);
     procs->unlock(record->parameters);

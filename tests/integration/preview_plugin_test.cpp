@@ -310,6 +310,27 @@ TEST_F(PreviewPlugin, AChannelThatCannotBeReadFailsWithPixelsAndFlagsUntouched)
     EXPECT_TRUE(services.colorConversions.counts.empty());
 }
 
+TEST_F(PreviewPlugin, ARefusedSuiteIsReportedWholeAndNothingStaysHeldForTheNextCall)
+{
+    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    // The channel ports suite is had, the colour space suite after it refused.
+    services.faults.faults = {{FaultKind::suiteAcquire, 2}};
+    Picture refused(2, 2);
+    EXPECT_NE(play(document, &refused, nullptr), mxNoError);
+    EXPECT_EQ(report.resultCode, MX_CODE_SUITE_UNAVAILABLE);
+    EXPECT_NE(report.message.find("'!SNF'"), std::string::npos) << report.message;
+    EXPECT_EQ(services.suites.refusedAcquires, 1);
+
+    // The next request acquires both suites afresh and releases both.
+    const std::int64_t acquiresBefore = services.suites.acquires;
+    Picture served(2, 2);
+    ASSERT_EQ(play(document, &served, nullptr), mxUserCancelled) << report.message;
+    EXPECT_EQ(report.resultCode, 0);
+    EXPECT_EQ(services.suites.acquires - acquiresBefore, 2);
+    EXPECT_EQ(services.suites.unmatchedReleases, 0);
+    EXPECT_EQ(served.request.requested, 0);
+}
+
 TEST_F(PreviewPlugin, RequestsThatAreNotSetOrNotUsableAreLeftAlone)
 {
     Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
