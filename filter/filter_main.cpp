@@ -125,23 +125,6 @@ void dispatch(std::int16_t selector, FilterParameters& parameters, FilterData& d
     }
 }
 
-// A host code that fits the result word goes there. A wider one goes whole into the record, and
-// the word takes its low 16 bits, or -30100 where those are 0 and would read as success.
-void giveHostCode(MxFilterRecord* record, std::int32_t code)
-{
-    if (code == 0) {
-        *call.result = mxBadParameters;
-        return;
-    }
-    if (code >= INT16_MIN && code <= INT16_MAX) {
-        *call.result = static_cast<std::int16_t>(code);
-        return;
-    }
-    record->resultCode = code;
-    const auto low = static_cast<std::int16_t>(static_cast<std::uint32_t>(code) & 0xFFFFu);
-    *call.result = low != 0 ? low : static_cast<std::int16_t>(mxBadParameters);
-}
-
 // Locks a persistent block, allocating it first when the slot holds none. Null on failure.
 void* lockBlock(const MxHandleProcs* procs, MxHandle& handle, std::int32_t size)
 {
@@ -183,7 +166,9 @@ void filterCall(std::int16_t selector)
     try {
         dispatch(selector, *static_cast<FilterParameters*>(parameterBlock), *static_cast<FilterData*>(dataBlock));
     } catch (const HostCode& code) {
-        giveHostCode(record, code.code);
+        *call.result = resultWordOf(code.code);
+        if (codeIsWide(code.code))
+            record->resultCode = code.code;
     } catch (const std::bad_alloc&) {
         *call.result = mxOutOfMemory;
     } catch (...) {
