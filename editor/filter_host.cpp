@@ -4,6 +4,7 @@
 #include "editor/filter_host.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -363,6 +364,8 @@ void refreshRecord(FilterSession& session)
     const Document& document = session.source;
     MxFilterRecord& record = session.record;
     setHeader(record, MX_FILTER_RECORD_VERSION);
+    if (!session.options.offerWideResultCode)
+        record.header.size = static_cast<std::uint32_t>(offsetof(MxFilterRecord, resultCode));
     record.parameters = session.plugin.parameters;
     record.imageSize = MxPoint16{narrowSide(document.height), narrowSide(document.width)};
     record.planes = static_cast<std::int16_t>(document.planes());

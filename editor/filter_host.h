@@ -63,6 +63,7 @@ struct FilterRunOptions {
     TileSize outputTile = defaultOutputTile;        // each side 1 to 32767
     TileSize inputTile = defaultInputTile;
     bool offerBigDocument = true;
+    bool offerWideResultCode = true;                // false: the record ends before resultCode, as an older host's
     const std::atomic<bool>* cancelRequested = nullptr;   // the abort test answers true once set
     ProgressCallback progress = nullptr;
     void* progressContext = nullptr;

@@ -6,6 +6,7 @@
 // nothing else is global. The filter is hidden: the automation plug-in or a recorded action
 // plays its event with a descriptor.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -140,12 +141,15 @@ void* lockBlock(const MxHandleProcs* procs, MxHandle& handle, std::int32_t size)
 void filterCall(std::int16_t selector)
 {
     MxFilterRecord* record = call.record;
-    if (!recordUsable(record, MX_FILTER_RECORD_VERSION) ||
+    // A host whose record ends before resultCode is served; the wide code then stays in its word.
+    if (!recordUsableUpTo(record, MX_FILTER_RECORD_VERSION, offsetof(MxFilterRecord, resultCode)) ||
         !recordUsable(record->handleProcs, MX_HANDLE_PROCS_VERSION)) {
         *call.result = mxBadParameters;
         return;
     }
-    record->resultCode = 0;
+    const bool takesWideCode = recordCovers(record, offsetof(MxFilterRecord, resultCode) + sizeof record->resultCode);
+    if (takesWideCode)
+        record->resultCode = 0;
     setMessageOwner(record->platformData);
     setBasicSuite(call.suites, record->basicSuite);
     if (recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION))
@@ -167,7 +171,7 @@ void filterCall(std::int16_t selector)
         dispatch(selector, *static_cast<FilterParameters*>(parameterBlock), *static_cast<FilterData*>(dataBlock));
     } catch (const HostCode& code) {
         *call.result = resultWordOf(code.code);
-        if (codeIsWide(code.code))
+        if (codeIsWide(code.code) && takesWideCode)
             record->resultCode = code.code;
     } catch (const std::bad_alloc&) {
         *call.result = mxOutOfMemory;
