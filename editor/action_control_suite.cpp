@@ -8,6 +8,7 @@
 
 #include "editor/action_reference_suite.h"
 #include "editor/automation_host.h"
+#include "editor/procedure_guard.h"
 
 namespace maridex::editor {
 
@@ -37,14 +38,12 @@ std::int32_t MX_CALL procSuspendHistory(MxReference target, MxSuspendedProc proc
     AutomationSession* session = activeAutomationSession();
     if (session == nullptr || procedure == nullptr || !targetsDocument(*session, target))
         return mxBadParameters;
-    try {
+    return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&] {
         const std::string name =
             stepName != nullptr ? std::string(stepName, strnlen(stepName, historyStepNameLimit)) : std::string();
         SuspendedCall call{procedure, data};
         return runHistoryStep(session->report.history, session->document, name, callSuspended, &call);
-    } catch (const std::bad_alloc&) {
-        return mxOutOfMemory;
-    }
+    });
 }
 
 std::int32_t MX_CALL procGet(MxDescriptor* result, MxReference reference)
@@ -56,7 +55,7 @@ std::int32_t MX_CALL procGet(MxDescriptor* result, MxReference reference)
     if (session == nullptr || !targetsDocument(*session, reference))
         return mxBadParameters;
     const Document& document = session->document;
-    try {
+    return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&]() -> std::int32_t {
         Descriptor descriptor;
         putItem(descriptor, unitFloatItem(MX_FOURCC('R', 's', 'l', 't'), MX_FOURCC('#', 'R', 's', 'l'),
                                           document.resolution));
@@ -68,10 +67,8 @@ std::int32_t MX_CALL procGet(MxDescriptor* result, MxReference reference)
         if (token == nullptr)
             return mxOutOfMemory;
         *result = token;
-    } catch (const std::bad_alloc&) {
-        return mxOutOfMemory;
-    }
-    return mxNoError;
+        return mxNoError;
+    });
 }
 
 std::int32_t MX_CALL procStringIdToTypeId(const char* text, MxFourCC* typeId)
@@ -111,7 +108,7 @@ std::int32_t MX_CALL procPlay(MxDescriptor* result, MxFourCC event, MxDescriptor
     if (session == nullptr || dialogOptions < mxPlayDialogDontDisplay || dialogOptions > mxPlayDialogSilent)
         return mxBadParameters;
     HostServices& services = session->services;
-    try {
+    return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&]() -> std::int32_t {
         Descriptor played;
         const bool hasDescriptor = descriptor != nullptr;
         if (hasDescriptor) {
@@ -131,9 +128,7 @@ std::int32_t MX_CALL procPlay(MxDescriptor* result, MxFourCC event, MxDescriptor
             *result = token;
         }
         return code;
-    } catch (const std::bad_alloc&) {
-        return mxOutOfMemory;
-    }
+    });
 }
 
 constexpr MxActionControlSuite2 suite = {procSuspendHistory, procGet, procStringIdToTypeId, procPlay};

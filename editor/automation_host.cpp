@@ -134,6 +134,8 @@ std::int32_t playEvent(AutomationSession& session, MxFourCC event, const Descrip
         } catch (const std::bad_alloc&) {
             code = mxOutOfMemory;
         }
+        if (code != mxNoError && filterReport.resultCode != 0)
+            code = filterReport.resultCode;
         if (code != mxNoError && !filterReport.message.empty())
             session.report.message = filterReport.message;
         if (code == mxNoError && filterReport.hasRecordedDescriptor) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editor/host_services.h"
+#include "editor/procedure_guard.h"
 
 namespace maridex::editor {
 
@@ -30,37 +31,49 @@ std::int32_t MX_CALL procAcquireSuite(const char* name, std::int32_t version, co
         return mxBadParameters;
     *suite = nullptr;
     HostServices* services = activeHostServices();
-    std::string text;
-    if (services == nullptr || !boundedName(name, text))
+    if (services == nullptr)
         return MX_CODE_SUITE_UNAVAILABLE;
-    SuiteRegistry& registry = services->suites;
-    for (const SuiteEntry& entry : registry.suites) {
-        if (entry.name == text && entry.version == version) {
-            *suite = entry.table;
-            ++registry.acquires;
-            ++registry.held[{text, version}];
-            return mxNoError;
+    return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&]() -> std::int32_t {
+        std::string text;
+        if (!boundedName(name, text))
+            return MX_CODE_SUITE_UNAVAILABLE;
+        SuiteRegistry& registry = services->suites;
+        if (faultDue(services->faults, FaultKind::suiteAcquire)) {
+            ++registry.refusedAcquires;
+            return MX_CODE_SUITE_UNAVAILABLE;
         }
-    }
-    ++registry.refusedAcquires;
-    return MX_CODE_SUITE_UNAVAILABLE;
+        for (const SuiteEntry& entry : registry.suites) {
+            if (entry.name == text && entry.version == version) {
+                ++registry.held[{text, version}];
+                ++registry.acquires;
+                *suite = entry.table;
+                return mxNoError;
+            }
+        }
+        ++registry.refusedAcquires;
+        return MX_CODE_SUITE_UNAVAILABLE;
+    });
 }
 
 std::int32_t MX_CALL procReleaseSuite(const char* name, std::int32_t version)
 {
     HostServices* services = activeHostServices();
-    std::string text;
-    if (services == nullptr || !boundedName(name, text))
+    if (services == nullptr)
         return MX_CODE_SUITE_UNAVAILABLE;
-    SuiteRegistry& registry = services->suites;
-    const auto found = registry.held.find({text, version});
-    if (found == registry.held.end() || found->second == 0) {
-        ++registry.unmatchedReleases;
-        return MX_CODE_SUITE_UNAVAILABLE;
-    }
-    --found->second;
-    ++registry.releases;
-    return mxNoError;
+    return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&]() -> std::int32_t {
+        std::string text;
+        if (!boundedName(name, text))
+            return MX_CODE_SUITE_UNAVAILABLE;
+        SuiteRegistry& registry = services->suites;
+        const auto found = registry.held.find({text, version});
+        if (found == registry.held.end() || found->second == 0) {
+            ++registry.unmatchedReleases;
+            return MX_CODE_SUITE_UNAVAILABLE;
+        }
+        --found->second;
+        ++registry.releases;
+        return mxNoError;
+    });
 }
 
 std::uint8_t MX_CALL procIsEqual(const char* first, const char* second)

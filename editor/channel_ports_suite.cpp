@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/host_services.h"
+#include "editor/procedure_guard.h"
 
 namespace maridex::editor {
 
@@ -139,7 +140,9 @@ std::int32_t MX_CALL procReadScaledPixels(MxChannelPort port, const MxRect32* ar
         return MX_CODE_BAD_CHANNEL_PORT;
     if (faultDue(services->faults, FaultKind::channelRead))
         return injectedChannelReadCode;
-    return readScaledChannel(*services->targetDocument, channel, area, destination, scaling);
+    return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&] {
+        return readScaledChannel(*services->targetDocument, channel, area, destination, scaling);
+    });
 }
 
 const MxChannelPortsSuite3 suiteTable{procCanRead, procReadScaledPixels};

@@ -14,6 +14,7 @@
 
 #include "editor/document.h"
 #include "editor/host_services.h"
+#include "editor/procedure_guard.h"
 
 namespace maridex::editor {
 
@@ -197,12 +198,14 @@ std::int32_t MX_CALL procConvert8ToMonitorRGB(std::int16_t space, const std::uin
     if (services != nullptr) {
         ColorConversionLog& log = services->colorConversions;
         ++log.calls;
+        // The log is for inspection; a count it cannot keep does not stop the conversion.
         if (log.counts.size() < ColorConversionLog::limit)
-            log.counts.push_back(count);
+            guardedCall([&] { log.counts.push_back(count); });
         if (services->targetDocument != nullptr)
             profile = &services->targetDocument->icc;
     }
-    return convertToMonitorRGB(space, source, destination, count, *profile);
+    return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters,
+                                     [&] { return convertToMonitorRGB(space, source, destination, count, *profile); });
 }
 
 const MxColorSpaceSuite1 suiteTable{procConvert8ToMonitorRGB};

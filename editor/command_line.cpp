@@ -965,6 +965,7 @@ Testing:
                                          abort:N         the abort test answers true from its
                                                          N-th call on
                                          channel-read:N  the N-th channel read answers -36
+                                         suite:N         the N-th suite acquire is refused
   --exif-as-jpeg                       info: hand the EXIF data to the filter inside a JPEG
                                        stream instead of as the file holds it
 

@@ -14,6 +14,7 @@
 
 #include "editor/handles.h"
 #include "editor/host_services.h"
+#include "editor/procedure_guard.h"
 
 namespace maridex::editor {
 
@@ -96,13 +97,15 @@ MxReadToken MX_CALL procOpenRead(MxHandle descriptor, const MxFourCC*)
     HostServices* services = activeHostServices();
     if (services == nullptr)
         return nullptr;
-    auto token = std::unique_ptr<MxReadTokenRecord>(new (std::nothrow) MxReadTokenRecord{});
-    if (token == nullptr || !readDescriptorHandle(services->handles, descriptor, token->descriptor))
-        return nullptr;
-    MxReadToken result = token.get();
-    services->descriptorTokens.reading.emplace(result, std::move(token));
-    ++services->descriptorTokens.readsOpened;
-    return result;
+    return guardedCall<MxReadToken>(nullptr, nullptr, [&]() -> MxReadToken {
+        auto token = std::make_unique<MxReadTokenRecord>();
+        if (!readDescriptorHandle(services->handles, descriptor, token->descriptor))
+            return nullptr;
+        MxReadToken result = token.get();
+        services->descriptorTokens.reading.emplace(result, std::move(token));
+        ++services->descriptorTokens.readsOpened;
+        return result;
+    });
 }
 
 std::int16_t MX_CALL procCloseRead(MxReadToken token)
@@ -206,13 +209,13 @@ MxWriteToken MX_CALL procOpenWrite()
     HostServices* services = activeHostServices();
     if (services == nullptr)
         return nullptr;
-    auto token = std::unique_ptr<MxWriteTokenRecord>(new (std::nothrow) MxWriteTokenRecord{});
-    if (token == nullptr)
-        return nullptr;
-    MxWriteToken result = token.get();
-    services->descriptorTokens.writing.emplace(result, std::move(token));
-    ++services->descriptorTokens.writesOpened;
-    return result;
+    return guardedCall<MxWriteToken>(nullptr, nullptr, [&] {
+        auto token = std::make_unique<MxWriteTokenRecord>();
+        MxWriteToken result = token.get();
+        services->descriptorTokens.writing.emplace(result, std::move(token));
+        ++services->descriptorTokens.writesOpened;
+        return result;
+    });
 }
 
 std::int16_t MX_CALL procCloseWrite(MxWriteToken token, MxHandle* descriptor)
@@ -232,38 +235,44 @@ std::int16_t MX_CALL procCloseWrite(MxWriteToken token, MxHandle* descriptor)
     return code;
 }
 
-std::int16_t putWritten(MxWriteToken token, DescriptorItem item)
+// Puts the item that `makeItem` gives into the token's descriptor; the item is made only for a
+// known token, and a failed allocation answers mxOutOfMemory.
+template <class MakeItem>
+std::int16_t putWritten(MxWriteToken token, MakeItem makeItem)
 {
     HostServices* services = activeHostServices();
     MxWriteTokenRecord* record = services ? findWriteToken(services->descriptorTokens, token) : nullptr;
     if (record == nullptr)
         return mxBadParameters;
-    putItem(record->descriptor, std::move(item));
-    return mxNoError;
+    return guardedCall<std::int16_t>(mxOutOfMemory, mxBadParameters, [&] {
+        putItem(record->descriptor, makeItem());
+        return std::int16_t{mxNoError};
+    });
 }
 
 std::int16_t MX_CALL procPutInteger(MxWriteToken token, MxFourCC key, std::int32_t value)
 {
-    return putWritten(token, integerItem(key, value));
+    return putWritten(token, [&] { return integerItem(key, value); });
 }
 
 std::int16_t MX_CALL procPutFloat(MxWriteToken token, MxFourCC key, const double* value)
 {
     if (value == nullptr)
         return mxBadParameters;
-    return putWritten(token, floatItem(key, *value));
+    return putWritten(token, [&] { return floatItem(key, *value); });
 }
 
 std::int16_t MX_CALL procPutEnumerated(MxWriteToken token, MxFourCC key, MxFourCC type, MxFourCC value)
 {
-    return putWritten(token, enumeratedItem(key, type, value));
+    return putWritten(token, [&] { return enumeratedItem(key, type, value); });
 }
 
 std::int16_t MX_CALL procPutString(MxWriteToken token, MxFourCC key, const MxShortString value)
 {
     if (value == nullptr)
         return mxBadParameters;
-    return putWritten(token, textItem(key, std::string(reinterpret_cast<const char*>(value + 1), value[0])));
+    return putWritten(token,
+                      [&] { return textItem(key, std::string(reinterpret_cast<const char*>(value + 1), value[0])); });
 }
 
 }  // namespace
@@ -381,7 +390,11 @@ bool decodeDescriptor(std::span<const std::uint8_t> bytes, Descriptor& descripto
 
 MxHandle newDescriptorHandle(HandleStore& store, const Descriptor& descriptor)
 {
-    return newHandleWithBytes(store, encodeDescriptor(descriptor));
+    try {
+        return newHandleWithBytes(store, encodeDescriptor(descriptor));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool readDescriptorHandle(HandleStore& store, MxHandle handle, Descriptor& descriptor)

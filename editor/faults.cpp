@@ -19,6 +19,7 @@ constexpr FaultName faultNames[] = {
     {"advance", FaultKind::advanceState},
     {"abort", FaultKind::abort},
     {"channel-read", FaultKind::channelRead},
+    {"suite", FaultKind::suiteAcquire},
 };
 
 std::int64_t& counterOf(FaultPlan& plan, FaultKind kind)
@@ -28,6 +29,7 @@ std::int64_t& counterOf(FaultPlan& plan, FaultKind kind)
     case FaultKind::handleLock: return plan.handleLocks;
     case FaultKind::advanceState: return plan.advanceStates;
     case FaultKind::channelRead: return plan.channelReads;
+    case FaultKind::suiteAcquire: return plan.suiteAcquires;
     default: return plan.abortTests;
     }
 }
@@ -49,7 +51,7 @@ bool parseFault(std::string_view text, Fault& fault, std::string& error)
             found = &entry;
     if (found == nullptr) {
         error = "unknown fault kind '" + std::string(name) +
-                "' (handle-alloc, handle-lock, advance, abort or channel-read)";
+                "' (handle-alloc, handle-lock, advance, abort, channel-read or suite)";
         return false;
     }
     std::int64_t occurrence = 0;
@@ -81,6 +83,7 @@ void resetFaultCounts(FaultPlan& plan)
     plan.advanceStates = 0;
     plan.abortTests = 0;
     plan.channelReads = 0;
+    plan.suiteAcquires = 0;
 }
 
 }  // namespace maridex::editor

@@ -1,5 +1,6 @@
 // Faults on request, for tests: the N-th handle allocation or lock fails, the N-th advance state
-// or channel read answers an error, or the abort test answers true from its N-th call on. A plan holds any number
+// or channel read answers an error, the N-th suite acquire is refused, or the abort test answers
+// true from its N-th call on. A plan holds any number
 // of them and counts the calls it has seen.
 #pragma once
 
@@ -10,7 +11,7 @@
 
 namespace maridex::editor {
 
-enum class FaultKind { handleAllocation, handleLock, advanceState, abort, channelRead };
+enum class FaultKind { handleAllocation, handleLock, advanceState, abort, channelRead, suiteAcquire };
 
 struct Fault {
     FaultKind kind;
@@ -27,10 +28,11 @@ struct FaultPlan {
     std::int64_t advanceStates = 0;
     std::int64_t abortTests = 0;
     std::int64_t channelReads = 0;
+    std::int64_t suiteAcquires = 0;
 };
 
-// Parses "handle-alloc:N", "handle-lock:N", "advance:N", "abort:N" or "channel-read:N" with N
-// from 1.
+// Parses "handle-alloc:N", "handle-lock:N", "advance:N", "abort:N", "channel-read:N" or
+// "suite:N" with N from 1.
 bool parseFault(std::string_view text, Fault& fault, std::string& error);
 
 // Counts one call of `kind` and says whether it is to fail. Abort faults hold from their call on;

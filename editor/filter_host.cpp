@@ -4,6 +4,7 @@
 #include "editor/filter_host.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -11,6 +12,8 @@
 #include "editor/channel_ports_suite.h"
 #include "editor/document_channels.h"
 #include "editor/enable_expression.h"
+#include "editor/plugin_resources.h"
+#include "editor/procedure_guard.h"
 
 namespace maridex::editor {
 
@@ -281,9 +284,9 @@ void MX_CALL procUpdateProgress(MxFilterRecord* record, std::int32_t done, std::
     if (session == nullptr || record != &session->record)
         return;
     if (session->report.progress.size() < progressReportLimit)
-        session->report.progress.push_back(ProgressReport{done, total});
+        guardedCall([&] { session->report.progress.push_back(ProgressReport{done, total}); });
     if (session->options.progress != nullptr)
-        session->options.progress(session->options.progressContext, done, total);
+        guardedCall([&] { session->options.progress(session->options.progressContext, done, total); });
 }
 
 std::uint8_t MX_CALL procAbort(MxFilterRecord* record)
@@ -361,6 +364,8 @@ void refreshRecord(FilterSession& session)
     const Document& document = session.source;
     MxFilterRecord& record = session.record;
     setHeader(record, MX_FILTER_RECORD_VERSION);
+    if (!session.options.offerWideResultCode)
+        record.header.size = static_cast<std::uint32_t>(offsetof(MxFilterRecord, resultCode));
     record.parameters = session.plugin.parameters;
     record.imageSize = MxPoint16{narrowSide(document.height), narrowSide(document.width)};
     record.planes = static_cast<std::int16_t>(document.planes());
@@ -401,11 +406,14 @@ std::int16_t callEntry(FilterSession& session, std::int16_t selector)
     refreshRecord(session);
     session.report.selectors.push_back(selector);
     std::int16_t result = 0;
+    session.record.resultCode = 0;
     {
         ActiveHostServices services(session.services);
         ActiveSession active(session);
         session.plugin.filterEntry(selector, &session.record, &session.plugin.data, &result);
     }
+    if (result != mxNoError && session.record.resultCode != 0)
+        session.report.resultCode = session.record.resultCode;
     session.plugin.parameters = session.record.parameters;
     if (usingBigDocument(session))
         session.report.usedBigDocument = true;
@@ -432,13 +440,21 @@ std::string selectorName(std::int16_t selector)
     }
 }
 
+// A result for messages: the word, or the plug-in's whole code with its four characters.
+std::string codeText(std::int16_t result, std::int32_t wholeCode)
+{
+    if (wholeCode == 0)
+        return std::to_string(result);
+    return std::to_string(wholeCode) + " ('" + fourCCText(static_cast<MxFourCC>(wholeCode)) + "')";
+}
+
 // The selectors from parameters to finish; the first non-zero result ends the sequence.
 std::int16_t runSelectors(FilterSession& session)
 {
     const auto failed = [&](std::int16_t selector, std::int16_t result) {
         if (result != mxNoError && session.report.message.empty())
             session.report.message = "the plug-in's " + selectorName(selector) + " selector answered " +
-                                     std::to_string(result);
+                                     codeText(result, session.report.resultCode);
         return result;
     };
     std::int16_t result = mxNoError;

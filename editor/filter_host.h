@@ -63,6 +63,7 @@ struct FilterRunOptions {
     TileSize outputTile = defaultOutputTile;        // each side 1 to 32767
     TileSize inputTile = defaultInputTile;
     bool offerBigDocument = true;
+    bool offerWideResultCode = true;                // false: the record ends before resultCode, as an older host's
     const std::atomic<bool>* cancelRequested = nullptr;   // the abort test answers true once set
     ProgressCallback progress = nullptr;
     void* progressContext = nullptr;
@@ -72,6 +73,7 @@ struct FilterRunOptions {
 
 struct FilterRunReport {
     std::int16_t result = 0;
+    std::int32_t resultCode = 0;          // the plug-in's whole code, when its result word could not hold it
     std::string message;                  // the editor's own account of a refusal or failure
     std::vector<std::int16_t> selectors;  // in the order they were called
     std::vector<ProgressReport> progress;

@@ -5,6 +5,7 @@
 #include "editor/document.h"
 #include "editor/host_services.h"
 #include "editor/image_formats.h"
+#include "editor/procedure_guard.h"
 
 namespace maridex::editor {
 
@@ -32,15 +33,17 @@ std::int32_t MX_CALL procGetProperty(MxFourCC signature, MxFourCC key, std::int3
         *complexProperty = nullptr;
         if (document.exif.empty())
             return mxNoError;
-        std::vector<std::uint8_t> stream;
-        if (services->exifAsJpegStream) {
-            stream = exifAsJpegStream(document.exif);
-            if (stream.empty())
-                return mxBadParameters;
-        }
-        const std::vector<std::uint8_t>& bytes = services->exifAsJpegStream ? stream : document.exif;
-        *complexProperty = newHandleWithBytes(services->handles, bytes);
-        return *complexProperty != nullptr ? mxNoError : mxOutOfMemory;
+        return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&]() -> std::int32_t {
+            std::vector<std::uint8_t> stream;
+            if (services->exifAsJpegStream) {
+                stream = exifAsJpegStream(document.exif);
+                if (stream.empty())
+                    return mxBadParameters;
+            }
+            const std::vector<std::uint8_t>& bytes = services->exifAsJpegStream ? stream : document.exif;
+            *complexProperty = newHandleWithBytes(services->handles, bytes);
+            return *complexProperty != nullptr ? mxNoError : mxOutOfMemory;
+        });
     }
     default:
         return propertyUnknown;

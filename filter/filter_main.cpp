@@ -1,10 +1,12 @@
 // The filter's entry point: sets up the parameter block and the data record in the editor's
-// handles, dispatches the selectors, and turns every failure into the 16-bit result word.
+// handles, dispatches the selectors, and turns every failure into the 16-bit result word (and a
+// 32-bit host code, whole, into the record's result code).
 //
 // Per call the entry keeps the record, the data slot, the result pointer and the basic suite;
 // nothing else is global. The filter is hidden: the automation plug-in or a recorded action
 // plays its event with a descriptor.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -139,11 +141,15 @@ void* lockBlock(const MxHandleProcs* procs, MxHandle& handle, std::int32_t size)
 void filterCall(std::int16_t selector)
 {
     MxFilterRecord* record = call.record;
-    if (!recordUsable(record, MX_FILTER_RECORD_VERSION) ||
+    // A host whose record ends before resultCode is served; the wide code then stays in its word.
+    if (!recordUsableUpTo(record, MX_FILTER_RECORD_VERSION, offsetof(MxFilterRecord, resultCode)) ||
         !recordUsable(record->handleProcs, MX_HANDLE_PROCS_VERSION)) {
         *call.result = mxBadParameters;
         return;
     }
+    const bool takesWideCode = recordCovers(record, offsetof(MxFilterRecord, resultCode) + sizeof record->resultCode);
+    if (takesWideCode)
+        record->resultCode = 0;
     setMessageOwner(record->platformData);
     setBasicSuite(call.suites, record->basicSuite);
     if (recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION))
@@ -163,14 +169,17 @@ void filterCall(std::int16_t selector)
 
     try {
         dispatch(selector, *static_cast<FilterParameters*>(parameterBlock), *static_cast<FilterData*>(dataBlock));
-        releaseSuites(call.suites);
     } catch (const HostCode& code) {
-        *call.result = static_cast<std::int16_t>(code.code & 0xFFFF);
+        *call.result = resultWordOf(code.code);
+        if (codeIsWide(code.code) && takesWideCode)
+            record->resultCode = code.code;
     } catch (const std::bad_alloc&) {
         *call.result = mxOutOfMemory;
     } catch (...) {
         *call.result = mxBadParameters;
     }
+    // Whatever happened, nothing acquired in this call stays held or cached for the next.
+    releaseSuites(call.suites);
 
     procs->unlock(dataHandle);
     procs->unlock(record->parameters);

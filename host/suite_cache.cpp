@@ -35,6 +35,19 @@ const void* acquireSuite(SuiteCache& cache, const char* name, std::int32_t versi
     return suite;
 }
 
+std::int16_t resultWordOf(std::int32_t code)
+{
+    const auto word = static_cast<std::int16_t>(static_cast<std::uint32_t>(code) & 0xFFFFu);
+    if (code == 0 || word == 0)
+        return mxBadParameters;
+    return word;
+}
+
+bool codeIsWide(std::int32_t code)
+{
+    return code < INT16_MIN || code > INT16_MAX;
+}
+
 void releaseSuites(SuiteCache& cache)
 {
     for (int i = cache.count - 1; i >= 0; --i) {

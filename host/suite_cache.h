@@ -41,4 +41,12 @@ const Suite* acquire(SuiteCache& cache, const char* name, std::int32_t version)
 // Releases every suite acquired since the last release.
 void releaseSuites(SuiteCache& cache);
 
+// The filter's 16-bit result word for a caught host code: the code where it fits, otherwise its
+// low 16 bits, and mxBadParameters where those (or the code) are 0, so that a failure never reads
+// as success.
+std::int16_t resultWordOf(std::int32_t code);
+
+// Whether the result word cannot hold the code, which then travels whole beside it.
+bool codeIsWide(std::int32_t code);
+
 }  // namespace maridex

@@ -94,6 +94,11 @@ typedef struct MxFilterRecord {
     int32_t inRowBytes;
     void* outData;
     int32_t outRowBytes;
+
+    /* Set by the plug-in beside a non-zero result word: its code whole, for the 32-bit codes
+     * (a suite's refusal, for example) that the word cannot hold; 0 when the word says it all.
+     * The editor clears it before each call. */
+    int32_t resultCode;
 } MxFilterRecord;
 
 /* The filter's entry point. `record` is an MxFilterRecord, or an MxAboutRecord for the about

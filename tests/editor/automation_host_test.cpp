@@ -13,6 +13,7 @@
 #include "editor/action_control_suite.h"
 #include "editor/automation_host.h"
 #include "editor/canvas_size.h"
+#include "editor/filter_host.h"
 #include "editor/ui_hooks_suite.h"
 
 namespace maridex::editor {
@@ -276,6 +277,29 @@ TEST_F(AutomationHostTest, BadPlaysAreRefused)
     });
     EXPECT_EQ(document.pixels, before.pixels);
     EXPECT_EQ(document.width, before.width);
+}
+
+// A filter whose start fails with a code its 16-bit word cannot hold.
+void MX_CALL wideCodeFilter(std::int16_t selector, void* pointer, std::intptr_t*, std::int16_t* result)
+{
+    if (selector != mxFilterSelectorStart)
+        return;
+    static_cast<MxFilterRecord*>(pointer)->resultCode = MX_CODE_SUITE_UNAVAILABLE;
+    *result = static_cast<std::int16_t>(MX_CODE_SUITE_UNAVAILABLE & 0xFFFF);
+}
+
+TEST_F(AutomationHostTest, APlayedFilterAnswersItsWholeCode)
+{
+    constexpr MxFourCC filterEvent = MX_FOURCC('W', 'i', 'd', 'e');
+    plugins.plugins.push_back(std::make_unique<LoadedPlugin>(makeFilterPlugin(wideCodeFilter, "Wide", filterEvent)));
+    const Document before = document;
+    EXPECT_EQ(run([](const Suites& suites) {
+                  MxDescriptor result = nullptr;
+                  return suites.control->play(&result, filterEvent, nullptr, mxPlayDialogDontDisplay);
+              }),
+              MX_CODE_SUITE_UNAVAILABLE);
+    EXPECT_NE(report.message.find("559107654 ('!SNF')"), std::string::npos) << report.message;
+    EXPECT_EQ(document.pixels, before.pixels);
 }
 
 TEST_F(AutomationHostTest, PluginNameThroughItsOwnReferenceOnly)

@@ -104,6 +104,7 @@ TEST(Faults, ParsingAndAbortHoldingFromItsCallOn)
         {"handle-lock:12", true, FaultKind::handleLock, 12},
         {"advance:3", true, FaultKind::advanceState, 3},
         {"abort:2", true, FaultKind::abort, 2},
+        {"suite:2", true, FaultKind::suiteAcquire, 2},
         {"abort:0", false, {}, 0},
         {"abort:-1", false, {}, 0},
         {"abort:", false, {}, 0},

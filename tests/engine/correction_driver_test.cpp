@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "fake_filter_host.h"
 
@@ -180,6 +182,43 @@ TEST(CorrectionDriver, FailuresEndTheRunWithTheirCode)
         run.settings.expandRight = 40;  // more expansion than document
         EXPECT_EQ(run.go(host), mxBadParameters);
     }
+}
+
+#ifdef __linux__
+int liveThreadsOfThisProcess()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+#endif
+
+TEST(CorrectionDriver, ARunThatEndsEarlyJoinsItsWorkers)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "counts the threads in /proc";
+#else
+    // Sanitizer runtimes start a helper thread of their own at the first thread creation.
+    std::thread([] {}).join();
+    const int before = liveThreadsOfThisProcess();
+    struct Case {
+        const char* name;
+        int abortFromCall;
+        int failAdvanceCall;
+        std::int16_t result;
+    };
+    for (const Case& c : {Case{"cancelled after the second tile", 2, 0, mxUserCancelled},
+                          Case{"advance state fails at the third tile", 0, 3, -36}}) {
+        SCOPED_TRACE(c.name);
+        FakeFilterHost host(600, 300, 3, 8, true);
+        host.abortFromCall = c.abortFromCall;
+        host.failAdvanceCall = c.failAdvanceCall;
+        DriverRun run(host, interpolationBilinear, 4);
+        EXPECT_EQ(run.go(host), c.result);
+        EXPECT_EQ(liveThreadsOfThisProcess(), before);
+    }
+#endif
 }
 
 TEST(CorrectionDriver, NonFiniteLensGivesBlackTiles)

@@ -50,7 +50,10 @@ TEST(CanvasFit, RadialLensesOnThreeThousandByTwoThousand)
     for (const Case& c : {Case{0.1, canvasModeFitInner, {-104, -104, -156, -156}},
                           Case{0.1, canvasModeFitOuter, {-39, -39, -117, -117}},
                           Case{-0.1, canvasModeFitInner, {52, 52, 230, 230}},
-                          Case{-0.1, canvasModeFitOuter, {377, 377, 566, 566}}}) {
+                          Case{-0.1, canvasModeFitOuter, {377, 377, 566, 566}},
+                          // The corners lie beyond the fold: the fold circle's arcs bound both fits.
+                          Case{-0.3, canvasModeFitInner, {118, 118, -382, -382}},
+                          Case{-0.3, canvasModeFitOuter, {498, 498, 81, 81}}}) {
         SCOPED_TRACE("k1 " + std::to_string(c.k1) + " mode " + std::to_string(c.mode));
         LensParameters lens = document(3000, 2000);
         lens.k1 = c.k1;

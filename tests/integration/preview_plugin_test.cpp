@@ -105,6 +105,7 @@ protected:
                       const CorrectionOptions& correction = {}, std::int32_t crosshair = 0)
     {
         FilterRunOptions options;
+        options.offerWideResultCode = offerWideResultCode;
         options.hasDescriptor = true;
         options.descriptor = correctionDescriptor(correction);
         putItem(options.descriptor, textItem(keyUncorrected, addressText(uncorrected ? &uncorrected->request : nullptr)));
@@ -120,6 +121,7 @@ protected:
     HostServices services;
     LoadedPlugin plugin{};
     FilterRunReport report;
+    bool offerWideResultCode = true;
     platform::MessageSink previousSink = nullptr;
 };
 
@@ -308,6 +310,39 @@ TEST_F(PreviewPlugin, AChannelThatCannotBeReadFailsWithPixelsAndFlagsUntouched)
     EXPECT_EQ(uncorrected.pixels, std::vector<std::uint8_t>(uncorrected.pixels.size(), untouched));
     EXPECT_EQ(corrected.pixels, std::vector<std::uint8_t>(corrected.pixels.size(), untouched));
     EXPECT_TRUE(services.colorConversions.counts.empty());
+}
+
+TEST_F(PreviewPlugin, ARefusedSuiteIsReportedWholeAndNothingStaysHeldForTheNextCall)
+{
+    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    // The channel ports suite is had, the colour space suite after it refused.
+    services.faults.faults = {{FaultKind::suiteAcquire, 2}};
+    Picture refused(2, 2);
+    EXPECT_NE(play(document, &refused, nullptr), mxNoError);
+    EXPECT_EQ(report.resultCode, MX_CODE_SUITE_UNAVAILABLE);
+    EXPECT_NE(report.message.find("'!SNF'"), std::string::npos) << report.message;
+    EXPECT_EQ(services.suites.refusedAcquires, 1);
+
+    // The next request acquires both suites afresh and releases both.
+    const std::int64_t acquiresBefore = services.suites.acquires;
+    Picture served(2, 2);
+    ASSERT_EQ(play(document, &served, nullptr), mxUserCancelled) << report.message;
+    EXPECT_EQ(report.resultCode, 0);
+    EXPECT_EQ(services.suites.acquires - acquiresBefore, 2);
+    EXPECT_EQ(services.suites.unmatchedReleases, 0);
+    EXPECT_EQ(served.request.requested, 0);
+}
+
+TEST_F(PreviewPlugin, AHostWhoseRecordEndsBeforeTheWholeCodeIsServedAndGetsTheWord)
+{
+    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    offerWideResultCode = false;
+    services.faults.faults = {{FaultKind::suiteAcquire, 2}};
+    Picture refused(2, 2);
+    const std::int16_t result = play(document, &refused, nullptr);
+    EXPECT_EQ(result, static_cast<std::int16_t>(MX_CODE_SUITE_UNAVAILABLE & 0xFFFF));
+    EXPECT_EQ(report.resultCode, 0);
+    EXPECT_EQ(services.suites.refusedAcquires, 1);
 }
 
 TEST_F(PreviewPlugin, RequestsThatAreNotSetOrNotUsableAreLeftAlone)

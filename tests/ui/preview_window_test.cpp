@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "geometry/canvas_fit.h"
 
 #include "ui_test_support.h"
 
@@ -245,6 +248,35 @@ TEST_F(PreviewTest, InterpolationRadiosDoNotRenewThePicture)
     EXPECT_EQ(after, 2u);
     EXPECT_TRUE(executed);
     EXPECT_EQ(parameters.interpolation, 5);
+}
+
+TEST_F(PreviewTest, ASecondDialogOnAnotherDocumentFitsItsOwnCanvas)
+{
+    const auto shownExpansion = [&] {
+        CanvasExpansion shown{};
+        runDialog([&](DialogUser& dialogUser) {
+            shown = {std::stoi(dialogUser.text(control::expandTop)), std::stoi(dialogUser.text(control::expandBottom)),
+                     std::stoi(dialogUser.text(control::expandLeft)), std::stoi(dialogUser.text(control::expandRight))};
+        });
+        return shown;
+    };
+    parameters.lens.k1 = -0.1;
+    ASSERT_EQ(parameters.expandMode, expandFitInner);
+    shownExpansion();
+
+    // The same lens, mode and size limit on a wider document: only the document differs.
+    host.width = 160;
+    host.height = 60;
+    prepareRun();
+    parameters.lens.k1 = -0.1;
+    CanvasExpansion expected{};
+    computeCanvasExpansion(parameters.lens, canvasModeFitInner, parameters.sizeLimit, expected);
+    ASSERT_NE(expected.left, 0);
+    const CanvasExpansion shown = shownExpansion();
+    EXPECT_EQ(shown.top, expected.top);
+    EXPECT_EQ(shown.bottom, expected.bottom);
+    EXPECT_EQ(shown.left, expected.left);
+    EXPECT_EQ(shown.right, expected.right);
 }
 
 }  // namespace
