@@ -14,6 +14,7 @@
 #include "editor/dialog_driver.h"
 #include "editor/image_files.h"
 #include "editor/plugin_loader.h"
+#include "editor/result_messages.h"
 
 namespace maridex::editor {
 
@@ -122,9 +123,9 @@ struct StepRunner {
         if (result == mxUserCancelled) {
             error = "the correction was cancelled; nothing was written";
         } else if (result != mxNoError) {
-            error = plugin.fileName + " failed with result " + std::to_string(result);
+            error = plugin.fileName + " failed: " + resultSentence(result);
             if (!message.empty())
-                error += ": " + message;
+                error += "; " + message;
         }
         return result;
     }
@@ -282,9 +283,9 @@ int playCorrectionStep(HostServices& services, const PluginSet& plugins, const D
         return exitCancelled;
     }
     if (result != mxNoError) {
-        error = plugin->fileName + " failed with result " + std::to_string(result);
+        error = plugin->fileName + " failed: " + resultSentence(result);
         if (!report.message.empty())
-            error += ": " + report.message;
+            error += "; " + report.message;
         return exitFailure;
     }
     if (recorded != nullptr) {

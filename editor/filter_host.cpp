@@ -11,6 +11,7 @@
 #include "editor/channel_ports_suite.h"
 #include "editor/document_channels.h"
 #include "editor/enable_expression.h"
+#include "editor/result_messages.h"
 
 namespace maridex::editor {
 
@@ -437,8 +438,8 @@ std::int16_t runSelectors(FilterSession& session)
 {
     const auto failed = [&](std::int16_t selector, std::int16_t result) {
         if (result != mxNoError && session.report.message.empty())
-            session.report.message = "the plug-in's " + selectorName(selector) + " selector answered " +
-                                     std::to_string(result);
+            session.report.message = "the plug-in's " + selectorName(selector) + " selector answered that " +
+                                     resultSentence(result);
         return result;
     };
     std::int16_t result = mxNoError;
@@ -465,8 +466,8 @@ std::int16_t runSelectors(FilterSession& session)
             ActiveSession active(session);
             result = procAdvanceState(&session.record);
             if (result != mxNoError) {
-                session.report.message = "the areas the plug-in asked for could not be delivered (" +
-                                         std::to_string(result) + ")";
+                session.report.message = "the areas the plug-in asked for could not be delivered: " +
+                                         resultSentence(result);
                 return result;
             }
         }

@@ -247,7 +247,10 @@ TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
     const Outcome outcome = runEditor(folder, {"correct", folder / "input.png", "-o", folder / "output.png", "--k1",
                                                "-0.1", "--expand", "outer", "--inject-fault", "advance:1"});
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_NE(outcome.err.find("-36"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("OrvikMaridexAutomate.8li failed: reading or writing the document's pixels failed "
+                               "(an input/output error) (result -36); the plug-in's start selector answered that"),
+              std::string::npos)
+        << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "output.png"));
 }
 
