@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "editor/action_files.h"
+#include "editor/action_terminology.h"
 #include "editor/automation_host.h"
 #include "editor/correct_dialog.h"
 #include "editor/dialog_driver.h"
@@ -363,6 +364,10 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
     if (plugin == nullptr) {
         report(environment, "no plug-in for the event '" + fourCCText(step.event) + "' of " + commandLine.action +
                                 " was found in " + pluginFolder(commandLine.pluginFolder));
+        return exitFailure;
+    }
+    if (ActionFileError problem; !checkActionTerminology(step, plugin->resources, problem)) {
+        report(environment, placedActionFileError(commandLine.action, problem));
         return exitFailure;
     }
 

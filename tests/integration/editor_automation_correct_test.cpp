@@ -200,12 +200,28 @@ TEST_F(SavedStep, AFailingFileIsReportedAndTheOthersAreDone)
 
 TEST_F(SavedStep, AMalformedActionFileIsRefusedWithItsLine)
 {
-    std::ofstream(folder / "bad.json") << "{\n  \"event\": \"MdxA\",\n  \"descriptor\": {\"caTo\": 5}\n}\n";
-    const Outcome replayed =
-        runEditor(folder, {"replay", folder / "bad.json", folder / "second.png", "-o", folder / "replayed"});
-    EXPECT_EQ(replayed.code, 1);
-    EXPECT_NE(replayed.err.find(folder / "bad.json" + ":3: "), std::string::npos) << replayed.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "replayed/second.png"));
+    // Malformed, then well-formed but not fitting the plug-in's terminology: a mistyped key and an
+    // unknown enumerated value, which the plug-in would pass over.
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"{\n  \"event\": \"MdxA\",\n  \"descriptor\": {\"caTo\": 5}\n}\n", ":3: "},
+        {"{\"event\": \"MdxA\", \"descriptor\": {\n\"paK1\": {\"type\": \"float\", \"value\": -0.1},\n"
+         "\"paKX\": {\"type\": \"float\", \"value\": -0.1}}}\n",
+         ":3: the event 'MdxA' has no parameter 'paKX'"},
+        {"{\"event\": \"MdxA\", \"descriptor\": {\n\n"
+         "\"expM\": {\"type\": \"enumerated\", \"enumType\": \"expT\", \"value\": \"exut\"}}}\n",
+         ":3: 'exut' is not a value of 'expM' (its values are exno, exin, exou, excu)"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder / "bad.json") << c.text;
+        const Outcome replayed =
+            runEditor(folder, {"replay", folder / "bad.json", folder / "second.png", "-o", folder / "replayed"});
+        EXPECT_EQ(replayed.code, 1);
+        EXPECT_NE(replayed.err.find(folder / "bad.json" + c.reason), std::string::npos) << replayed.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "replayed/second.png"));
+    }
 }
 
 TEST(CorrectCommandLine, RefusesOptionsThatDoNotBelong)
