@@ -270,5 +270,26 @@ TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(folder / "output.png"));
 }
 
+// Coefficients that send every pixel out of the photograph: refused with the filter's message,
+// nothing written, whether the filter runs alone or inside the automation step.
+TEST(CorrectCommand, ACorrectionThatTakesNoPixelFromThePhotographIsRefused)
+{
+    Folder folder;
+    writePicture(folder / "input.png", 300, 200, 1);
+    const std::vector<std::vector<std::string>> commands = {
+        {"filter", folder / "input.png", "-o", folder / "output.png", "--k1", "1e308"},
+        {"correct", folder / "input.png", "-o", folder / "output.png", "--k1", "1e308"},
+        {"correct", folder / "input.png", "-o", folder / "output.png", "--scale", "1e-300", "--expand", "none"},
+    };
+    for (const auto& command : commands) {
+        const Outcome outcome = runEditor(folder, command);
+        EXPECT_EQ(outcome.code, 1) << command[0] << " " << command[5];
+        EXPECT_NE(outcome.err.find("Orvik Maridex Filter: No pixel of the corrected image comes from the photograph"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "output.png"));
+    }
+}
+
 }  // namespace
 }  // namespace maridex::editor
