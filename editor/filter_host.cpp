@@ -438,8 +438,8 @@ std::int16_t runSelectors(FilterSession& session)
 {
     const auto failed = [&](std::int16_t selector, std::int16_t result) {
         if (result != mxNoError && session.report.message.empty())
-            session.report.message = "the plug-in's " + selectorName(selector) + " selector answered that " +
-                                     resultSentence(result);
+            session.report.message = session.plugin.fileName + "'s " + selectorName(selector) +
+                                     " selector answered that " + resultSentence(result);
         return result;
     };
     std::int16_t result = mxNoError;

@@ -264,7 +264,7 @@ TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
                                                "-0.1", "--expand", "outer", "--inject-fault", "advance:1"});
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.err.find("OrvikMaridexAutomate.8li failed: reading or writing the document's pixels failed "
-                               "(an input/output error) (result -36); the plug-in's start selector answered that"),
+                               "(an input/output error) (result -36); OrvikMaridexFilter.8bf's start selector answered that"),
               std::string::npos)
         << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "output.png"));
