@@ -1,6 +1,8 @@
-// Loading a lens profile into the parameter block. The unit data come first and stay even when
-// the zoom lens then refuses the focal length; the coefficients, the profile centre and the
-// effective centre change only when a set was chosen.
+// Loading a lens profile into the parameter block. A profile with a number that is not finite,
+// or in millimetres without its pixel size and pixel counts, is refused before anything changes.
+// Otherwise the unit data come first and stay even when the zoom lens then refuses the focal
+// length; the coefficients, the profile centre and the effective centre change only when a set
+// was chosen.
 
 #include "automation/profile_loading.h"
 
@@ -17,8 +19,24 @@ void loadLensProfile(AutomationParameters& parameters, const char* pathUtf8, dou
         showMessage("Could not open file: %s", pathUtf8 != nullptr ? pathUtf8 : "");
         return;
     }
+    if (profile->nonFiniteLine != 0) {
+        showMessage("%s, line %lld: the value of %s is not a finite number; nothing was loaded", pathUtf8,
+                    static_cast<long long>(profile->nonFiniteLine), profile->nonFiniteKey.c_str());
+        releaseLensProfile(profile);
+        return;
+    }
     if (profile->entries.empty()) {
         showMessage("No focal lengths defined");
+        releaseLensProfile(profile);
+        return;
+    }
+    // Millimetre values read as half-longest-side units would give almost no correction.
+    if (profile->unit == profileUnitMillimetre &&
+        !(profile->xresolution > 0 && profile->yresolution > 0 && profile->pixelsize > 0.0)) {
+        showMessage("Faulty resolution: xres=%d yres=%d psize=%g. A profile in mm needs xresolution, yresolution "
+                    "and pixelsize above 0; nothing was loaded",
+                    static_cast<int>(profile->xresolution), static_cast<int>(profile->yresolution),
+                    profile->pixelsize);
         releaseLensProfile(profile);
         return;
     }

@@ -188,18 +188,19 @@ struct Checker {
             if (!item(descriptor->memberNames[i], descriptor->memberValues[i], parsed))
                 return false;
             out.descriptor.items.push_back(std::move(parsed));
+            out.itemLines.push_back(descriptor->memberValues[i].line);
         }
         return true;
     }
 };
 
-std::string placed(const std::string& path, const ActionFileError& error)
+}  // namespace
+
+std::string placedActionFileError(const std::string& path, const ActionFileError& error)
 {
     return error.line > 0 ? path + ":" + std::to_string(error.line) + ": " + error.reason
                           : path + ": " + error.reason;
 }
-
-}  // namespace
 
 bool isAddressKey(MxFourCC key)
 {
@@ -317,7 +318,7 @@ bool readActionFile(const std::string& path, ActionStep& step, std::string& erro
     }
     ActionFileError problem;
     if (!parseActionFile(text, step, problem)) {
-        error = placed(path, problem);
+        error = placedActionFileError(path, problem);
         return false;
     }
     return true;

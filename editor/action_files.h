@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/descriptors.h"
 #include "platform/atomic_file.h"
@@ -34,6 +35,8 @@ inline constexpr std::size_t actionFileSizeLimit = 1 << 20;
 struct ActionStep {
     MxFourCC event = 0;
     Descriptor descriptor;
+    // The line of each descriptor item in the file it was read from; empty for a recorded step.
+    std::vector<std::int64_t> itemLines;
 };
 
 struct ActionFileError {
@@ -49,6 +52,9 @@ bool parseActionFile(std::string_view text, ActionStep& step, ActionFileError& e
 // The file's text; false with the reason when a code is not four printable characters or a
 // number is not finite. Address keys are left out.
 bool actionFileText(const ActionStep& step, std::string& text, std::string& error);
+
+// "PATH:LINE: reason", or "PATH: reason" when the error has no line.
+std::string placedActionFileError(const std::string& path, const ActionFileError& error);
 
 // Reads a file; `error` is one line: "PATH:LINE: reason", or "PATH: reason".
 bool readActionFile(const std::string& path, ActionStep& step, std::string& error);

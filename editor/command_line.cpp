@@ -32,6 +32,7 @@
 #include "editor/info_command.h"
 #include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
+#include "editor/result_messages.h"
 #include "editor/stop_signals.h"
 #include "platform/platform.h"
 
@@ -346,10 +347,7 @@ int runFilterVerb(const CommandLine& commandLine)
         return exitCancelled;
     }
     if (result != mxNoError) {
-        std::string line = "the filter failed with result " + std::to_string(result);
-        if (!report.message.empty())
-            line += ": " + report.message;
-        printError(line);
+        printError("the filter failed: " + (report.message.empty() ? resultSentence(result) : report.message));
         return exitFailure;
     }
     if (!writePreparedImage(output, document, error)) {
@@ -490,7 +488,7 @@ int runAboutVerb(const CommandLine& commandLine)
     releasePluginState(services, *plugin);
     unloadPlugins(plugins);
     if (result != 0) {
-        printError("the about box of " + fileName + " failed with result " + std::to_string(result));
+        printError("the about box of " + fileName + " failed: " + resultSentence(result));
         return exitFailure;
     }
     return exitSuccess;

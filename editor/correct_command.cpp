@@ -9,12 +9,14 @@
 #include <system_error>
 
 #include "editor/action_files.h"
+#include "editor/action_terminology.h"
 #include "editor/automation_host.h"
 #include "editor/correct_dialog.h"
 #include "editor/dialog_driver.h"
 #include "editor/image_files.h"
 #include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
+#include "editor/result_messages.h"
 #include "editor/stop_signals.h"
 
 namespace maridex::editor {
@@ -128,9 +130,9 @@ struct StepRunner {
         if (result == mxUserCancelled) {
             error = "the correction was cancelled; nothing was written";
         } else if (result != mxNoError) {
-            error = plugin.fileName + " failed with result " + std::to_string(result);
+            error = plugin.fileName + " failed: " + resultSentence(result);
             if (!message.empty())
-                error += ": " + message;
+                error += "; " + message;
         }
         return result;
     }
@@ -307,9 +309,9 @@ int playCorrectionStep(HostServices& services, const PluginSet& plugins, const D
         return exitCancelled;
     }
     if (result != mxNoError) {
-        error = plugin->fileName + " failed with result " + std::to_string(result);
+        error = plugin->fileName + " failed: " + resultSentence(result);
         if (!report.message.empty())
-            error += ": " + report.message;
+            error += "; " + report.message;
         return exitFailure;
     }
     if (recorded != nullptr) {
@@ -402,6 +404,10 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
     if (plugin == nullptr) {
         report(environment, "no plug-in for the event '" + fourCCText(step.event) + "' of " + commandLine.action +
                                 " was found in " + pluginFolder(commandLine.pluginFolder));
+        return exitFailure;
+    }
+    if (ActionFileError problem; !checkActionTerminology(step, plugin->resources, problem)) {
+        report(environment, placedActionFileError(commandLine.action, problem));
         return exitFailure;
     }
 

@@ -14,6 +14,7 @@
 #include "editor/enable_expression.h"
 #include "editor/plugin_resources.h"
 #include "editor/procedure_guard.h"
+#include "editor/result_messages.h"
 
 namespace maridex::editor {
 
@@ -440,21 +441,14 @@ std::string selectorName(std::int16_t selector)
     }
 }
 
-// A result for messages: the word, or the plug-in's whole code with its four characters.
-std::string codeText(std::int16_t result, std::int32_t wholeCode)
-{
-    if (wholeCode == 0)
-        return std::to_string(result);
-    return std::to_string(wholeCode) + " ('" + fourCCText(static_cast<MxFourCC>(wholeCode)) + "')";
-}
-
 // The selectors from parameters to finish; the first non-zero result ends the sequence.
 std::int16_t runSelectors(FilterSession& session)
 {
     const auto failed = [&](std::int16_t selector, std::int16_t result) {
         if (result != mxNoError && session.report.message.empty())
-            session.report.message = "the plug-in's " + selectorName(selector) + " selector answered " +
-                                     codeText(result, session.report.resultCode);
+            session.report.message =
+                session.plugin.fileName + "'s " + selectorName(selector) + " selector answered that " +
+                resultSentence(session.report.resultCode != 0 ? session.report.resultCode : result);
         return result;
     };
     std::int16_t result = mxNoError;
@@ -481,8 +475,8 @@ std::int16_t runSelectors(FilterSession& session)
             ActiveSession active(session);
             result = procAdvanceState(&session.record);
             if (result != mxNoError) {
-                session.report.message = "the areas the plug-in asked for could not be delivered (" +
-                                         std::to_string(result) + ")";
+                session.report.message = "the areas the plug-in asked for could not be delivered: " +
+                                         resultSentence(result);
                 return result;
             }
         }

@@ -11,6 +11,7 @@
 #include "editor/command_line.h"
 #include "editor/filter_host.h"
 #include "editor/image_files.h"
+#include "editor/result_messages.h"
 
 namespace maridex::editor {
 
@@ -173,7 +174,7 @@ bool readCameraInfo(HostServices& services, LoadedPlugin& filter, Document& docu
         else if (!report.message.empty())
             error += ": " + report.message;
         else
-            error += " (result " + std::to_string(result) + ")";
+            error += ": " + resultSentence(result);
         return false;
     }
     camera.make = writtenText(facts.make);

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <set>
+#include <string>
 
 namespace maridex::editor {
 
@@ -258,6 +260,8 @@ struct Reader {
     {
         out.kind = JsonValue::Kind::object;
         ++position;
+        // A tree, not a scan of the earlier names, so that many members read in n log n time.
+        std::set<std::string> names;
         skipSpace();
         if (!atEnd() && peek() == '}') {
             ++position;
@@ -270,9 +274,8 @@ struct Reader {
             std::string name;
             if (!string(name))
                 return false;
-            for (const std::string& earlier : out.memberNames)
-                if (earlier == name)
-                    return fail("the member \"" + name + "\" appears twice");
+            if (!names.insert(name).second)
+                return fail("the member \"" + name + "\" appears twice");
             skipSpace();
             if (atEnd() || peek() != ':')
                 return fail("':' expected after the member name \"" + name + "\"");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/source_coverage.h"
 #include "host/records.h"
 
 namespace maridex {
@@ -254,6 +255,13 @@ void runCorrection(CorrectionRun& run)
     }
     run.lens->width = static_cast<std::int32_t>(width);
     run.lens->height = static_cast<std::int32_t>(height);
+    // Parameters that take nothing from the source would write an image of zeros.
+    if (!correctionReachesSource(*run.lens, -std::int64_t{run.expandLeft}, -std::int64_t{run.expandTop}, outputWidth,
+                                 outputHeight)) {
+        run.reachesNoSource = true;
+        *run.result = mxBadParameters;
+        return;
+    }
 
     const std::int64_t tileRows = (outputHeight + tileHeight - 1) / tileHeight;
     const std::int64_t tileColumns = (outputWidth + tileWidth - 1) / tileWidth;

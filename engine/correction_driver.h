@@ -28,6 +28,7 @@ struct CorrectionRun {
     LensParameters* lens;               // width and height are set by the run
     const ResamplerEntry** resampler;   // receives the kernel chosen for the run
     std::int32_t processorCount;        // workers to start; below 2 runs on the calling thread
+    bool reachesNoSource;               // set when no output pixel maps into the source: nothing ran
 };
 
 // Rectangles as the driver uses them, bottom and right exclusive; all -1 marks an empty one.
@@ -40,7 +41,9 @@ struct TileRect {
 
 inline constexpr TileRect emptySourceRect{-1, -1, -1, -1};
 
-// The whole run; leaves 0, the editor's code, -30100 or -128 (cancelled) in *run.result.
+// The whole run; leaves 0, the editor's code, -30100 or -128 (cancelled) in *run.result. Before
+// any tile, parameters under which no output pixel maps into the source leave -30100 with
+// reachesNoSource set.
 void runCorrection(CorrectionRun& run);
 
 // One tile; leaves the editor's code in *run.result on failure.

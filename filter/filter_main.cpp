@@ -87,6 +87,13 @@ void startSelector(FilterParameters& parameters, FilterData& data)
     run.resampler = &data.resampler;
     run.processorCount = platform::processorCount();
     runCorrection(run);
+    if (run.reachesNoSource) {
+        const LensParameters& lens = parameters.lens;
+        showMessage("No pixel of the corrected image comes from the photograph with these parameters "
+                    "(k1=%g k2=%g k3=%g p1=%g p2=%g xc=%g yc=%g scale=%g fisheye radius=%g); "
+                    "the image would be black, so nothing was changed.",
+                    lens.k1, lens.k2, lens.k3, lens.p1, lens.p2, lens.xc, lens.yc, lens.scale, lens.fisheyeRadius);
+    }
 }
 
 void clearRectangles(MxFilterRecord* record)

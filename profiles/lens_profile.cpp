@@ -5,6 +5,8 @@
 // matched against the keys by prefix, in table order. Coefficient lines fill one entry under
 // construction; each "focallength: " line and the end of the file store it when its focal length
 // is a finite value of 0 or more, and otherwise let its values carry over into the next one.
+// Stored entries are gathered in file order and sorted once at the end, so that a profile with
+// many focal lengths reads in n log n time.
 #include "profiles/lens_profile.h"
 
 #include <algorithm>
@@ -162,15 +164,25 @@ class ProfileBuilder {
 public:
     explicit ProfileBuilder(LensProfile& profile) : profile_(profile), entry_(freshEntry()) {}
 
-    void takePiece(std::string_view piece)
+    // `line` is the file line the piece belongs to; a continuation piece shares its line.
+    void takePiece(std::string_view piece, std::int64_t line)
     {
         std::size_t end = piece.find_first_of(std::string_view("#\r\n\0", 4));
         std::string_view content = piece.substr(0, end);
         std::string_view value;
-        auto key = [&](std::string_view name) {
-            if (content.substr(0, name.size()) != name) return false;
-            value = content.substr(name.size());
+        std::string_view name;
+        auto key = [&](std::string_view prefix) {
+            if (content.substr(0, prefix.size()) != prefix) return false;
+            value = content.substr(prefix.size());
+            name = prefix.substr(0, prefix.size() - 2);
             return true;
+        };
+        auto decimal = [&](double& field) {
+            field = parseDecimal(value);
+            if (!std::isfinite(field) && profile_.nonFiniteLine == 0) {
+                profile_.nonFiniteLine = line;
+                profile_.nonFiniteKey.assign(name);
+            }
         };
         if (key("camera: ")) {
             copyText(profile_.camera, value);
@@ -191,7 +203,7 @@ public:
             profile_.unit = unitFromWord(value);
         } else if (key("pixelsize: "))
         {
-            profile_.pixelsize = parseDecimal(value);
+            decimal(profile_.pixelsize);
         } else if (key("xresolution: "))
         {
             profile_.xresolution = parseInteger(value);
@@ -201,47 +213,67 @@ public:
         } else if (key("focallength: "))
         {
             endEntry();
-            entry_.focallength = parseDecimal(value);
+            decimal(entry_.focallength);
         } else if (key("xc: "))
         {
-            entry_.xc = parseDecimal(value);
+            decimal(entry_.xc);
         } else if (key("yc: "))
         {
-            entry_.yc = parseDecimal(value);
+            decimal(entry_.yc);
         } else if (key("k1: "))
         {
-            entry_.k1 = parseDecimal(value);
+            decimal(entry_.k1);
         } else if (key("k2: "))
         {
-            entry_.k2 = parseDecimal(value);
+            decimal(entry_.k2);
         } else if (key("k3: "))
         {
-            entry_.k3 = parseDecimal(value);
+            decimal(entry_.k3);
         } else if (key("p1: "))
         {
-            entry_.p1 = parseDecimal(value);
+            decimal(entry_.p1);
         } else if (key("p2: "))
         {
-            entry_.p2 = parseDecimal(value);
+            decimal(entry_.p2);
         } else if (key("fish_r: "))
         {
-            entry_.fish_r = parseDecimal(value);
+            decimal(entry_.fish_r);
         }
     }
 
     // An infinite focal length is refused like a negative one: it would turn every value
-    // interpolated towards it into NaN.
+    // interpolated towards it into NaN. An entry that finds no memory is lost.
     void endEntry()
     {
         if (entry_.focallength >= 0.0 && std::isfinite(entry_.focallength)) {
-            insertEntry(profile_, entry_);
+            try {
+                stored_.push_back(entry_);
+            } catch (const std::bad_alloc&) {
+            }
             entry_ = freshEntry();
         }
+    }
+
+    // Sorts the stored entries by focal length; of several at the same focal length the last in
+    // the file stays.
+    void finish()
+    {
+        endEntry();
+        std::stable_sort(stored_.begin(), stored_.end(),
+                         [](const LensProfileEntry& a, const LensProfileEntry& b) { return a.focallength < b.focallength; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < stored_.size(); ++i) {
+            if (i + 1 < stored_.size() && stored_[i + 1].focallength == stored_[i].focallength) continue;
+            stored_[kept++] = stored_[i];
+        }
+        stored_.resize(kept);
+        profile_.entries.swap(stored_);
     }
 
 private:
     LensProfile& profile_;
     LensProfileEntry entry_;
+    std::vector<LensProfileEntry> stored_;
 };
 
 LensProfile* newProfile()
@@ -273,6 +305,7 @@ LensProfile* readProfile(NextByte next)
     ProfileBuilder builder(*profile);
     char piece[profilePieceLimit + 1];
     bool more = c >= 0;
+    std::int64_t line = 2;
     while (more) {
         std::size_t length = 0;
         while (length < profilePieceLimit) {
@@ -285,9 +318,10 @@ LensProfile* readProfile(NextByte next)
             if (c == '\n') break;
         }
         if (length == 0) break;
-        builder.takePiece(std::string_view(piece, length));
+        builder.takePiece(std::string_view(piece, length), line);
+        if (piece[length - 1] == '\n') ++line;
     }
-    builder.endEntry();
+    builder.finish();
     return profile;
 }
 
@@ -379,8 +413,8 @@ void releaseLensProfile(LensProfile* profile) { delete profile; }
 InsertEntryResult insertEntry(LensProfile& profile, const LensProfileEntry& entry)
 {
     auto& entries = profile.entries;
-    auto place = entries.begin();
-    while (place != entries.end() && place->focallength < entry.focallength) ++place;
+    auto place = std::lower_bound(entries.begin(), entries.end(), entry.focallength,
+                                  [](const LensProfileEntry& e, double f) { return e.focallength < f; });
     if (place != entries.end() && place->focallength == entry.focallength) {
         *place = entry;
         return entryReplaced;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace maridex {
@@ -53,6 +54,11 @@ struct LensProfile {
     std::int32_t xresolution; // sensor pixels along x
     std::int32_t yresolution; // sensor pixels along y
     std::vector<LensProfileEntry> entries;  // strictly ascending by focallength
+    // The first line whose number is not finite ("nan", "inf", "1e400"), counted from 1 for the
+    // magic line, and its key without the colon ("k1"); 0 and empty when every number is finite.
+    // Such a profile is read to its end but must not be applied.
+    std::int64_t nonFiniteLine = 0;
+    std::string nonFiniteKey;
 };
 
 // Reads the profile at `pathUtf8`. Returns a new profile, or null when the file cannot be opened

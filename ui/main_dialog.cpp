@@ -117,6 +117,54 @@ double decimalField(Window window, std::int32_t controlId)
     return std::atof(head.c_str());
 }
 
+struct DecimalField {
+    std::int32_t controlId;
+    const char* label;
+};
+
+// The decimal fields by the labels beside them.
+constexpr DecimalField decimalFields[] = {
+    {control::k1, "K1"},         {control::k2, "K2"},          {control::k3, "K3"},
+    {control::p1, "P1"},         {control::p2, "P2"},          {control::centreX, "xp"},
+    {control::centreY, "yp"},    {control::shiftRise, "rise"}, {control::shiftFall, "fall"},
+    {control::shiftLeft, "L"},   {control::shiftRight, "R"},   {control::scale, "Scale"},
+    {control::fisheyeRadius, "Fish eye radius"},
+};
+
+// Whether the text starts, after blanks and a sign, with "inf" or "nan" in any case. Some C
+// libraries' atof reads those as 0, others as infinity or NaN; the field is refused on both.
+bool spellsNonFinite(std::string_view text)
+{
+    std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at == std::string_view::npos)
+        return false;
+    if (text[at] == '+' || text[at] == '-')
+        ++at;
+    const auto lower = [&](std::size_t i) {
+        const char c = at + i < text.size() ? text[at + i] : '\0';
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const char word[3] = {lower(0), lower(1), lower(2)};
+    return std::string_view(word, 3) == "inf" || std::string_view(word, 3) == "nan";
+}
+
+// Shows which field holds a number that is not finite ("nan", "inf", "1e999") and answers false,
+// or answers true when every field that is read holds a finite number or none.
+bool decimalFieldsFinite(Window window)
+{
+    for (const DecimalField& field : decimalFields) {
+        if (field.controlId == control::fisheyeRadius && !platform::isControlChecked(window, control::fisheye))
+            continue;
+        const std::string text = platform::controlText(window, field.controlId);
+        if (spellsNonFinite(text) || !std::isfinite(decimalField(window, field.controlId))) {
+            automation::showMessage("The field %s holds \"%s\", which is not a finite number", field.label,
+                                    std::string(firstCharacters(text, editTextLimit)).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // As atoi, with values beyond the 32-bit range held at its ends instead of undefined.
 std::int32_t integerField(Window window, std::int32_t controlId)
 {
@@ -330,6 +378,8 @@ void MainDialogProcedure::execute(Window window)
 {
     // The canvas is judged as the fields read now, also when the edit timer has not fired yet.
     // The run fits and checks it once more before it applies it.
+    if (!decimalFieldsFinite(window))
+        return;
     readDialogFields(dialog_);
     automation::computeCanvasExpansion(dialog_.state);
     if (!automation::checkCanvasSize(dialog_.state)) {

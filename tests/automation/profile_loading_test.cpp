@@ -257,16 +257,43 @@ TEST_F(ProfileLoading, UnitDataFollowTheProfile)
     EXPECT_EQ(parameters.lens.k1, 0.2);
 }
 
-TEST_F(ProfileLoading, FaultyMillimetreDataFallBackAndTheLoadGoesOn)
+// A millimetre profile without all of its pixel size and pixel counts above 0 would be read as
+// half-longest-side units: it is refused and nothing changes.
+TEST_F(ProfileLoading, MillimetreProfilesWithoutTheirResolutionChangeNothing)
 {
-    const std::string path =
-        write("# MRD\nunit: mm\npixelsize: 0\nxresolution: 600\nyresolution: 400\nfocallength: 35\nk1: 0.1\n");
-    AutomationParameters parameters = loadedBefore();
-    EXPECT_EQ(load(parameters, path, 35.0), "Faulty resolution: xres=600 yres=400 psize=0");
-    EXPECT_EQ(parameters.unitResolutionX, 0);
-    EXPECT_EQ(parameters.unitResolutionY, 0);
-    EXPECT_EQ(parameters.lens.widthInUnits, 2.0);
-    EXPECT_EQ(parameters.lens.k1, 0.1);
+    const struct {
+        const char* header;
+        const char* message;
+    } cases[] = {
+        {"", "Faulty resolution: xres=0 yres=0 psize=0"},
+        {"pixelsize: 0\nxresolution: 600\nyresolution: 400\n", "Faulty resolution: xres=600 yres=400 psize=0"},
+        {"pixelsize: 0.05\nxresolution: 600\nyresolution: -4\n", "Faulty resolution: xres=600 yres=-4 psize=0.05"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write(std::string("# MRD\nunit: mm\n") + c.header + "focallength: 35\nk1: 0.1\n");
+        AutomationParameters parameters = loadedBefore();
+        parameters.unitResolutionX = 300;
+        parameters.unitResolutionY = 200;
+        parameters.unitPixelSize = 0.1;
+        const AutomationParameters before = parameters;
+        const std::string message = load(parameters, path, 35.0);
+        EXPECT_EQ(message.rfind(std::string(c.message) + ". A profile in mm needs", 0), 0u) << message;
+        EXPECT_NE(message.find("nothing was loaded"), std::string::npos) << message;
+        expectSameBlock(parameters, before);
+    }
+}
+
+TEST_F(ProfileLoading, NumbersThatAreNotFiniteChangeNothing)
+{
+    for (const char* value : {"nan", "inf", "-1e400"}) {
+        const std::string path = write(std::string(zoom24to70) + "k2: " + value + "\n");
+        AutomationParameters parameters = loadedBefore();
+        const AutomationParameters before = parameters;
+        EXPECT_EQ(load(parameters, path, 40.0),
+                  path + ", line 20: the value of k2 is not a finite number; nothing was loaded")
+            << value;
+        expectSameBlock(parameters, before);
+    }
 }
 
 TEST_F(ProfileLoading, PixelUnitsLoadLikeHalfLongestSide)

@@ -298,7 +298,7 @@ TEST_F(AutomationHostTest, APlayedFilterAnswersItsWholeCode)
                   return suites.control->play(&result, filterEvent, nullptr, mxPlayDialogDontDisplay);
               }),
               MX_CODE_SUITE_UNAVAILABLE);
-    EXPECT_NE(report.message.find("559107654 ('!SNF')"), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find("(result '!SNF')"), std::string::npos) << report.message;
     EXPECT_EQ(document.pixels, before.pixels);
 }
 

@@ -3,6 +3,7 @@
 // pixels of one kernel call over the whole image.
 
 #include "engine/correction_driver.h"
+#include "engine/source_coverage.h"
 
 #include <gtest/gtest.h>
 
@@ -221,15 +222,49 @@ TEST(CorrectionDriver, ARunThatEndsEarlyJoinsItsWorkers)
 #endif
 }
 
-TEST(CorrectionDriver, NonFiniteLensGivesBlackTiles)
+// Parameters under which every output pixel maps outside the source would write zeros: the run
+// is refused before any tile and the document keeps its pixels.
+TEST(CorrectionDriver, ParametersThatReachNoSourcePixelAreRefusedBeforeAnyTile)
 {
-    FakeFilterHost host(300, 200, 3, 8, true);
-    std::fill(host.source.begin(), host.source.end(), std::uint8_t{77});
-    DriverRun run(host);
-    run.lens.widthInUnits = 0;
-    ASSERT_EQ(run.go(host), 0);
-    for (const std::uint8_t sample : host.output)
-        ASSERT_EQ(sample, 0);
+    const struct {
+        const char* name;
+        void (*set)(LensParameters&);
+    } cases[] = {
+        {"width in units 0", [](LensParameters& lens) { lens.widthInUnits = 0; }},
+        {"scale 0", [](LensParameters& lens) { lens.scale = 0; }},
+        {"k1 1e308", [](LensParameters& lens) { lens.k1 = 1e308; }},
+        {"k2 -1e200", [](LensParameters& lens) { lens.k2 = -1e200; }},
+        {"centre far away with a lens", [](LensParameters& lens) { lens.xc = 1e6; lens.k1 = 0.1; }},
+    };
+    for (const auto& c : cases) {
+        FakeFilterHost host(300, 200, 3, 8, true);
+        std::fill(host.source.begin(), host.source.end(), std::uint8_t{77});
+        DriverRun run(host);
+        c.set(run.lens);
+        EXPECT_EQ(run.go(host), mxBadParameters) << c.name;
+        EXPECT_TRUE(run.settings.reachesNoSource) << c.name;
+        EXPECT_TRUE(host.progress.empty()) << c.name;
+        EXPECT_EQ(host.output, host.source) << c.name;
+    }
+}
+
+// The first probes (lens centre, output centre and corners) all miss here; only the scan finds
+// the one row of the expanded output that lies on the source.
+TEST(SourceCoverage, TheScanFindsWhatTheProbesMiss)
+{
+    LensParameters lens = defaultLensParameters();
+    lens.width = 300;
+    lens.height = 200;
+    EXPECT_TRUE(correctionReachesSource(lens, -1000, -1000, 2000, 1001));
+    EXPECT_FALSE(correctionReachesSource(lens, -1000, -1000, 2000, 1000));
+    EXPECT_TRUE(correctionReachesSource(lens, 0, 0, 300, 200));
+    EXPECT_FALSE(correctionReachesSource(lens, 0, 0, 0, 200));
+    // Up to half a pixel beyond the last column counts, as the kernels take it: with these
+    // scales column 300 maps to 299.4 and to 299.6.
+    lens.scale = 150.5 / 149.9;
+    EXPECT_TRUE(correctionReachesSource(lens, 300, 100, 1, 1));
+    lens.scale = 150.5 / 150.1;
+    EXPECT_FALSE(correctionReachesSource(lens, 300, 100, 1, 1));
 }
 
 // A last tile one column wide still gets its one column of source.

@@ -241,6 +241,10 @@ std::int32_t gatedBand(const PixelRegion*, const PixelRegion* destination, MapFu
 
 TEST(WorkerPool, DestroyRunsQueuedJobsFirst)
 {
+    // The gate's state outlives a run of the test; every run starts with it shut.
+    firstBandStarted = false;
+    gateOpen = false;
+    bandsRun = 0;
     WorkerPool* pool = createPool(1, 1);
     ASSERT_NE(pool, nullptr);
     static std::uint8_t storage[1];

@@ -200,12 +200,28 @@ TEST_F(SavedStep, AFailingFileIsReportedAndTheOthersAreDone)
 
 TEST_F(SavedStep, AMalformedActionFileIsRefusedWithItsLine)
 {
-    std::ofstream(folder / "bad.json") << "{\n  \"event\": \"MdxA\",\n  \"descriptor\": {\"caTo\": 5}\n}\n";
-    const Outcome replayed =
-        runEditor(folder, {"replay", folder / "bad.json", folder / "second.png", "-o", folder / "replayed"});
-    EXPECT_EQ(replayed.code, 1);
-    EXPECT_NE(replayed.err.find(folder / "bad.json" + ":3: "), std::string::npos) << replayed.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "replayed/second.png"));
+    // Malformed, then well-formed but not fitting the plug-in's terminology: a mistyped key and an
+    // unknown enumerated value, which the plug-in would pass over.
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"{\n  \"event\": \"MdxA\",\n  \"descriptor\": {\"caTo\": 5}\n}\n", ":3: "},
+        {"{\"event\": \"MdxA\", \"descriptor\": {\n\"paK1\": {\"type\": \"float\", \"value\": -0.1},\n"
+         "\"paKX\": {\"type\": \"float\", \"value\": -0.1}}}\n",
+         ":3: the event 'MdxA' has no parameter 'paKX'"},
+        {"{\"event\": \"MdxA\", \"descriptor\": {\n\n"
+         "\"expM\": {\"type\": \"enumerated\", \"enumType\": \"expT\", \"value\": \"exut\"}}}\n",
+         ":3: 'exut' is not a value of 'expM' (its values are exno, exin, exou, excu)"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder / "bad.json") << c.text;
+        const Outcome replayed =
+            runEditor(folder, {"replay", folder / "bad.json", folder / "second.png", "-o", folder / "replayed"});
+        EXPECT_EQ(replayed.code, 1);
+        EXPECT_NE(replayed.err.find(folder / "bad.json" + c.reason), std::string::npos) << replayed.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "replayed/second.png"));
+    }
 }
 
 TEST(CorrectCommandLine, RefusesOptionsThatDoNotBelong)
@@ -247,8 +263,32 @@ TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
     const Outcome outcome = runEditor(folder, {"correct", folder / "input.png", "-o", folder / "output.png", "--k1",
                                                "-0.1", "--expand", "outer", "--inject-fault", "advance:1"});
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_NE(outcome.err.find("-36"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("OrvikMaridexAutomate.8li failed: reading or writing the document's pixels failed "
+                               "(an input/output error) (result -36); OrvikMaridexFilter.8bf's start selector answered that"),
+              std::string::npos)
+        << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "output.png"));
+}
+
+// Coefficients that send every pixel out of the photograph: refused with the filter's message,
+// nothing written, whether the filter runs alone or inside the automation step.
+TEST(CorrectCommand, ACorrectionThatTakesNoPixelFromThePhotographIsRefused)
+{
+    Folder folder;
+    writePicture(folder / "input.png", 300, 200, 1);
+    const std::vector<std::vector<std::string>> commands = {
+        {"filter", folder / "input.png", "-o", folder / "output.png", "--k1", "1e308"},
+        {"correct", folder / "input.png", "-o", folder / "output.png", "--k1", "1e308"},
+        {"correct", folder / "input.png", "-o", folder / "output.png", "--scale", "1e-300", "--expand", "none"},
+    };
+    for (const auto& command : commands) {
+        const Outcome outcome = runEditor(folder, command);
+        EXPECT_EQ(outcome.code, 1) << command[0] << " " << command[5];
+        EXPECT_NE(outcome.err.find("Orvik Maridex Filter: No pixel of the corrected image comes from the photograph"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "output.png"));
+    }
 }
 
 }  // namespace

@@ -357,6 +357,55 @@ TEST(LensProfileEntries, EntriesComeOutAscending)
     EXPECT_EQ(profile->entries[3].k1, 7.0);
 }
 
+// Many focal lengths in shuffled order with repeats come out as inserting them one by one gives.
+TEST(LensProfileEntries, ManyFocalLengthsSortAsSingleInsertionsDo)
+{
+    std::string body;
+    LensProfile expected{};
+    for (int i = 0; i < 4000; ++i) {
+        LensProfileEntry entry{};
+        entry.focallength = static_cast<double>((i * 7919) % 1500) / 4.0;
+        entry.k1 = i;
+        insertEntry(expected, entry);
+        body += "focallength: " + std::to_string(entry.focallength) + "\nk1: " + std::to_string(i) + "\n";
+    }
+    ProfilePointer profile = readBody(body);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_EQ(profile->entries.size(), expected.entries.size());
+    for (std::size_t i = 0; i < expected.entries.size(); ++i) {
+        EXPECT_EQ(profile->entries[i].focallength, expected.entries[i].focallength) << i;
+        EXPECT_EQ(profile->entries[i].k1, expected.entries[i].k1) << i;
+    }
+}
+
+// The first number that is not finite is remembered with its line and key; line 1 is the magic
+// line, a continuation piece shares the line of its start, and CR LF ends a line once.
+TEST(LensProfileNumbers, TheFirstNumberThatIsNotFiniteIsPlaced)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::int64_t line;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"all finite", "focallength: 35\nk1: 1e300\npixelsize: 0.005\n", 0, ""},
+        {"nan coefficient", "focallength: 35\nk1: nan\n", 3, "k1"},
+        {"infinite focal length", "focallength: inf\n", 2, "focallength"},
+        {"overflowing pixel size", "camera: x\r\n\r\npixelsize: 1e400\n", 4, "pixelsize"},
+        {"first of two", "focallength: 35\nfish_r: -inf\nk3: nan\n", 3, "fish_r"},
+        {"after a long line", std::string(1500, 'x') + "\np2: NaN # broken\n", 3, "p2"},
+        {"in a continuation", "camera: " + std::string(1100, 'y') + "\nxc: inf\n", 3, "xc"},
+        {"not a key", "k1:nan\n k2: inf\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        ProfilePointer profile = readBody(c.body);
+        ASSERT_NE(profile, nullptr) << c.name;
+        EXPECT_EQ(profile->nonFiniteLine, c.line) << c.name;
+        EXPECT_EQ(profile->nonFiniteKey, c.key) << c.name;
+    }
+}
+
 TEST(LensProfileEntries, InsertEntryReportsAddedAndReplaced)
 {
     LensProfile profile{};
@@ -455,10 +504,15 @@ TEST(LensProfileExamples, BothExamplesRead)
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->entries.size(), 1u);
     EXPECT_NE(std::string(fixed->lens), "");
+    EXPECT_EQ(fixed->unit, profileUnitHalfLongestSide);
+    EXPECT_EQ(fixed->model, profileModelDistortion);
+    EXPECT_EQ(fixed->nonFiniteLine, 0);
     ProfilePointer zoom(readLensProfile((examples / "zoom-lens.mrd").string().c_str()));
     ASSERT_NE(zoom, nullptr);
     EXPECT_GE(zoom->entries.size(), 3u);
     EXPECT_EQ(zoom->unit, profileUnitMillimetre);
+    EXPECT_EQ(zoom->model, profileModelDistortion);
+    EXPECT_EQ(zoom->nonFiniteLine, 0);
     EXPECT_GT(zoom->pixelsize, 0.0);
     EXPECT_GT(zoom->xresolution, 0);
     EXPECT_GT(zoom->yresolution, 0);

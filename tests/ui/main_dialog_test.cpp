@@ -189,6 +189,39 @@ TEST_F(MainDialogTest, ExecuteRefusesAnEmptyCanvasAndTheDialogStaysOpen)
     EXPECT_EQ(parameters.expandLeft, 10);
 }
 
+TEST_F(MainDialogTest, ExecuteRefusesAFieldThatIsNotFiniteAndNamesIt)
+{
+    const struct {
+        std::int32_t controlId;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {control::k1, "nan", "The field K1 holds \"nan\", which is not a finite number"},
+        {control::shiftRise, "1e999", "The field rise holds \"1e999\", which is not a finite number"},
+        {control::scale, "-inf", "The field Scale holds \"-inf\", which is not a finite number"},
+        {control::fisheyeRadius, "INF", "The field Fish eye radius holds \"INF\", which is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        bool endedAfterRefusal = true;
+        std::vector<std::string> shownAfterRefusal;
+        const bool executed = runDialog([&](DialogUser& dialogUser) {
+            const std::size_t earlier = shownTexts().size();
+            if (c.controlId == control::fisheyeRadius)
+                dialogUser.click(control::fisheye);
+            dialogUser.replaceText(c.controlId, c.text);
+            dialogUser.click(control::execute);
+            endedAfterRefusal = dialogUser.ended();
+            const std::vector<std::string> shown = shownTexts();
+            shownAfterRefusal.assign(shown.begin() + static_cast<std::ptrdiff_t>(earlier), shown.end());
+            dialogUser.replaceText(c.controlId, "0.5");
+            dialogUser.click(control::execute);
+        });
+        EXPECT_FALSE(endedAfterRefusal) << c.message;
+        EXPECT_EQ(shownAfterRefusal, std::vector<std::string>{c.message});
+        EXPECT_TRUE(executed) << c.message;
+    }
+}
+
 TEST_F(MainDialogTest, CanvasFieldsTurnRedWhileTheFitIsOverTheLimit)
 {
     std::vector<std::optional<platform::Colour>> colours;
