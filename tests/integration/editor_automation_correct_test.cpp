@@ -150,16 +150,19 @@ protected:
     Folder folder;
 };
 
-TEST_F(SavedStep, HoldsTheNineteenRecordedKeys)
+TEST_F(SavedStep, HoldsTheTwentyRecordedKeys)
 {
     ActionStep step;
     std::string error;
     ASSERT_TRUE(readActionFile(folder / "step.json", step, error)) << error;
     EXPECT_EQ(step.event, MX_FOURCC('M', 'd', 'x', 'A'));
-    ASSERT_EQ(step.descriptor.items.size(), 19u);
+    // --size-limit 5000 is the user's own limit, so it is recorded.
+    ASSERT_EQ(step.descriptor.items.size(), 20u);
     EXPECT_EQ(step.descriptor.items.front().key, MX_FOURCC('p', 'a', 'K', '1'));
     EXPECT_EQ(step.descriptor.items.front().number, -0.08);
-    EXPECT_EQ(step.descriptor.items.back().key, MX_FOURCC('c', 'a', 'P', 'S'));
+    EXPECT_EQ(step.descriptor.items.back().key, MX_FOURCC('o', 'r', 'I', 'M'));
+    ASSERT_NE(findItem(step.descriptor, MX_FOURCC('s', 'i', 'z', 'L')), nullptr);
+    EXPECT_EQ(findItem(step.descriptor, MX_FOURCC('s', 'i', 'z', 'L'))->integer, 5000);
     const DescriptorItem* interpolation = findItem(step.descriptor, MX_FOURCC('i', 'n', 't', 'M'));
     ASSERT_NE(interpolation, nullptr);
     EXPECT_EQ(interpolation->enumValue, MX_FOURCC('l', 'a', '0', '6'));
