@@ -14,6 +14,7 @@
 #include "editor/dialog_driver.h"
 #include "editor/image_files.h"
 #include "editor/plugin_loader.h"
+#include "editor/replay_size_limit.h"
 
 namespace maridex::editor {
 
@@ -131,8 +132,11 @@ struct StepRunner {
 };
 
 // Reads `input`, plays the step and writes `output`. Answers an exit code with `error` set.
-int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const std::string& input,
-                const std::string& output, ActionStep* recorded, std::string& error)
+// With `limit`, the step's size limit is chosen for the photograph once it is read; a note about
+// it goes to standard error after `place`.
+int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const StepSizeLimit* limit,
+                const std::string& place, const std::string& input, const std::string& output, ActionStep* recorded,
+                std::string& error)
 {
     std::error_code status;
     if (std::filesystem::equivalent(input, output, status)) {
@@ -142,7 +146,14 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
     Document document;
     if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
         return exitFailure;
-    const std::int32_t result = runner.play(plugin, &descriptor, document, recorded, error);
+    Descriptor played;
+    if (limit != nullptr) {
+        std::string note;
+        played = stepDescriptorFor(descriptor, *limit, document.width, document.height, note);
+        if (!note.empty())
+            report(runner.environment, place + "warning: " + note);
+    }
+    const std::int32_t result = runner.play(plugin, limit != nullptr ? &played : &descriptor, document, recorded, error);
     if (result == mxUserCancelled)
         return exitCancelled;
     if (result != mxNoError)
@@ -325,7 +336,10 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
     } else {
         const Descriptor descriptor = automationStepDescriptor(
             commandLine.correction, commandLine.expandMode, commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
-        code = correctFile(runner, *plugin, descriptor, commandLine.input, commandLine.output, keep, error);
+        // A limit below the photograph's own size is applied, with a note.
+        const StepSizeLimit given{SizeLimitChoice::given, commandLine.sizeLimit};
+        code = correctFile(runner, *plugin, descriptor, commandLine.hasSizeLimit ? &given : nullptr, "",
+                           commandLine.input, commandLine.output, keep, error);
     }
     if (code != exitSuccess) {
         report(environment, error);
@@ -364,6 +378,17 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
                                 " was found in " + pluginFolder(commandLine.pluginFolder));
         return exitFailure;
     }
+    StepSizeLimit limit;
+    if (commandLine.sizeLimitAuto)
+        limit.choice = SizeLimitChoice::automatic;
+    else if (commandLine.hasSizeLimit)
+        limit = StepSizeLimit{SizeLimitChoice::given, commandLine.sizeLimit};
+    const bool automationStep = plugin->resources.kind == MX_KIND_AUTOMATION;
+    if (!automationStep && limit.choice != SizeLimitChoice::recorded) {
+        report(environment, "--size-limit belongs to steps of the automation plug-in; " + commandLine.action +
+                                " is a step of " + plugin->fileName);
+        return exitUsage;
+    }
 
     const std::size_t count = commandLine.inputs.size();
     std::size_t failed = 0;
@@ -379,7 +404,8 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
             error = "an earlier input has the name " + name + "; its result is not overwritten";
             code = exitFailure;
         } else {
-            code = correctFile(runner, *plugin, step.descriptor, input, output, nullptr, error);
+            code = correctFile(runner, *plugin, step.descriptor, automationStep ? &limit : nullptr, place + ": ", input,
+                               output, nullptr, error);
         }
         if (code == exitCancelled) {
             report(environment, place + ": " + error);
