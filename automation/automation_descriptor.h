@@ -32,9 +32,8 @@ std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParamete
                                       AutomationParameters& parameters);
 
 // Records `parameters` into a new descriptor of nineteen keys (twenty with a size limit of the
-// user's own) and hands it to the editor through
-// `actionParameters`, freeing the one it held and setting the record info to 0 (dialog
-// optional). When a make or put fails, the new descriptor is freed, the action parameters are
+// user's own) and hands it to the editor through `actionParameters`, freeing the one it held and
+// setting the record info to 0 (dialog optional). When a make or put fails, the new descriptor is freed, the action parameters are
 // left as they were and the code is answered. No action parameters: 0. Throws HostCode when the
 // suite cannot be had.
 std::int32_t writeAutomationDescriptor(SuiteCache& suites, MxActionParameters* actionParameters,
