@@ -208,6 +208,15 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
     Document document;
     if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
         return exitFailure;
+    if (commandLine.hasSizeLimit) {
+        // The limit is typed into the dialog; one below the photograph's size is said here too.
+        Descriptor mode;
+        mode.items.push_back(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, commandLine.expandMode));
+        std::string note;
+        stepDescriptorFor(mode, {SizeLimitChoice::given, commandLine.sizeLimit}, document.width, document.height, note);
+        if (!note.empty())
+            report(runner.environment, "warning: " + note);
+    }
 
     ScriptedDialogDriver driver(std::move(actions), std::move(finish), wantsPreview);
     std::int32_t result = 0;
