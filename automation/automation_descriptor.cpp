@@ -1,5 +1,6 @@
 #include "automation/automation_descriptor.h"
 
+#include "geometry/canvas_fit.h"
 #include "host/api/mx_descriptors.h"
 #include "host/records.h"
 #include "host/suite_cache.h"
@@ -68,6 +69,10 @@ std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParamete
     reader.getFloat(keyP2, lens.p2);
     reader.getFloat(keyCentreX, lens.xc);
     reader.getFloat(keyCentreY, lens.yc);
+    // The recorded centre is the profile centre of a step without shift, so that the dialog
+    // shows it and keeps it when it takes its fields.
+    parameters.profileCentreX = lens.xc;
+    parameters.profileCentreY = lens.yc;
     reader.getFloat(keyFisheyeRadius, lens.fisheyeRadius);
     reader.getFloat(keyScale, lens.scale);
     reader.getInteger(keyExpandTop, parameters.expandTop);
@@ -87,9 +92,16 @@ std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParamete
     reader.getInteger(keyUnitResolutionX, parameters.unitResolutionX);
     reader.getInteger(keyUnitResolutionY, parameters.unitResolutionY);
     reader.getFloat(keyUnitPixelSize, parameters.unitPixelSize);
+    const MxFourCC orientation = reader.getEnumerated(keyOrientation);
     if (reader.status != mxNoError)
         return reader.status;
     updateReferenceWidth(parameters);
+    // A recorded half turn of the camera turns the document's own orientation, so that the step
+    // replays alike on landscape and portrait photographs. Millimetre units stay top normal.
+    const std::int32_t recorded = orientationFromCode(orientation);
+    if (parameters.unitPixelSize == 0.0 &&
+        (recorded == orientationBottomNormal || recorded == orientationRightNormal))
+        parameters.lens.orientation ^= 2;
     return mxNoError;
 }
 
@@ -134,10 +146,14 @@ std::int32_t writeAutomationDescriptor(SuiteCache& suites, MxActionParameters* a
     putInteger(keyExpandRight, parameters.expandRight);
     putEnumerated(keyInterpolation, typeInterpolation, interpolationCode(parameters.interpolation));
     putEnumerated(keyExpandMode, typeExpandMode, expandModeCode(parameters.expandMode));
-    putInteger(keySizeLimit, parameters.sizeLimit);
+    // A limit the document would have had anyway is left out, so that a replay takes the limit of
+    // the photograph it runs on.
+    if (parameters.sizeLimit != defaultSizeLimit(parameters.documentWidth, parameters.documentHeight))
+        putInteger(keySizeLimit, parameters.sizeLimit);
     putInteger(keyUnitResolutionX, parameters.unitResolutionX);
     putInteger(keyUnitResolutionY, parameters.unitResolutionY);
     putFloat(keyUnitPixelSize, parameters.unitPixelSize);
+    putEnumerated(keyOrientation, typeOrientation, orientationCode(parameters.lens.orientation));
 
     if (status != mxNoError) {
         suite.free(descriptor);

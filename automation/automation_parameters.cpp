@@ -109,6 +109,14 @@ MxFourCC orientationCode(std::int32_t orientation)
     }
 }
 
+std::int32_t orientationFromCode(MxFourCC code)
+{
+    for (std::int32_t orientation = orientationLeftNormal; orientation <= orientationRightMirrored; ++orientation)
+        if (orientationCode(orientation) == code)
+            return orientation;
+    return orientationTopNormal;
+}
+
 void updateReferenceWidth(AutomationParameters& parameters)
 {
     const std::int32_t resolutionX = parameters.unitResolutionX;

@@ -73,9 +73,11 @@ inline constexpr MxFourCC keyUnitResolutionX = MX_FOURCC('c', 'a', 'X', 'R');
 inline constexpr MxFourCC keyUnitResolutionY = MX_FOURCC('c', 'a', 'Y', 'R');
 inline constexpr MxFourCC keyUnitPixelSize = MX_FOURCC('c', 'a', 'P', 'S');
 
+// Recorded, and sent to the filter.
+using filter_event::keyOrientation;
+
 // Sent to the filter only, never recorded.
 using filter_event::keyWidthInUnits;
-using filter_event::keyOrientation;
 using filter_event::keyCrosshair;
 
 using filter_event::typeInterpolation;
@@ -87,6 +89,11 @@ using filter_event::codeBicubic;
 using filter_event::codeLanczos6;
 using filter_event::codeLanczos8;
 using filter_event::codeLanczos12;
+
+using filter_event::codeTopNormal;
+using filter_event::codeLeftNormal;
+using filter_event::codeBottomNormal;
+using filter_event::codeRightNormal;
 
 inline constexpr MxFourCC codeExpandNone = MX_FOURCC('e', 'x', 'n', 'o');
 inline constexpr MxFourCC codeExpandFitInner = MX_FOURCC('e', 'x', 'i', 'n');
@@ -107,6 +114,7 @@ std::int32_t interpolationFromCode(MxFourCC code);
 MxFourCC expandModeCode(std::int32_t expandMode);
 std::int32_t expandModeFromCode(MxFourCC code);
 MxFourCC orientationCode(std::int32_t orientation);
+std::int32_t orientationFromCode(MxFourCC code);
 
 // Width in units and orientation from the unit data and the document size. Unit data that is
 // present but not all positive and finite is reported with "Faulty resolution: ..." and cleared.

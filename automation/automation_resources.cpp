@@ -56,6 +56,7 @@ constexpr TerminologyParameter eventParameters[] = {
     {"Interpolation", keyInterpolation, typeInterpolation, "Interpolation Method", flagsEnumerated},
     {"Image size limit", keySizeLimit, MX_TYPE_INTEGER, "Limit for image size after automatic canvas expansion",
      flagsNone},
+    {"Camera orientation", keyOrientation, typeOrientation, "How the camera was held", flagsEnumerated},
 };
 
 constexpr TerminologyEnumeratedValue interpolationValues[] = {
@@ -73,9 +74,18 @@ constexpr TerminologyEnumeratedValue expandModeValues[] = {
     {"Custom", codeExpandCustom, "Custom expansion"},
 };
 
+// The orientations the dialog can set: the document's own and the same turned by half a turn.
+constexpr TerminologyEnumeratedValue orientationValues[] = {
+    {"Top normal", codeTopNormal, "Camera held upright"},
+    {"Left normal", codeLeftNormal, "Camera top to the left"},
+    {"Bottom normal", codeBottomNormal, "Camera held upside down"},
+    {"Right normal", codeRightNormal, "Camera top to the right"},
+};
+
 constexpr TerminologyEnumeration enumerations[] = {
     {typeInterpolation, interpolationValues},
     {typeExpandMode, expandModeValues},
+    {typeOrientation, orientationValues},
 };
 
 constexpr TerminologyEvent events[] = {

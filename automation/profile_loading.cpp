@@ -1,8 +1,8 @@
 // Loading a lens profile into the parameter block. A profile with a number that is not finite,
 // or in millimetres without its pixel size and pixel counts, is refused before anything changes.
-// Otherwise the unit data come first and stay even when the zoom lens then refuses the focal
-// length; the coefficients, the profile centre and the effective centre change only when a set
-// was chosen.
+// Otherwise nothing changes unless a set of coefficients was chosen for the focal length; then
+// the unit data, the reference width, the coefficients, the profile centre and the effective
+// centre are all replaced.
 
 #include "automation/profile_loading.h"
 
@@ -41,18 +41,12 @@ void loadLensProfile(AutomationParameters& parameters, const char* pathUtf8, dou
         return;
     }
 
-    if (profile->unit == profileUnitMillimetre) {
-        parameters.unitResolutionX = profile->xresolution;
-        parameters.unitResolutionY = profile->yresolution;
-        parameters.unitPixelSize = profile->pixelsize;
-    } else {
-        parameters.unitResolutionX = 0;
-        parameters.unitResolutionY = 0;
-        parameters.unitPixelSize = 0.0;
-    }
-    updateReferenceWidth(parameters);
-
+    // The set is chosen first: a refused focal length leaves every parameter as it was.
     const ProfileSelection selection = interpolateProfile(*profile, focalLength);
+    const bool millimetres = profile->unit == profileUnitMillimetre;
+    const std::int32_t resolutionX = profile->xresolution;
+    const std::int32_t resolutionY = profile->yresolution;
+    const double pixelSize = profile->pixelsize;
     releaseLensProfile(profile);
     switch (selection.result) {
     case selectionValues:
@@ -70,6 +64,11 @@ void loadLensProfile(AutomationParameters& parameters, const char* pathUtf8, dou
         showMessage("Loading zoom lens: focal length is larger than %g", selection.limit);
         return;
     }
+
+    parameters.unitResolutionX = millimetres ? resolutionX : 0;
+    parameters.unitResolutionY = millimetres ? resolutionY : 0;
+    parameters.unitPixelSize = millimetres ? pixelSize : 0.0;
+    updateReferenceWidth(parameters);
 
     const LensProfileEntry& values = selection.values;
     parameters.lens.k1 = values.k1;

@@ -7,8 +7,8 @@
 namespace maridex::automation {
 
 // Loads the profile at `pathUtf8` into `parameters` for `focalLength` in millimetres (0 when
-// unknown). Every failure is told in a message box and leaves the coefficients and centre as
-// they were; a zoom lens that cannot serve the focal length still hands over its unit data.
+// unknown). Every failure is told in a message box and leaves `parameters` as they were, unit
+// data included.
 void loadLensProfile(AutomationParameters& parameters, const char* pathUtf8, double focalLength);
 
 }  // namespace maridex::automation

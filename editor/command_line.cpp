@@ -539,6 +539,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     std::vector<std::string> positional;
     bool verbGiven = false;
     bool stepOptionGiven = false;
+    bool sizeLimitGiven = false;
     bool demoSizeGiven = false;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         std::string argument = arguments[index];
@@ -662,12 +663,17 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             stepOptionGiven = true;
         } else if (argument == "--size-limit") {
             std::int64_t limit = 0;
-            ok = takeValue(text) && parseInteger(argument, text, 1, maximumSide, limit, error);
-            commandLine.hasSizeLimit = true;
-            commandLine.sizeLimit = static_cast<std::int32_t>(limit);
-            if (ok)
-                commandLine.typedOptions.push_back({argument, text});
-            stepOptionGiven = true;
+            ok = takeValue(text);
+            if (ok && text == "auto") {
+                commandLine.sizeLimitAuto = true;
+            } else {
+                ok = ok && parseInteger(argument, text, 1, maximumSide, limit, error);
+                commandLine.hasSizeLimit = true;
+                commandLine.sizeLimit = static_cast<std::int32_t>(limit);
+                if (ok)
+                    commandLine.typedOptions.push_back({argument, text});
+            }
+            sizeLimitGiven = true;
         } else if (argument == "--save-action") {
             ok = takeValue(commandLine.saveAction);
             if (ok && commandLine.saveAction.empty()) {
@@ -756,8 +762,17 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         return false;
     }
     if (stepOptionGiven && commandLine.verb != Verb::correct) {
-        error = "--expand, --size-limit, --save-action and the dialog's options (--profile, --focal, --preview, "
+        error = "--expand, --save-action and the dialog's options (--profile, --focal, --preview, "
                 "--crosshair, --dialog-script) belong to maridex correct";
+        return false;
+    }
+    if (sizeLimitGiven && commandLine.verb != Verb::correct && commandLine.verb != Verb::replay) {
+        error = "--size-limit belongs to maridex correct and maridex replay";
+        return false;
+    }
+    if (commandLine.sizeLimitAuto && commandLine.verb != Verb::replay) {
+        error = "--size-limit auto belongs to maridex replay; without --size-limit, correct takes the "
+                "photograph's own limit";
         return false;
     }
     switch (commandLine.verb) {
@@ -805,7 +820,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     }
     case Verb::replay:
         if (positional.size() < 2 || commandLine.output.empty()) {
-            error = "usage: maridex replay ACTION IN... -o OUTDIR";
+            error = "usage: maridex replay ACTION IN... -o OUTDIR [--size-limit N|auto]";
             return false;
         }
         if (!(commandLine.correction == CorrectionOptions{})) {
@@ -896,10 +911,13 @@ std::string helpText()
                                                         visible|hidden|focused
                                        CONTROL is an id or a label ("K1", "Load Parameters");
                                        see docs/dialog-script.md
-  maridex replay ACTION IN... -o OUTDIR
+  maridex replay ACTION IN... -o OUTDIR [--size-limit N|auto]
                                        play a saved step without dialog on every input file,
                                        each written into OUTDIR under its own name; a file
-                                       that fails is reported and the others still run
+                                       that fails is reported and the others still run.
+                                       A recorded size limit smaller than a photograph is
+                                       not applied to it (a warning says so); --size-limit N
+                                       applies N, auto the photograph's own limit
   maridex plugins [--mode MODE --depth 8|16]
                                        list the plug-ins found and whether each is enabled
                                        for a document of that mode and depth (default RGB 8)
@@ -934,8 +952,10 @@ Correction (maridex filter and maridex correct):
   --expand none|inner|outer|custom     correct: keep the canvas, fit it inside the corrected
                                        image, around all of it, or by the four sides above
                                        (default inner)
-  --size-limit N                       correct: the largest side a fitted canvas may have
-                                       (default: the longer side plus 3000, in thousands)
+  --size-limit N                       correct and replay: the largest side a fitted canvas
+                                       may have (default: the longer side plus 3000, in
+                                       thousands); a limit below the photograph's own size
+                                       is applied with a warning
   --channels LIST                      target only these colour channels, by name or number
                                        from 1, comma-separated (red,green or 1,2; default all);
                                        the others keep their pixels

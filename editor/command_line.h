@@ -74,8 +74,9 @@ struct CommandLine {
     std::int32_t demoHeight = defaultDemoHeight;
     // correct and replay
     MxFourCC expandMode = MX_FOURCC('e', 'x', 'i', 'n');   // --expand
-    bool hasSizeLimit = false;           // --size-limit; otherwise the plug-in's own
+    bool hasSizeLimit = false;           // --size-limit N; otherwise the plug-in's own
     std::int32_t sizeLimit = 0;
+    bool sizeLimitAuto = false;          // replay: --size-limit auto, the photograph's own limit
     std::string saveAction;              // correct: --save-action FILE
     std::string action;                  // replay: the action file
     std::vector<std::string> inputs;     // replay: the input files

@@ -16,6 +16,7 @@
 #include "editor/image_files.h"
 #include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
+#include "editor/replay_size_limit.h"
 #include "editor/result_messages.h"
 #include "editor/stop_signals.h"
 
@@ -167,17 +168,25 @@ bool finishOutputs(StepOutputs& outputs, std::string& error)
 }
 
 // Reads `input`, plays the step and writes the outputs, the recorded step into the action file
-// when there is one. Answers an exit code with `error` set.
-int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const std::string& input,
-                StepOutputs& outputs, std::string& error)
+// when there is one. With `limit`, the step's size limit is chosen for the photograph once it is
+// read; a note about it goes to standard error after `place`. Answers an exit code with `error` set.
+int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const StepSizeLimit* limit,
+                const std::string& place, const std::string& input, StepOutputs& outputs, std::string& error)
 {
     Document document;
     if (!readImageFile(input, document, error) || !checkWritable(outputs.image.target, document, error))
         return exitFailure;
     reachStopPoint("read");
+    Descriptor played;
+    if (limit != nullptr) {
+        std::string note;
+        played = stepDescriptorFor(descriptor, *limit, document.width, document.height, note);
+        if (!note.empty())
+            report(runner.environment, place + "warning: " + note);
+    }
     ActionStep recorded;
-    const std::int32_t result =
-        runner.play(plugin, &descriptor, document, outputs.wantsAction ? &recorded : nullptr, error);
+    const std::int32_t result = runner.play(plugin, limit != nullptr ? &played : &descriptor, document,
+                                            outputs.wantsAction ? &recorded : nullptr, error);
     if (result == mxUserCancelled)
         return exitCancelled;
     if (result != mxNoError)
@@ -222,6 +231,15 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
     if (!readImageFile(input, document, error) || !checkWritable(outputs.image.target, document, error))
         return exitFailure;
     reachStopPoint("read");
+    if (commandLine.hasSizeLimit) {
+        // The limit is typed into the dialog; one below the photograph's size is said here too.
+        Descriptor mode;
+        mode.items.push_back(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, commandLine.expandMode));
+        std::string note;
+        stepDescriptorFor(mode, {SizeLimitChoice::given, commandLine.sizeLimit}, document.width, document.height, note);
+        if (!note.empty())
+            report(runner.environment, "warning: " + note);
+    }
 
     ScriptedDialogDriver driver(std::move(actions), std::move(finish), outputs.wantsPreview);
     ActionStep recorded;
@@ -371,7 +389,10 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
     } else {
         const Descriptor descriptor = automationStepDescriptor(
             commandLine.correction, commandLine.expandMode, commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
-        code = correctFile(runner, *plugin, descriptor, commandLine.input, files, error);
+        // A limit below the photograph's own size is applied, with a note.
+        const StepSizeLimit given{SizeLimitChoice::given, commandLine.sizeLimit};
+        code = correctFile(runner, *plugin, descriptor, commandLine.hasSizeLimit ? &given : nullptr, "",
+                           commandLine.input, files, error);
     }
     if (code != exitSuccess) {
         report(environment, error);
@@ -410,6 +431,17 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
         report(environment, placedActionFileError(commandLine.action, problem));
         return exitFailure;
     }
+    StepSizeLimit limit;
+    if (commandLine.sizeLimitAuto)
+        limit.choice = SizeLimitChoice::automatic;
+    else if (commandLine.hasSizeLimit)
+        limit = StepSizeLimit{SizeLimitChoice::given, commandLine.sizeLimit};
+    const bool automationStep = plugin->resources.kind == MX_KIND_AUTOMATION;
+    if (!automationStep && limit.choice != SizeLimitChoice::recorded) {
+        report(environment, "--size-limit belongs to steps of the automation plug-in; " + commandLine.action +
+                                " is a step of " + plugin->fileName);
+        return exitUsage;
+    }
 
     const std::size_t count = commandLine.inputs.size();
     std::size_t failed = 0;
@@ -431,7 +463,8 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
         } else if (!prepareOutputs(outputs, output, std::string(), std::string(), error)) {
             code = exitFailure;
         } else {
-            code = correctFile(runner, *plugin, step.descriptor, input, outputs, error);
+            code = correctFile(runner, *plugin, step.descriptor, automationStep ? &limit : nullptr, place + ": ", input,
+                               outputs, error);
         }
         if (code == exitCancelled) {
             report(environment, place + ": " + error);

@@ -2,6 +2,7 @@
 
 #include "exif/camera_facts.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "host/api/mx_suites.h"
@@ -84,8 +85,9 @@ void readCameraFacts(MxFilterRecord* record, SuiteCache& suites, const CameraFac
     for (const ExifTag* tag = parser->exifTags; tag != nullptr; tag = tag->next) {
         if (tag->tag != exifTagFocalLength)
             continue;
+        // A rational with a zero denominator, or a float that is not finite, is no length.
         double focalLength = 0.0;
-        if (!tagNumber(tag, 0, &focalLength))
+        if (!tagNumber(tag, 0, &focalLength) || !std::isfinite(focalLength))
             showMessage(badFocalLength);
         else if (destinations.focalLength != nullptr)
             *destinations.focalLength = focalLength;

@@ -87,10 +87,19 @@ bool untouched(const FitRectangle& rectangle, const FitRectangle& start)
 constexpr FitRectangle outerStart{infinity, -infinity, infinity, -infinity};
 constexpr FitRectangle innerStart{-infinity, infinity, -infinity, infinity};
 
+// The lens as the filter applies it: a negative scale works as its absolute value.
+LensParameters asFiltered(const LensParameters& parameters)
+{
+    LensParameters lens = parameters;
+    lens.scale = std::fabs(lens.scale);
+    return lens;
+}
+
 }  // namespace
 
-void computeFitRectangles(const LensParameters& parameters, FitRectangle& inner, FitRectangle& outer)
+void computeFitRectangles(const LensParameters& recorded, FitRectangle& inner, FitRectangle& outer)
 {
+    const LensParameters parameters = asFiltered(recorded);
     outer = outerStart;
     inner = innerStart;
 
@@ -215,7 +224,7 @@ FittedSize computeCanvasExpansion(const LensParameters& parameters, std::int32_t
 
     double centreX = 0.0;
     double centreY = 0.0;
-    correctedLensCentre(parameters, centreX, centreY);
+    correctedLensCentre(asFiltered(parameters), centreX, centreY);
     centreX += 0.5;
     centreY += 0.5;
 

@@ -46,6 +46,8 @@ struct FittedSize {
     double fittedHeight;
 };
 
+// A negative scale counts as its absolute value, as in the filter.
+//
 // Inner: the largest upright rectangle the corrected image fills completely. Outer: the upright
 // bounding box of the whole corrected image. Found by mapping 1024 samples of the source border
 // back and, where the image reaches beyond the fold, 1024 samples of the fold circle. A bound no

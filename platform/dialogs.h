@@ -182,6 +182,18 @@ Rect controlRect(Window dialog, std::int32_t controlId);
 // Dialog units of `dialog` to pixels.
 Rect dialogUnitsToPixels(Window dialog, Rect units);
 
+// The pixels that `text` takes in the dialog's font. Lines end at '\n' and, when `wrapWidth` is
+// above 0, also before a word that would cross that width, as static texts wrap; a word wider
+// than `wrapWidth` stands on a line of its own, so the width can come out larger. Headless the
+// font is a table of the advance widths that the Windows build's dialog font has under Wine,
+// scaled to the headless dialog base units. All zero for a dialog that does not run.
+struct TextExtent {
+    std::int32_t width;
+    std::int32_t height;
+    friend bool operator==(const TextExtent&, const TextExtent&) = default;
+};
+TextExtent textExtent(Window dialog, std::string_view text, std::int32_t wrapWidth);
+
 // One-shot timers of a dialog: `timerId` fires once, `milliseconds` after it was set, as a call
 // of the procedure's timer. Setting a running timer again restarts it; killing one that does
 // not run does nothing. A dialog's timers stop when it ends. Headless the time is the virtual

@@ -29,6 +29,7 @@ using platform::Window;
 
 constexpr const char* helpFailedFormat = "Help File Error\nCould not find help file:\n%s";
 constexpr const char* webFailedMessage = "Could not open web page";
+constexpr const char* zeroScaleMessage = "Scale must not be 0";
 
 // The edits that take numbers; only these are watched while the user types.
 constexpr std::int32_t watchedEdits[] = {
@@ -381,6 +382,11 @@ void MainDialogProcedure::execute(Window window)
     if (!decimalFieldsFinite(window))
         return;
     readDialogFields(dialog_);
+    // An empty or zero scale would shrink the whole image into a corner.
+    if (dialog_.state.parameters->lens.scale == 0.0) {
+        automation::showMessage("%s", zeroScaleMessage);
+        return;
+    }
     automation::computeCanvasExpansion(dialog_.state);
     if (!automation::checkCanvasSize(dialog_.state)) {
         showCanvasFields(dialog_);

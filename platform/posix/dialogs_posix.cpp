@@ -8,6 +8,7 @@
 
 #include "platform/dialog_driver.h"
 #include "platform/dialogs.h"
+#include "platform/posix/dialog_font.h"
 
 #include <sys/stat.h>
 
@@ -779,6 +780,14 @@ Rect dialogUnitsToPixels(Window dialog, Rect units)
 {
     (void)dialog;
     return mapUnits(units);
+}
+
+TextExtent textExtent(Window dialog, std::string_view text, std::int32_t wrapWidth)
+{
+    if (!liveDialog(dialog))
+        return {0, 0};
+    const DialogFontExtent extent = dialogFontExtent(text, wrapWidth, baseUnitX);
+    return {extent.width, extent.lines * baseUnitY};
 }
 
 bool setTimer(Window dialog, std::int32_t timerId, std::int32_t milliseconds)

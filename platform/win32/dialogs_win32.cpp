@@ -1183,6 +1183,30 @@ Rect dialogUnitsToPixels(Window dialog, Rect units)
     return {place.left, place.top, place.right, place.bottom};
 }
 
+TextExtent textExtent(Window dialog, std::string_view text, std::int32_t wrapWidth)
+{
+    if (!liveDialog(dialog))
+        return {0, 0};
+    HWND window = handle(dialog);
+    HDC context = GetDC(window);
+    if (!context)
+        return {0, 0};
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(context, font) : nullptr;
+    const std::wstring wide = win32::widenForDisplay(text);
+    RECT area = {0, 0, std::max<std::int32_t>(wrapWidth, 0), 0};
+    UINT format = DT_CALCRECT | DT_LEFT | DT_TOP | DT_NOPREFIX;
+    if (wrapWidth > 0)
+        format |= DT_WORDBREAK;
+    TextExtent extent{0, 0};
+    if (!wide.empty() && DrawTextW(context, wide.c_str(), static_cast<int>(wide.size()), &area, format) != 0)
+        extent = {area.right - area.left, area.bottom - area.top};
+    if (previous)
+        SelectObject(context, previous);
+    ReleaseDC(window, context);
+    return extent;
+}
+
 bool setTimer(Window dialog, std::int32_t timerId, std::int32_t milliseconds)
 {
     DialogState* state = liveDialog(dialog);

@@ -23,7 +23,7 @@ using editor::DescriptorItem;
 constexpr MxFourCC recordedKeys[] = {
     keyK1, keyK2, keyK3, keyP1, keyP2, keyCentreX, keyCentreY, keyFisheyeRadius, keyScale,
     keyExpandTop, keyExpandBottom, keyExpandLeft, keyExpandRight, keyInterpolation, keyExpandMode,
-    keySizeLimit, keyUnitResolutionX, keyUnitResolutionY, keyUnitPixelSize,
+    keySizeLimit, keyUnitResolutionX, keyUnitResolutionY, keyUnitPixelSize, keyOrientation,
 };
 
 AutomationParameters runStart(std::int32_t width, std::int32_t height)
@@ -152,7 +152,7 @@ protected:
     MessageCapture messages;
 };
 
-TEST_F(AutomationDescriptorTest, RecordsNineteenKeysInOrderAndReadsThemBackEqual)
+TEST_F(AutomationDescriptorTest, RecordsTwentyKeysInOrderAndReadsThemBackEqual)
 {
     AutomationParameters parameters = runStart(400, 600);
     LensParameters& lens = parameters.lens;
@@ -211,6 +211,8 @@ TEST_F(AutomationDescriptorTest, RecordsNineteenKeysInOrderAndReadsThemBackEqual
     EXPECT_EQ(item(keyUnitResolutionY).integer, 400);
     EXPECT_EQ(item(keyUnitPixelSize).type, MX_TYPE_FLOAT);
     EXPECT_EQ(item(keyUnitPixelSize).number, 0.05);
+    EXPECT_EQ(item(keyOrientation).enumType, typeOrientation);
+    EXPECT_EQ(item(keyOrientation).enumValue, codeTopNormal);
 
     // A replay on the same document.
     AutomationParameters replay = runStart(400, 600);
@@ -238,9 +240,83 @@ TEST_F(AutomationDescriptorTest, RecordsNineteenKeysInOrderAndReadsThemBackEqual
     EXPECT_DOUBLE_EQ(replay.lens.widthInUnits, 20.0);
     EXPECT_EQ(replay.lens.orientation, 0);
     EXPECT_EQ(replay.crosshair, 1);
-    EXPECT_EQ(replay.profileCentreX, 0.0);
+    // The recorded centre comes back as the profile centre, without shift.
+    EXPECT_EQ(replay.profileCentreX, lens.xc);
+    EXPECT_EQ(replay.profileCentreY, lens.yc);
     EXPECT_EQ(replay.shiftLeft, 0.0);
+    updateEffectiveCentre(replay);
+    EXPECT_EQ(replay.lens.xc, lens.xc);
+    EXPECT_EQ(replay.lens.yc, lens.yc);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(AutomationDescriptorTest, TheDocumentsOwnSizeLimitIsNotRecorded)
+{
+    // Recorded on a 1280 x 960 photograph with its default limit of 4000.
+    AutomationParameters parameters = runStart(1280, 960);
+    parameters.sizeLimit = 4000;
+    ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+    EXPECT_EQ(editor::findItem(recorded(), keySizeLimit), nullptr);
+    EXPECT_EQ(recorded().items.size(), std::size(recordedKeys) - 1);
+
+    // Replayed on a 6000 x 4000 photograph, the run's own default stands.
+    AutomationParameters replay = runStart(6000, 4000);
+    replay.sizeLimit = 9000;
+    ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, replay), mxNoError);
+    EXPECT_EQ(replay.sizeLimit, 9000);
+
+    // A limit of the user's own is recorded.
+    parameters.sizeLimit = 5000;
+    ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+    ASSERT_NE(editor::findItem(recorded(), keySizeLimit), nullptr);
+    EXPECT_EQ(editor::findItem(recorded(), keySizeLimit)->integer, 5000);
+}
+
+TEST_F(AutomationDescriptorTest, ARecordedHalfTurnOfTheCameraReplaysOnEitherShape)
+{
+    const struct {
+        std::int32_t recordedWidth;
+        std::int32_t recordedHeight;
+        std::int32_t orientation;   // as the run recorded it
+        std::int32_t onLandscape;   // as a replay on 600 x 400 reads it
+        std::int32_t onPortrait;    // and on 400 x 600
+    } table[] = {
+        {600, 400, orientationTopNormal, orientationTopNormal, orientationLeftNormal},
+        {600, 400, orientationBottomNormal, orientationBottomNormal, orientationRightNormal},
+        {400, 600, orientationLeftNormal, orientationTopNormal, orientationLeftNormal},
+        {400, 600, orientationRightNormal, orientationBottomNormal, orientationRightNormal},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.orientation);
+        AutomationParameters parameters = runStart(row.recordedWidth, row.recordedHeight);
+        parameters.lens.orientation = row.orientation;
+        ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
+        EXPECT_EQ(editor::findItem(recorded(), keyOrientation)->enumValue, orientationCode(row.orientation));
+
+        AutomationParameters landscape = runStart(600, 400);
+        ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, landscape), mxNoError);
+        EXPECT_EQ(landscape.lens.orientation, row.onLandscape);
+        AutomationParameters portrait = runStart(400, 600);
+        ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, portrait), mxNoError);
+        EXPECT_EQ(portrait.lens.orientation, row.onPortrait);
+    }
+
+    // Without the key, and in millimetre units, the document's own orientation stands.
+    editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
+    actionParameters.descriptor = store({editor::floatItem(keyK1, 0.1)});
+    AutomationParameters portrait = runStart(400, 600);
+    ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, portrait), mxNoError);
+    EXPECT_EQ(portrait.lens.orientation, orientationLeftNormal);
+    editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
+    actionParameters.descriptor = store({
+        editor::integerItem(keyUnitResolutionX, 600),
+        editor::integerItem(keyUnitResolutionY, 400),
+        editor::floatItem(keyUnitPixelSize, 0.05),
+        editor::enumeratedItem(keyOrientation, typeOrientation, codeBottomNormal),
+    });
+    AutomationParameters millimetres = runStart(600, 400);
+    ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, millimetres), mxNoError);
+    EXPECT_EQ(millimetres.lens.orientation, orientationTopNormal);
 }
 
 TEST_F(AutomationDescriptorTest, KeysThatAreMissingKeepTheDefaults)
@@ -402,7 +478,7 @@ TEST_F(AutomationDescriptorTest, AFailedRecordKeepsThePreviousDescriptor)
     const MxDescriptor previous = store({editor::floatItem(keyK1, 0.25)});
     const AutomationParameters parameters = runStart(600, 400);
 
-    // The make, then each of the nineteen puts in turn.
+    // The make, then each of the twenty puts in turn.
     for (int failure = -1; failure < static_cast<int>(std::size(recordedKeys)); ++failure) {
         FailingSuite::failMake = failure < 0;
         FailingSuite::putsLeft = failure;
@@ -417,7 +493,7 @@ TEST_F(AutomationDescriptorTest, AFailedRecordKeepsThePreviousDescriptor)
     FailingSuite::putsLeft = -1;
     EXPECT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
     EXPECT_EQ(services.actionDescriptors.live.size(), 1u);
-    EXPECT_EQ(recorded().items.size(), 19u);
+    EXPECT_EQ(recorded().items.size(), 20u);
 }
 
 }  // namespace

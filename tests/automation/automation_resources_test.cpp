@@ -45,7 +45,7 @@ TEST(AutomationTerminology, SuiteAndEventAsTheEditorReadsThem)
     EXPECT_EQ(suite.level, 1);
     EXPECT_EQ(suite.version, 1);
     ASSERT_EQ(suite.events.size(), 1u);
-    EXPECT_EQ(suite.enumerations.size(), 2u);
+    EXPECT_EQ(suite.enumerations.size(), 3u);
 
     const editor::TerminologyEvent& event = suite.events[0];
     EXPECT_EQ(event.name, "Orvik Maridex");
@@ -58,7 +58,7 @@ TEST(AutomationTerminology, SuiteAndEventAsTheEditorReadsThem)
     EXPECT_EQ(event.directParameterFlags, 0xB000);
 }
 
-TEST(AutomationTerminology, SixteenParametersWithEveryNameTypeAndFlag)
+TEST(AutomationTerminology, SeventeenParametersWithEveryNameTypeAndFlag)
 {
     const struct {
         const char* name;
@@ -84,6 +84,7 @@ TEST(AutomationTerminology, SixteenParametersWithEveryNameTypeAndFlag)
         {"Interpolation", fourCC("intM"), fourCC("intT"), "Interpolation Method", 0x2000},
         {"Image size limit", fourCC("sizL"), fourCC("long"), "Limit for image size after automatic canvas expansion",
          0},
+        {"Camera orientation", fourCC("orIM"), fourCC("orIT"), "How the camera was held", 0x2000},
     };
     const editor::Terminology terminology = decoded();
     ASSERT_EQ(terminology.suites.size(), 1u);
@@ -106,7 +107,7 @@ TEST(AutomationTerminology, SixteenParametersWithEveryNameTypeAndFlag)
     }
 }
 
-TEST(AutomationTerminology, EnumerationsOfInterpolationAndExpandMode)
+TEST(AutomationTerminology, EnumerationsOfInterpolationExpandModeAndOrientation)
 {
     struct Value {
         const char* name;
@@ -126,10 +127,16 @@ TEST(AutomationTerminology, EnumerationsOfInterpolationAndExpandMode)
         {"Fit outer", fourCC("exou"), "Fit to outer rectangle"},
         {"Custom", fourCC("excu"), "Custom expansion"},
     };
+    const Value orientation[] = {
+        {"Top normal", fourCC("orTN"), "Camera held upright"},
+        {"Left normal", fourCC("orLN"), "Camera top to the left"},
+        {"Bottom normal", fourCC("orBN"), "Camera held upside down"},
+        {"Right normal", fourCC("orRN"), "Camera top to the right"},
+    };
     const struct {
         MxFourCC id;
         std::span<const Value> values;
-    } expected[] = {{fourCC("intT"), interpolation}, {fourCC("expT"), expandMode}};
+    } expected[] = {{fourCC("intT"), interpolation}, {fourCC("expT"), expandMode}, {fourCC("orIT"), orientation}};
 
     const editor::Terminology terminology = decoded();
     ASSERT_EQ(terminology.suites.size(), 1u);

@@ -214,7 +214,8 @@ TEST_F(AutomationRunTest, SilentRunWithoutDescriptorPlaysTheIdentityAndRecordsTh
     ASSERT_NE(recorded, nullptr);
     ASSERT_EQ(recorded->items.size(), 19u);
     EXPECT_EQ(itemOf(*recorded, "expM")->enumValue, fourCC("exin"));
-    EXPECT_EQ(itemOf(*recorded, "sizL")->integer, 3000);
+    EXPECT_EQ(itemOf(*recorded, "sizL"), nullptr) << "the document's own limit is not recorded";
+    EXPECT_EQ(itemOf(*recorded, "orIM")->enumValue, fourCC("orTN"));
     EXPECT_EQ(itemOf(*recorded, "scaF")->number, 1.0);
     EXPECT_EQ(host.actionParameters.recordInfo, mxRecordDialogOptional);
 }

@@ -77,20 +77,6 @@ void expectSameBlock(const AutomationParameters& a, const AutomationParameters& 
     EXPECT_EQ(a.crosshair, b.crosshair);
 }
 
-void expectCoefficientsKept(const AutomationParameters& after, const AutomationParameters& before)
-{
-    EXPECT_EQ(after.lens.k1, before.lens.k1);
-    EXPECT_EQ(after.lens.k2, before.lens.k2);
-    EXPECT_EQ(after.lens.k3, before.lens.k3);
-    EXPECT_EQ(after.lens.p1, before.lens.p1);
-    EXPECT_EQ(after.lens.p2, before.lens.p2);
-    EXPECT_EQ(after.lens.fisheyeRadius, before.lens.fisheyeRadius);
-    EXPECT_EQ(after.profileCentreX, before.profileCentreX);
-    EXPECT_EQ(after.profileCentreY, before.profileCentreY);
-    EXPECT_EQ(after.lens.xc, before.lens.xc);
-    EXPECT_EQ(after.lens.yc, before.lens.yc);
-}
-
 class ProfileLoading : public ::testing::Test {
 protected:
     void SetUp() override
@@ -202,8 +188,10 @@ TEST_F(ProfileLoading, AZoomLensInterpolatesForTheFocalLength)
     EXPECT_DOUBLE_EQ(between.lens.yc, -0.01);
 }
 
-TEST_F(ProfileLoading, FocalLengthsTheZoomCannotServeKeepTheCoefficients)
+TEST_F(ProfileLoading, FocalLengthsTheZoomCannotServeChangeNothing)
 {
+    // A half-side profile loaded before, then a millimetre zoom that refuses the focal length:
+    // its unit data must not be mixed with the earlier coefficients.
     const std::string path = write(std::string(zoom24to70) +
                                    "unit: mm\npixelsize: 0.05\nxresolution: 600\nyresolution: 400\n");
     struct Case {
@@ -212,24 +200,19 @@ TEST_F(ProfileLoading, FocalLengthsTheZoomCannotServeKeepTheCoefficients)
     };
     const Case cases[] = {
         {20.0, "Loading zoom lens: focal length is smaller than 24"},
-        {85.0, "Loading zoom lens: focal length is larger than 70"},
+        {100.0, "Loading zoom lens: focal length is larger than 70"},
         {0.0, "Loading zoom lens: focal length is zero or smaller"},
         {-24.0, "Loading zoom lens: focal length is zero or smaller"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.focalLength);
         AutomationParameters parameters = loadedBefore();
-        parameters.documentWidth = 400;  // portrait: the smaller sensor count runs across
+        parameters.documentWidth = 400;  // portrait: half-side units turn the camera to the left
         parameters.documentHeight = 600;
+        updateReferenceWidth(parameters);
         const AutomationParameters before = parameters;
         EXPECT_EQ(load(parameters, path, c.focalLength), c.message);
-        expectCoefficientsKept(parameters, before);
-        // The unit data of the new profile are taken over all the same.
-        EXPECT_EQ(parameters.unitResolutionX, 600);
-        EXPECT_EQ(parameters.unitResolutionY, 400);
-        EXPECT_EQ(parameters.unitPixelSize, 0.05);
-        EXPECT_DOUBLE_EQ(parameters.lens.widthInUnits, 20.0);
-        EXPECT_EQ(parameters.lens.orientation, orientationTopNormal);
+        expectSameBlock(parameters, before);
     }
 }
 

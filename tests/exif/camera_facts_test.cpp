@@ -162,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
                   expect(unsetText, unsetText, unsetFocalLength, {"Malforatted Focal Length tag."})},
         FactsCase{"FocalLengthWithoutValues", tiffBlock(false, {}, {Field{37386, 5, 0, {}}}),
                   expect(unsetText, unsetText, unsetFocalLength, {"Malforatted Focal Length tag."})},
+        // A zero denominator gives no number: NaN for 0/0, infinity for 50/0.
+        FactsCase{"FocalLengthZeroOverZero", tiffBlock(false, {}, {rational(37386, 0, 0, false)}),
+                  expect(unsetText, unsetText, unsetFocalLength, {"Malforatted Focal Length tag."})},
+        FactsCase{"FocalLengthOverZero", tiffBlock(true, {}, {rational(37386, 50, 0, true)}),
+                  expect(unsetText, unsetText, unsetFocalLength, {"Malforatted Focal Length tag."})},
         // A parser warning only: the model is skipped, the rest written, nothing shown.
         FactsCase{"ModelPartlyOutsideTheBlock",
                   [] {

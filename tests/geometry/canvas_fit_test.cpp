@@ -126,6 +126,33 @@ TEST(CanvasFit, ScaleTwoDoublesTheImageAboutTheCentre)
         expectExpansion(fit(lens, mode, noLimit), {25, 25, 50, 50});
 }
 
+TEST(CanvasFit, ANegativeScaleFitsAsItsAbsoluteValue)
+{
+    // The filter applies -1.5 as 1.5; the fit must give the canvas of that image, also when the
+    // lens centre is off the middle and the limit cuts it.
+    for (const double k1 : {-0.1, 0.1}) {
+        LensParameters positive = document(3000, 2000);
+        positive.k1 = k1;
+        positive.xc = 0.2;
+        positive.scale = 1.5;
+        LensParameters negative = positive;
+        negative.scale = -1.5;
+        for (const std::int32_t mode : {canvasModeFitInner, canvasModeFitOuter}) {
+            for (const std::int32_t limit : {noLimit, 4000}) {
+                SCOPED_TRACE("k1 " + std::to_string(k1) + " mode " + std::to_string(mode) + " limit " +
+                             std::to_string(limit));
+                FittedSize expectedSize{};
+                FittedSize size{};
+                const CanvasExpansion expected = fit(positive, mode, limit, &expectedSize);
+                expectExpansion(fit(negative, mode, limit, &size), expected);
+                EXPECT_EQ(size.fittedWidth, expectedSize.fittedWidth);
+                EXPECT_EQ(size.fittedHeight, expectedSize.fittedHeight);
+                EXPECT_GT(3000 + expected.left + expected.right, 3000);
+            }
+        }
+    }
+}
+
 TEST(CanvasFit, HalfPixelsRoundUpAlsoWhenCropping)
 {
     // Half scale on 103 x 51: the image shrinks to x 25.5 .. 76.5 and y 12.5 .. 37.5, so every

@@ -237,12 +237,12 @@ TEST_F(AutomationPlugin, SilentRunWithoutDescriptorKeepsEveryPixelAndRecordsTheD
         const Descriptor& recorded = report.recordedDescriptor;
         ASSERT_EQ(recorded.items.size(), 19u);
         EXPECT_EQ(recorded.items.front().key, fourCC("paK1"));
-        EXPECT_EQ(recorded.items.back().key, fourCC("caPS"));
+        EXPECT_EQ(recorded.items.back().key, fourCC("orIM"));
         EXPECT_EQ(findItem(recorded, fourCC("paK1"))->number, 0.0);
         EXPECT_EQ(findItem(recorded, fourCC("scaF"))->number, 1.0);
         EXPECT_EQ(findItem(recorded, fourCC("intM"))->enumValue, fourCC("biCu"));
         EXPECT_EQ(findItem(recorded, fourCC("expM"))->enumValue, fourCC("exin"));
-        EXPECT_EQ(findItem(recorded, fourCC("sizL"))->integer, 3000);
+        EXPECT_EQ(findItem(recorded, fourCC("sizL")), nullptr) << "the document's own limit is not recorded";
         EXPECT_EQ(report.recordInfo, mxRecordDialogOptional);
         ASSERT_EQ(report.history.steps.size(), 1u);
         EXPECT_EQ(report.history.steps[0].name, "Orvik Maridex...");

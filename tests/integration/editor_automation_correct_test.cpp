@@ -150,16 +150,19 @@ protected:
     Folder folder;
 };
 
-TEST_F(SavedStep, HoldsTheNineteenRecordedKeys)
+TEST_F(SavedStep, HoldsTheTwentyRecordedKeys)
 {
     ActionStep step;
     std::string error;
     ASSERT_TRUE(readActionFile(folder / "step.json", step, error)) << error;
     EXPECT_EQ(step.event, MX_FOURCC('M', 'd', 'x', 'A'));
-    ASSERT_EQ(step.descriptor.items.size(), 19u);
+    // --size-limit 5000 is the user's own limit, so it is recorded.
+    ASSERT_EQ(step.descriptor.items.size(), 20u);
     EXPECT_EQ(step.descriptor.items.front().key, MX_FOURCC('p', 'a', 'K', '1'));
     EXPECT_EQ(step.descriptor.items.front().number, -0.08);
-    EXPECT_EQ(step.descriptor.items.back().key, MX_FOURCC('c', 'a', 'P', 'S'));
+    EXPECT_EQ(step.descriptor.items.back().key, MX_FOURCC('o', 'r', 'I', 'M'));
+    ASSERT_NE(findItem(step.descriptor, MX_FOURCC('s', 'i', 'z', 'L')), nullptr);
+    EXPECT_EQ(findItem(step.descriptor, MX_FOURCC('s', 'i', 'z', 'L'))->integer, 5000);
     const DescriptorItem* interpolation = findItem(step.descriptor, MX_FOURCC('i', 'n', 't', 'M'));
     ASSERT_NE(interpolation, nullptr);
     EXPECT_EQ(interpolation->enumValue, MX_FOURCC('l', 'a', '0', '6'));
@@ -224,6 +227,111 @@ TEST_F(SavedStep, AMalformedActionFileIsRefusedWithItsLine)
     }
 }
 
+// A step saved on a small photograph and replayed on a wide one: the wide one gets the canvas a
+// direct run gives it, however the step's size limit came about.
+class ReplayedSizeLimit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writePicture(folder / "small.jpg", 200, 100, 1);
+        writePicture(wide, 3200, 200, 2);
+        const std::vector<std::string> lens = {"--k1", "-0.1", "--expand", "outer", "--interp", "bilinear"};
+        std::vector<std::string> save = {"correct", folder / "small.jpg", "-o", folder / "small-out.jpg",
+                                         "--save-action", step};
+        save.insert(save.end(), lens.begin(), lens.end());
+        const Outcome saved = runEditor(folder, save);
+        ASSERT_EQ(saved.code, 0) << saved.err;
+        std::vector<std::string> direct = {"correct", wide, "-o", folder / "direct.jpg"};
+        direct.insert(direct.end(), lens.begin(), lens.end());
+        const Outcome corrected = runEditor(folder, direct);
+        ASSERT_EQ(corrected.code, 0) << corrected.err;
+        directSize = pictureSize(folder / "direct.jpg");
+        ASSERT_GT(directSize.first, 3200);
+    }
+
+    // The saved step as an older editor wrote it, with the small photograph's own limit.
+    std::string withRecordedLimit(std::int32_t limit)
+    {
+        ActionStep saved;
+        std::string error;
+        EXPECT_TRUE(readActionFile(step, saved, error)) << error;
+        putItem(saved.descriptor, integerItem(MX_FOURCC('s', 'i', 'z', 'L'), limit));
+        const std::string path = folder / "recorded-limit.json";
+        EXPECT_TRUE(writeActionFile(path, saved, error)) << error;
+        return path;
+    }
+
+    Outcome replay(const std::string& action, std::vector<std::string> options = {})
+    {
+        std::filesystem::remove_all(folder / "replayed");
+        std::vector<std::string> arguments = {"replay", action, wide, "-o", folder / "replayed"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return runEditor(folder, arguments);
+    }
+
+    Folder folder;
+    const std::string wide = folder / "wide.jpg";
+    const std::string step = folder / "step.json";
+    std::pair<std::int32_t, std::int32_t> directSize;
+};
+
+TEST_F(ReplayedSizeLimit, ASavedStepGivesTheCanvasOfADirectRun)
+{
+    ActionStep saved;
+    std::string error;
+    ASSERT_TRUE(readActionFile(step, saved, error)) << error;
+    EXPECT_EQ(findItem(saved.descriptor, MX_FOURCC('s', 'i', 'z', 'L')), nullptr);
+
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--size-limit", "auto"}}) {
+        const Outcome replayed = replay(step, options);
+        ASSERT_EQ(replayed.code, 0) << replayed.err;
+        EXPECT_EQ(replayed.err, "");
+        EXPECT_EQ(pictureSize(folder / "replayed/wide.jpg"), directSize);
+        EXPECT_TRUE(fileText(folder / "replayed/wide.jpg") == fileText(folder / "direct.jpg"));
+    }
+}
+
+TEST_F(ReplayedSizeLimit, ARecordedLimitBelowThePhotographIsNotAppliedSilently)
+{
+    const std::string old = withRecordedLimit(3000);
+    const struct {
+        std::vector<std::string> options;
+        std::int32_t width;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {{}, directSize.first,
+         "[1/1] " + wide + ": warning: the recorded size limit 3000 is smaller than the photograph (3200 x 200), so "
+         "the photograph's own limit is used; --size-limit 3000 applies it all the same"},
+        {{"--size-limit", "auto"}, directSize.first, ""},
+        {{"--size-limit", "3000"}, 3000,
+         "[1/1] " + wide + ": warning: the size limit 3000 is smaller than the photograph (3200 x 200); the fitted "
+         "canvas is cut to it"},
+        {{"--size-limit", "3300"}, 3300, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "as recorded" : c.options[1]);
+        const Outcome replayed = replay(old, c.options);
+        ASSERT_EQ(replayed.code, 0) << replayed.err;
+        EXPECT_EQ(pictureSize(folder / "replayed/wide.jpg").first, c.width);
+        EXPECT_EQ(replayed.err, c.warning.empty() ? std::string() : "maridex: " + c.warning + "\n");
+    }
+    // A recorded limit the photograph fits under is the step's own and stays.
+    const Outcome limited = replay(withRecordedLimit(3300));
+    ASSERT_EQ(limited.code, 0) << limited.err;
+    EXPECT_EQ(pictureSize(folder / "replayed/wide.jpg").first, 3300);
+    EXPECT_EQ(limited.err, "");
+}
+
+TEST_F(ReplayedSizeLimit, CorrectAppliesALimitBelowThePhotographWithAWarning)
+{
+    const Outcome corrected = runEditor(folder, {"correct", wide, "-o", folder / "limited.jpg", "--k1", "-0.1",
+                                                 "--expand", "outer", "--size-limit", "3000"});
+    ASSERT_EQ(corrected.code, 0) << corrected.err;
+    EXPECT_EQ(pictureSize(folder / "limited.jpg").first, 3000);
+    EXPECT_EQ(corrected.err, "maridex: warning: the size limit 3000 is smaller than the photograph (3200 x 200); the "
+                             "fitted canvas is cut to it\n");
+}
+
 TEST(CorrectCommandLine, RefusesOptionsThatDoNotBelong)
 {
     const std::vector<std::vector<std::string>> refused = {
@@ -236,6 +344,9 @@ TEST(CorrectCommandLine, RefusesOptionsThatDoNotBelong)
         {"filter", "in.png", "-o", "out.png", "--save-action", "step.json"},
         {"replay", "step.json", "-o", "out"},
         {"replay", "step.json", "in.png", "-o", "out", "--k1", "0.1"},
+        {"replay", "step.json", "in.png", "-o", "out", "--size-limit", "0"},
+        {"correct", "in.png", "-o", "out.png", "--size-limit", "auto"},
+        {"filter", "in.png", "-o", "out.png", "--size-limit", "5000"},
     };
     for (const auto& arguments : refused) {
         CommandLine commandLine;

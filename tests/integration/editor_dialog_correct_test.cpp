@@ -402,6 +402,23 @@ TEST_F(DialogCorrect, OptionsAreTypedOverWhatTheProfileLoaded)
     EXPECT_EQ(corrected.height, 156);
 }
 
+TEST_F(DialogCorrect, ALimitBelowThePhotographIsAppliedWithAWarning)
+{
+    const std::string input = folder / "photo.jpg";
+    writePhoto(input, 240, 160, 300);
+    const Outcome outcome = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--k1", "-0.1",
+                                               "--expand", "outer", "--size-limit", "200"});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("warning: the size limit 200 is smaller than the photograph (240 x 160); the fitted "
+                               "canvas is cut to it"),
+              std::string::npos)
+        << outcome.err;
+    Document corrected;
+    std::string error;
+    ASSERT_TRUE(readImageFile(output, corrected, error)) << error;
+    EXPECT_EQ(corrected.width, 200);
+}
+
 TEST_F(DialogCorrect, WithoutProfileCorrectKeepsItsSilentPath)
 {
     const std::string input = folder / "photo.jpg";

@@ -222,6 +222,26 @@ TEST_F(MainDialogTest, ExecuteRefusesAFieldThatIsNotFiniteAndNamesIt)
     }
 }
 
+TEST_F(MainDialogTest, ExecuteRefusesAnEmptyOrZeroScale)
+{
+    std::vector<bool> ended;
+    std::vector<std::string> shown;
+    const bool executed = runDialog([&](DialogUser& dialogUser) {
+        for (const char* text : {"", "0", "-0", "abc"}) {
+            dialogUser.replaceText(control::scale, text);
+            dialogUser.click(control::execute);
+            ended.push_back(dialogUser.ended());
+        }
+        shown = shownTexts();
+        dialogUser.replaceText(control::scale, "0.5");
+        dialogUser.click(control::execute);
+    });
+    EXPECT_EQ(ended, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(shown, std::vector<std::string>(4, "Scale must not be 0"));
+    EXPECT_TRUE(executed);
+    EXPECT_EQ(parameters.lens.scale, 0.5);
+}
+
 TEST_F(MainDialogTest, CanvasFieldsTurnRedWhileTheFitIsOverTheLimit)
 {
     std::vector<std::optional<platform::Colour>> colours;
@@ -463,6 +483,37 @@ TEST_F(DialogRunTest, ExecuteCorrectsWithTheTypedValuesAndRecordsThem)
     EXPECT_EQ(editor::findItem(correction.descriptor, testing::fourCC("prUn"))->text, nullText);
     ASSERT_NE(host.recorded(), nullptr);
     EXPECT_EQ(decimalIn(*host.recorded(), "paK1"), -0.05);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DialogRunTest, ARecordedStepShowsAndKeepsItsCentreAndOrientation)
+{
+    host.giveDescriptor({
+        editor::floatItem(testing::fourCC("paK1"), -0.05),
+        editor::floatItem(testing::fourCC("paXC"), 0.07),
+        editor::floatItem(testing::fourCC("paYC"), -0.03),
+        editor::enumeratedItem(testing::fourCC("orIM"), testing::fourCC("orIT"), testing::fourCC("orBN")),
+    });
+    std::string xp;
+    std::string yp;
+    user.mainDialog = [&](DialogUser& dialogUser) {
+        xp = dialogUser.text(control::centreX);
+        yp = dialogUser.text(control::centreY);
+        dialogUser.click(control::execute);
+    };
+    EXPECT_EQ(doIt(), mxNoError);
+    EXPECT_EQ(xp, "0.07");
+    EXPECT_EQ(yp, "-0.03");
+    const automation::testing::PlayedEvent& correction = lastPlay(host);
+    EXPECT_EQ(decimalIn(correction.descriptor, "paXC"), 0.07);
+    EXPECT_EQ(decimalIn(correction.descriptor, "paYC"), -0.03);
+    EXPECT_EQ(editor::findItem(correction.descriptor, testing::fourCC("orIM"))->enumValue, testing::fourCC("orBN"));
+    ASSERT_NE(host.recorded(), nullptr);
+    EXPECT_EQ(decimalIn(*host.recorded(), "paXC"), 0.07);
+    EXPECT_EQ(decimalIn(*host.recorded(), "paYC"), -0.03);
+    const editor::DescriptorItem* orientation = editor::findItem(*host.recorded(), testing::fourCC("orIM"));
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientation->enumValue, testing::fourCC("orBN"));
     EXPECT_TRUE(messages.shown.empty());
 }
 
