@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "distorted_chessboard.h"
+#include "tests/editor/distorted_chessboard.h"
 #include "editor/calibrate_command.h"
 #include "editor/lens_profile_writer.h"
 #include "editor/plumb_line_fit.h"
