@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "editor/chessboard_corners.h"
@@ -52,7 +53,8 @@ std::string focalLengthText(double focalLength)
 void appendPhotoLines(std::string& text, const CalibratedPhoto& photo, const PhotoResult& result)
 {
     char line[256];
-    std::snprintf(line, sizeof line, "  %-28s %6d %s   %s\n", photo.name.c_str(), result.before.points,
+    const std::string file = std::filesystem::path(photo.name).filename().string();
+    std::snprintf(line, sizeof line, "  %-28s %6d %s   %s\n", file.c_str(), result.before.points,
                   figures(result.before).c_str(), figures(result.after).c_str());
     text += line;
     for (std::size_t l = 0; l < result.lines.size(); ++l) {
@@ -504,12 +506,24 @@ std::string calibrationReportText(const CalibrationResult& result)
         }
         const LensEstimate& l = fit.lens;
         const LensEstimate& e = fit.standardError;
-        const std::pair<const char*, std::pair<double, double>> values[] = {
-            {"k1", {l.k1, e.k1}}, {"k2", {l.k2, e.k2}}, {"k3", {l.k3, e.k3}}, {"p1", {l.p1, e.p1}},
-            {"p2", {l.p2, e.p2}}, {"xc", {l.xc, e.xc}}, {"yc", {l.yc, e.yc}}};
-        for (const auto& [name, value] : values) {
-            std::snprintf(line, sizeof line, "  %s %13.8f +- %.8f%s\n", name, value.first, value.second,
-                          value.second == 0.0 && value.first == 0.0 ? "  (not fitted)" : "");
+        const PlumbLineOptions& o = fit.options;
+        const struct {
+            const char* name;
+            double value;
+            double error;
+            bool fitted;
+        } values[] = {{"k1", l.k1, e.k1, true},
+                      {"k2", l.k2, e.k2, true},
+                      {"k3", l.k3, e.k3, o.fitK3},
+                      {"p1", l.p1, e.p1, o.fitTangential},
+                      {"p2", l.p2, e.p2, o.fitTangential},
+                      {"xc", l.xc, e.xc, o.fitCentre},
+                      {"yc", l.yc, e.yc, o.fitCentre}};
+        for (const auto& v : values) {
+            if (v.fitted)
+                std::snprintf(line, sizeof line, "  %s %13.8f +- %.8f\n", v.name, v.value, v.error);
+            else
+                std::snprintf(line, sizeof line, "  %s %13.8f    (not fitted)\n", v.name, v.value);
             text += line;
         }
         std::snprintf(line, sizeof line, "  all lines: %d points, rms %.3f px (largest %.3f) before, %.3f px (largest %.3f) after\n",

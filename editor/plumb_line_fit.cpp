@@ -459,6 +459,7 @@ bool measure(const std::vector<CalibrationPhoto>& photos, const LensEstimate& le
 PlumbLineFit fitPlumbLine(const std::vector<CalibrationPhoto>& photos, const PlumbLineOptions& options)
 {
     PlumbLineFit fit;
+    fit.options = options;
     std::vector<std::vector<bool>> rejected;
     for (const CalibrationPhoto& photo : photos)
         rejected.emplace_back(photo.lines.size(), false);

@@ -81,6 +81,7 @@ struct PhotoResult {
 struct PlumbLineFit {
     bool found = false;      // false with `problem` when no lens could be fitted
     std::string problem;
+    PlumbLineOptions options;     // what was fitted
     LensEstimate lens;
     LensEstimate standardError;   // 0 for what was not fitted
     std::int32_t iterations = 0;

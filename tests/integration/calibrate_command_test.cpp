@@ -120,7 +120,7 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     const Outcome checked = runEditor(folder.path, check);
     ASSERT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
     for (const std::string& photo : photos) {
-        const double after = printedAfterRms(checked.output, photo);
+        const double after = printedAfterRms(checked.output, std::filesystem::path(photo).filename().string());
         EXPECT_GE(after, 0.0) << photo << "\n" << checked.output;
         EXPECT_LE(after, 0.1) << photo;
     }
