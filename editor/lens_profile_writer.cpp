@@ -83,7 +83,11 @@ std::string lensProfileText(const LensProfile& profile)
 
 bool writeLensProfile(const std::string& path, const LensProfile& profile, std::string& error)
 {
-    const std::string text = lensProfileText(profile);
+    return writeLensProfileText(path, lensProfileText(profile), error);
+}
+
+bool writeLensProfileText(const std::string& path, const std::string& text, std::string& error)
+{
     const std::string temporary = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
     const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file < 0) {

@@ -16,4 +16,7 @@ std::string lensProfileText(const LensProfile& profile);
 // False with one line in `error`.
 bool writeLensProfile(const std::string& path, const LensProfile& profile, std::string& error);
 
+// The same for a profile's text as lensProfileText made it.
+bool writeLensProfileText(const std::string& path, const std::string& text, std::string& error);
+
 }  // namespace maridex::editor
