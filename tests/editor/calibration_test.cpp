@@ -243,8 +243,9 @@ TEST(ZoomCalibration, OneEntryPerFocalLengthReadBackByTheProfileReader)
 
 TEST(ZoomCalibration, RefusesPhotographsWithAndWithoutFocalLength)
 {
-    std::vector<CalibratedPhoto> photos = shootBoards({0.05, 0, 0, 0, 0, 0, 0}, 8, 0.0);
-    photos[1].focalLength = 35.0;
+    const std::vector<ObservedLine> lines = {{{0, 0}, {100, 1}, {200, 0}}, {{0, 50}, {100, 51}, {200, 50}}};
+    const std::vector<CalibratedPhoto> photos = {{"a.png", 640, 480, std::nullopt, lines, {}, ""},
+                                                 {"b.png", 640, 480, 35.0, lines, {}, ""}};
     CalibrationResult result;
     std::string error;
     EXPECT_FALSE(calibratePhotos(photos, {}, result, error));
