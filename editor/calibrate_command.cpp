@@ -13,6 +13,7 @@
 
 #include "editor/chessboard_corners.h"
 #include "editor/command_line.h"
+#include "editor/edge_lines.h"
 #include "editor/host_services.h"
 #include "editor/image_files.h"
 #include "editor/info_command.h"
@@ -158,6 +159,8 @@ bool parseArguments(const std::vector<std::string>& arguments, Arguments& parsed
         } else if (argument == "--pattern") {
             if (!take(text) || !parsePattern(text, parsed.options, error))
                 return false;
+        } else if (argument == "--lines") {
+            parsed.options.pattern = CalibrationPattern::lines;
         } else if (argument == "--k3") {
             parsed.options.fit.fitK3 = true;
         } else if (argument == "--tangential") {
@@ -191,13 +194,15 @@ bool parseArguments(const std::vector<std::string>& arguments, Arguments& parsed
         }
     }
     if (parsed.photos.empty()) {
-        error = "usage: maridex calibrate PHOTO... -o lens.mrd --pattern chessboard:COLSxROWS|grid";
+        error = "usage: maridex calibrate PHOTO... -o lens.mrd --pattern chessboard:COLSxROWS|grid | --lines";
         return false;
     }
     if (parsed.options.pattern == CalibrationPattern::none) {
-        error = "calibrate needs --pattern chessboard:COLSxROWS or --pattern grid";
+        error = "calibrate needs --pattern chessboard:COLSxROWS, --pattern grid or --lines";
         return false;
     }
+    if (parsed.options.pattern == CalibrationPattern::lines)
+        parsed.options.fit.rejectAbove = edgeRejectionRms;
     if (parsed.check.empty() == parsed.output.empty()) {
         error = parsed.check.empty() ? "calibrate needs -o lens.mrd for the profile it writes (or --check lens.mrd)"
                                      : "calibrate --check writes nothing: leave out -o";
@@ -406,6 +411,13 @@ bool findCalibrationLines(const Document& document, const CalibrationOptions& op
         }
         return true;
     }
+    if (options.pattern == CalibrationPattern::lines) {
+        if (!findEdgeLines(document, {}, lines, problem))
+            return false;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            names.push_back("edge " + std::to_string(i + 1));
+        return true;
+    }
     problem = "no pattern to look for";
     return false;
 }
@@ -560,12 +572,15 @@ int runCalibrateCommand(const std::vector<std::string>& arguments)
 
 std::string calibrateHelpText()
 {
-    return R"(  maridex calibrate PHOTO... -o lens.mrd --pattern chessboard:COLSxROWS|grid
+    return R"(  maridex calibrate PHOTO... -o lens.mrd --pattern chessboard:COLSxROWS|grid | --lines
                 [--k3] [--tangential] [--fixed-centre] [--focal MM] [--camera TEXT]
                 [--lens TEXT]
                                        fit a lens profile to photographs of straight lines:
-                                       a chessboard's inner corners (COLS x ROWS of them) or
-                                       a chart of dark grid lines. Fits k1, k2 and the lens
+                                       a chessboard's inner corners (COLS x ROWS of them), a
+                                       chart of dark grid lines, or with --lines the long
+                                       straight edges of ordinary photographs (buildings,
+                                       horizons; edges that no lens straightens are left
+                                       out). Fits k1, k2 and the lens
                                        centre (--k3 adds k3, --tangential p1 and p2,
                                        --fixed-centre keeps the centre in the middle), one
                                        entry per EXIF focal length (--focal for photographs
@@ -574,7 +589,7 @@ std::string calibrateHelpText()
                                        deviation before and after in pixels; a fit that
                                        removes less than it leaves is refused and nothing
                                        is written
-  maridex calibrate --check lens.mrd PHOTO... --pattern ...
+  maridex calibrate --check lens.mrd PHOTO... --pattern ...|--lines
                                        how straight the photographs' lines come out when
                                        corrected with that profile
 )";

@@ -1,10 +1,13 @@
 // `maridex calibrate`: a lens profile from photographs of straight lines.
 //
-//   maridex calibrate PHOTO... -o lens.mrd --pattern chessboard:COLSxROWS | --pattern grid [options]
+//   maridex calibrate PHOTO... -o lens.mrd --pattern chessboard:COLSxROWS | --pattern grid | --lines
+//                     [options]
 //   maridex calibrate --check lens.mrd PHOTO... --pattern ... [options]
 //
 // Each photograph gives lines that are straight in the world: the rows and columns of a
-// chessboard's inner corners, or the dark lines of a grid chart such as the demonstration's. The
+// chessboard's inner corners, the dark lines of a grid chart such as the demonstration's, or the
+// long straight edges of ordinary photographs (edge_lines.h), of which the fit leaves out those
+// that no lens straightens. The
 // photographs are grouped by the focal length their EXIF data gives (as the correction filter
 // reads it), and one lens is fitted per focal length (plumb_line_fit.h); the profile holds one
 // entry for each, in half-longest-side units, and is read back by the profile reader. A fit that
@@ -23,7 +26,7 @@
 
 namespace maridex::editor {
 
-enum class CalibrationPattern { none, chessboard, grid };
+enum class CalibrationPattern { none, chessboard, grid, lines };
 
 struct CalibrationOptions {
     CalibrationPattern pattern = CalibrationPattern::none;
@@ -31,6 +34,10 @@ struct CalibrationOptions {
     std::int32_t rows = 0;       // chessboard: inner corners per column
     PlumbLineOptions fit;
 };
+
+// With --lines, edges still bent by more than this after a fit are taken for edges that are not
+// straight in the world, and left out.
+inline constexpr double edgeRejectionRms = 0.5;   // pixels
 
 // One photograph's lines, found by the pattern.
 struct CalibratedPhoto {

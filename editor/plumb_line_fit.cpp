@@ -137,6 +137,25 @@ struct Problem {
     std::size_t points = 0;
 };
 
+// Whether the lens keeps the frame's corners within half and twice their distance from the lens
+// centre. Beyond that no real lens goes, but a fit could: a lens that shrinks the picture to a
+// point makes every line straight.
+bool keepsTheFrame(const LensInversion& inversion, const CalibrationPhoto& photo)
+{
+    const double right = photo.width - 1.0;
+    const double bottom = photo.height - 1.0;
+    for (const ImagePoint corner : {ImagePoint{0, 0}, ImagePoint{right, 0}, ImagePoint{0, bottom}, ImagePoint{right, bottom}}) {
+        ImagePoint corrected;
+        if (!inversion.corrected(corner, corrected))
+            return false;
+        const double source = std::hypot(corner.x - inversion.centreX, corner.y - inversion.centreY);
+        const double moved = std::hypot(corrected.x - inversion.centreX, corrected.y - inversion.centreY);
+        if (!(moved > 0.5 * source && moved < 2.0 * source))
+            return false;
+    }
+    return true;
+}
+
 // The signed distances of the corrected points from their lines, line after line; false when a
 // point cannot be corrected with this lens.
 bool residuals(const Problem& problem, const LensEstimate& lens, std::vector<double>& values)
@@ -150,6 +169,8 @@ bool residuals(const Problem& problem, const LensEstimate& lens, std::vector<dou
         if (line.photo != inversionOf) {
             inversion.emplace(photoLensParameters(lens, photo.width, photo.height));
             inversionOf = line.photo;
+            if (!keepsTheFrame(*inversion, photo))
+                return false;
         }
         const ObservedLine& observed = photo.lines[line.line];
         corrected.resize(observed.size());
@@ -478,7 +499,7 @@ PlumbLineFit fitPlumbLine(const std::vector<CalibrationPhoto>& photos, const Plu
 
     LensEstimate lens;
     Matrix matrix{};
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 10; ++round) {
         Problem problem = makeProblem(photos, rejected);
         const std::size_t dimensions = unknowns.size() + 2 * problem.lines.size();
         if (problem.lines.empty()) {
@@ -490,10 +511,10 @@ PlumbLineFit fitPlumbLine(const std::vector<CalibrationPhoto>& photos, const Plu
                           std::to_string(problem.lines.size()) + " lines";
             return fit;
         }
-        if (round == 0) {
-            problem.unknowns = {unknownK1};
-            minimise(problem, lens, matrix, fit.iterations);
-        }
+        // Every round starts afresh, so that lines left out no longer pull.
+        lens = LensEstimate{};
+        problem.unknowns = {unknownK1};
+        minimise(problem, lens, matrix, fit.iterations);
         problem.unknowns = unknowns;
         if (!minimise(problem, lens, matrix, fit.iterations)) {
             fit.problem = "the fit left the lenses that can correct these photographs";
@@ -518,17 +539,32 @@ PlumbLineFit fitPlumbLine(const std::vector<CalibrationPhoto>& photos, const Plu
             return fit;
         if (!(options.rejectAbove > 0.0))
             break;
-        bool more = false;
+        // The worst lines first, so that the lines they pulled off are not taken for outliers too.
+        double worst = 0.0;
+        for (const PhotoResult& photo : fit.photos) {
+            for (const LineResult& line : photo.lines) {
+                if (!line.rejected)
+                    worst = std::max(worst, line.after.rms);
+            }
+        }
+        const double limit = std::max(options.rejectAbove, 0.5 * worst);
+        // A line left out while worse lines pulled the fit comes back once the lens straightens it.
+        bool changed = false;
         for (std::size_t p = 0; p < photos.size(); ++p) {
             for (std::size_t l = 0; l < photos[p].lines.size(); ++l) {
                 const LineResult& line = fit.photos[p].lines[l];
-                if (!line.rejected && line.after.rms > options.rejectAbove) {
+                if (photos[p].lines[l].size() < 3)
+                    continue;
+                if (!line.rejected && line.after.rms > limit) {
                     rejected[p][l] = true;
-                    more = true;
+                    changed = true;
+                } else if (line.rejected && line.after.rms <= options.rejectAbove) {
+                    rejected[p][l] = false;
+                    changed = true;
                 }
             }
         }
-        if (!more)
+        if (!changed)
             break;
     }
     if (!measure(photos, lens, rejected, fit.photos, fit.before, fit.after, fit.problem))

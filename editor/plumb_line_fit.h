@@ -55,8 +55,8 @@ struct PlumbLineOptions {
     bool fitK3 = false;
     bool fitTangential = false;
     bool fitCentre = true;
-    // Lines whose corrected deviation stays above this many pixels RMS after a first fit are left
-    // out and the fit is repeated without them; 0 keeps every line.
+    // Lines whose corrected deviation stays above this many pixels RMS are left out and the fit is
+    // repeated without them, the worst first; 0 keeps every line.
     double rejectAbove = 0.0;
 };
 

@@ -21,6 +21,7 @@ namespace {
 
 using test_support::ChessboardShot;
 using test_support::distortedChessboard;
+using test_support::distortedScene;
 
 constexpr std::int32_t photoWidth = 640;
 constexpr std::int32_t photoHeight = 480;
@@ -121,6 +122,65 @@ INSTANTIATE_TEST_SUITE_P(
                     LensCase{"NoisyEightBit", {-0.04, 0.0, 0, 0, 0, 0.0, 0.0}, false, 8, 2.0},
                     LensCase{"Tangential", {0.05, 0.005, 0, 0.003, -0.002, 0.02, 0.01}, true, 16, 0.0}),
     [](const testing::TestParamInfo<LensCase>& param) { return std::string(param.param.name); });
+
+// A facade: a roof edge over rows of windows, and in the sky a sagging cable that no lens
+// straightens.
+test_support::Scene facade(double turn, double shiftX, double shiftY)
+{
+    return [=](double x, double y) {
+        const double u = (x - 400 - shiftX) * std::cos(turn) + (y - 300 - shiftY) * std::sin(turn) + 400;
+        const double v = -(x - 400 - shiftX) * std::sin(turn) + (y - 300 - shiftY) * std::cos(turn) + 300;
+        const double sag = 20 + (u - 400) * (u - 400) / 8000.0;
+        if (std::abs(v - sag) < 2.5)
+            return 0.0;
+        if (v < 60)
+            return 1.0;
+        if (v < 100)
+            return 0.0;
+        const double column = std::fmod(u + 1000.0 - 30.0, 130.0);
+        const double row = std::fmod(v - 130.0, 110.0);
+        if (u > 30 && u < 770 && v > 130 && v < 570 && column < 80 && row >= 0 && row < 65)
+            return 0.15;
+        return 0.7;
+    };
+}
+
+TEST(EdgeLineCalibration, StraightensTheEdgesOfOrdinaryPhotographsAndLeavesOutTheCurvedOnes)
+{
+    const LensEstimate lens{0.06, 0.006, 0, 0, 0, 0.02, -0.015};
+    const LensParameters parameters = photoLensParameters(lens, 800, 600);
+    CalibrationOptions options;
+    options.pattern = CalibrationPattern::lines;
+    options.fit.rejectAbove = edgeRejectionRms;
+    std::vector<CalibratedPhoto> photos;
+    photos.push_back(findPhotoLines("front", distortedScene(parameters, facade(0.02, 0, 0), 8, 1.0, 1), std::nullopt,
+                                    options));
+    photos.push_back(findPhotoLines("turned", distortedScene(parameters, facade(-0.08, 40, 30), 16, 1.0, 2),
+                                    std::nullopt, options));
+    for (const CalibratedPhoto& photo : photos) {
+        ASSERT_EQ(photo.problem, "") << photo.name;
+        EXPECT_GE(photo.lines.size(), 20u) << photo.name;
+    }
+    CalibrationResult result;
+    std::string error;
+    ASSERT_TRUE(calibratePhotos(photos, options, result, error)) << error;
+    ASSERT_TRUE(result.accepted()) << calibrationReportText(result);
+    const PlumbLineFit& fit = result.fits[0].fit;
+    EXPECT_LE(fit.after.rms, 0.1) << calibrationReportText(result);
+    EXPECT_LE(largestMappingDifference(fit.lens, lens, 800, 600), 1.0) << calibrationReportText(result);
+    // The cable is found (its halves bend little enough) and left out, and nothing else is.
+    std::size_t rejected = 0;
+    for (std::size_t p = 0; p < photos.size(); ++p) {
+        for (std::size_t l = 0; l < photos[p].lines.size(); ++l) {
+            if (!fit.photos[p].lines[l].rejected)
+                continue;
+            ++rejected;
+            for (const ImagePoint& point : photos[p].lines[l])
+                EXPECT_LT(point.y, 100.0) << photos[p].name << " " << photos[p].lineNames[l];
+        }
+    }
+    EXPECT_GE(rejected, 2u) << calibrationReportText(result);
+}
 
 TEST(CorrectedPosition, InvertsTheLensModel)
 {

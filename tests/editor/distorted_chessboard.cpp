@@ -46,9 +46,6 @@ bool invert(const LensParameters& lens, double sx, double sy, double& x, double&
 
 Document distortedChessboard(const LensParameters& lens, const ChessboardShot& shot)
 {
-    Document document;
-    std::string problem;
-    shapeDocument(document, ImageMode::grey, shot.depth, lens.width, lens.height, 0, problem);
     const double mx = (lens.width - 1) * 0.5 + shot.centreX;
     const double my = (lens.height - 1) * 0.5 + shot.centreY;
     const double cosine = std::cos(shot.angle);
@@ -65,9 +62,18 @@ Document distortedChessboard(const LensParameters& lens, const ChessboardShot& s
         const long j = static_cast<long>(std::floor(v + halfHeight));
         return (i + j) % 2 == 0 ? 0.0 : 1.0;
     };
-    std::mt19937 random(shot.seed);
-    std::normal_distribution<double> noise(0.0, shot.noise > 0.0 ? shot.noise : 1.0);
-    const double top = shot.depth == 16 ? 32768.0 : 255.0;
+    return distortedScene(lens, board, shot.depth, shot.noise, shot.seed);
+}
+
+Document distortedScene(const LensParameters& lens, const Scene& scene, std::int32_t depth, double noiseLevel,
+                        std::uint32_t seed)
+{
+    Document document;
+    std::string problem;
+    shapeDocument(document, ImageMode::grey, depth, lens.width, lens.height, 0, problem);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, noiseLevel > 0.0 ? noiseLevel : 1.0);
+    const double top = depth == 16 ? 32768.0 : 255.0;
     for (std::int32_t py = 0; py < lens.height; ++py) {
         double x = 0.0;
         double y = py;
@@ -88,11 +94,11 @@ Document distortedChessboard(const LensParameters& lens, const ChessboardShot& s
                 for (int i = 0; i < samples; ++i) {
                     const double dx = (i + 0.5) / samples - 0.5;
                     const double dy = (j + 0.5) / samples - 0.5;
-                    sum += board(at.x + at.a * dx + at.b * dy, at.y + at.c * dx + at.d * dy);
+                    sum += scene(at.x + at.a * dx + at.b * dy, at.y + at.c * dx + at.d * dy);
                 }
             }
             double level = 30.0 + 190.0 * sum / (samples * samples);
-            if (shot.noise > 0.0)
+            if (noiseLevel > 0.0)
                 level += noise(random);
             const double value = std::clamp(level / 255.0, 0.0, 1.0) * top;
             document.setSample(px, py, 0, static_cast<std::uint32_t>(std::lround(value)));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "editor/document.h"
 #include "engine/lens_model.h"
@@ -24,5 +25,10 @@ struct ChessboardShot {
 
 // A grey document of the lens's width and height.
 Document distortedChessboard(const LensParameters& lens, const ChessboardShot& shot);
+
+// Any flat scene, given as its brightness (0 dark to 1 light) at each corrected position.
+using Scene = std::function<double(double x, double y)>;
+Document distortedScene(const LensParameters& lens, const Scene& scene, std::int32_t depth, double noise,
+                        std::uint32_t seed);
 
 }  // namespace maridex::editor::test_support
