@@ -9,6 +9,12 @@
 
 namespace maridex::editor {
 
+namespace {
+
+constexpr int searchSide = 1600;
+
+}  // namespace
+
 std::vector<float> documentLuminance(const Document& document)
 {
     std::vector<float> values;
@@ -51,10 +57,22 @@ bool findChessboardLines(const Document& document, std::int32_t columns, std::in
         for (std::int32_t x = 0; x < document.width; ++x)
             row[x] = static_cast<std::uint8_t>(std::lround(from[x]));
     }
+    // The board is looked for at no more than searchSide pixels a side, which is quick, and its
+    // corners are then refined at full size.
     const cv::Size size(columns, rows);
     std::vector<cv::Point2f> corners;
-    const bool found = cv::findChessboardCorners(grey, size, corners,
-                                                 cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
+    const int longest = std::max(document.width, document.height);
+    const int shrink = (longest + searchSide - 1) / searchSide;
+    bool found = false;
+    if (shrink > 1) {
+        cv::Mat small;
+        cv::resize(grey, small, cv::Size(), 1.0 / shrink, 1.0 / shrink, cv::INTER_AREA);
+        found = cv::findChessboardCorners(small, size, corners, cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
+        for (cv::Point2f& corner : corners)
+            corner = (corner + cv::Point2f(0.5f, 0.5f)) * static_cast<float>(shrink) - cv::Point2f(0.5f, 0.5f);
+    } else {
+        found = cv::findChessboardCorners(grey, size, corners, cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
+    }
     if (!found || corners.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {
         problem = "no chessboard of " + std::to_string(columns) + " x " + std::to_string(rows) + " inner corners found";
         return false;
@@ -68,7 +86,7 @@ bool findChessboardLines(const Document& document, std::int32_t columns, std::in
             spacing = std::min(spacing, std::hypot(double{a.x - b.x}, double{a.y - b.y}));
         }
     }
-    const int half = std::clamp(static_cast<int>(spacing * 0.3), 2, 11);
+    const int half = std::clamp(static_cast<int>(spacing * 0.3), 2, 11 * std::max(shrink, 1));
     // Refined on the luminance itself, not its 8-bit rounding.
     const cv::Mat fine(document.height, document.width, CV_32FC1, const_cast<float*>(luminance.data()));
     cv::cornerSubPix(fine, corners, cv::Size(half, half), cv::Size(-1, -1),

@@ -11,6 +11,7 @@
 
 #include "tests/editor/distorted_chessboard.h"
 #include "editor/calibrate_command.h"
+#include "editor/chessboard_corners.h"
 #include "editor/lens_profile_writer.h"
 #include "editor/plumb_line_fit.h"
 #include "profiles/lens_profile.h"
@@ -180,6 +181,35 @@ TEST(EdgeLineCalibration, StraightensTheEdgesOfOrdinaryPhotographsAndLeavesOutTh
         }
     }
     EXPECT_GE(rejected, 2u) << calibrationReportText(result);
+}
+
+// Large photographs are searched at a reduced size and refined at full size.
+TEST(ChessboardCorners, LieWhereTheLensPutsThem)
+{
+    const LensEstimate lens{0.06, 0.01, 0, 0, 0, 0.03, -0.02};
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1700, 1000}}) {
+        const LensParameters parameters = photoLensParameters(lens, width, height);
+        const ChessboardShot shot{9, 6, height / 9.0, 0.0, 0.0, 0.1, 8, 1.0, 7};
+        std::vector<ObservedLine> lines;
+        std::string problem;
+        ASSERT_TRUE(findChessboardLines(distortedChessboard(parameters, shot), 9, 6, lines, problem)) << problem;
+        ASSERT_EQ(lines.size(), 15u);
+        const auto truth = test_support::chessboardCorners(parameters, shot);
+        double largest = 0.0;
+        for (std::size_t r = 0; r < 6; ++r) {
+            ASSERT_EQ(lines[r].size(), 9u);
+            for (const ImagePoint& corner : lines[r]) {
+                double nearest = 1e9;
+                for (const auto& [x, y] : truth)
+                    nearest = std::min(nearest, std::hypot(corner.x - x, corner.y - y));
+                largest = std::max(largest, nearest);
+            }
+        }
+        EXPECT_LT(largest, 0.1) << width << " x " << height;
+        // The columns hold the same corners as the rows.
+        EXPECT_EQ(lines[6][1].x, lines[1][0].x);
+        EXPECT_EQ(lines[6][1].y, lines[1][0].y);
+    }
 }
 
 TEST(CorrectedPosition, InvertsTheLensModel)

@@ -65,6 +65,26 @@ Document distortedChessboard(const LensParameters& lens, const ChessboardShot& s
     return distortedScene(lens, board, shot.depth, shot.noise, shot.seed);
 }
 
+std::vector<std::pair<double, double>> chessboardCorners(const LensParameters& lens, const ChessboardShot& shot)
+{
+    const double mx = (lens.width - 1) * 0.5 + shot.centreX;
+    const double my = (lens.height - 1) * 0.5 + shot.centreY;
+    std::vector<std::pair<double, double>> corners;
+    for (std::int32_t j = 1; j <= shot.rows; ++j) {
+        for (std::int32_t i = 1; i <= shot.columns; ++i) {
+            const double u = (i - (shot.columns + 1) * 0.5) * shot.square;
+            const double v = (j - (shot.rows + 1) * 0.5) * shot.square;
+            const double x = mx + u * std::cos(shot.angle) - v * std::sin(shot.angle);
+            const double y = my + u * std::sin(shot.angle) + v * std::cos(shot.angle);
+            double sx = 0.0;
+            double sy = 0.0;
+            mapCorrectedToSource(x, y, &sx, &sy, &lens);
+            corners.emplace_back(sx, sy);
+        }
+    }
+    return corners;
+}
+
 Document distortedScene(const LensParameters& lens, const Scene& scene, std::int32_t depth, double noiseLevel,
                         std::uint32_t seed)
 {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "editor/document.h"
 #include "engine/lens_model.h"
@@ -25,6 +27,9 @@ struct ChessboardShot {
 
 // A grey document of the lens's width and height.
 Document distortedChessboard(const LensParameters& lens, const ChessboardShot& shot);
+
+// Where the board's inner corners lie in the photograph, row by row.
+std::vector<std::pair<double, double>> chessboardCorners(const LensParameters& lens, const ChessboardShot& shot);
 
 // Any flat scene, given as its brightness (0 dark to 1 light) at each corrected position.
 using Scene = std::function<double(double x, double y)>;
