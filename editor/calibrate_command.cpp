@@ -203,6 +203,13 @@ bool parseArguments(const std::vector<std::string>& arguments, Arguments& parsed
     }
     if (parsed.options.pattern == CalibrationPattern::lines)
         parsed.options.fit.rejectAbove = edgeRejectionRms;
+    for (const std::string& photo : parsed.photos) {
+        std::error_code status;
+        if (!parsed.output.empty() && std::filesystem::equivalent(photo, parsed.output, status)) {
+            error = "the profile " + parsed.output + " would overwrite the photograph " + photo;
+            return false;
+        }
+    }
     if (parsed.check.empty() == parsed.output.empty()) {
         error = parsed.check.empty() ? "calibrate needs -o lens.mrd for the profile it writes (or --check lens.mrd)"
                                      : "calibrate --check writes nothing: leave out -o";

@@ -155,6 +155,7 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
         {{"calibrate", straight[0], "--pattern", "grid"}, "needs -o"},
         {{"calibrate", "--check", profilePath, "-o", profilePath, straight[0], "--pattern", "grid"}, "leave out -o"},
         {{"calibrate", straight[0], "-o", profilePath, "--pattern", "grid", "--focal", "-3"}, "--focal"},
+        {{"calibrate", straight[0], straight[1], "-o", straight[1], "--pattern", "grid"}, "would overwrite the photograph"},
     };
     for (const Usage& usage : usages) {
         const Outcome outcome = runEditor(folder.path, usage.arguments);
@@ -162,6 +163,9 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
         EXPECT_NE(outcome.errors.find(usage.message), std::string::npos) << outcome.errors;
     }
     EXPECT_FALSE(std::filesystem::exists(profilePath));
+    Document photo;
+    std::string error;
+    EXPECT_TRUE(readImageFile(straight[1], photo, error)) << error;
 }
 
 }  // namespace
