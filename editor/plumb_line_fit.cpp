@@ -578,10 +578,21 @@ std::string fitRefusal(const PlumbLineFit& fit)
 {
     if (!fit.found)
         return fit.problem;
-    const double removed = fit.before.rms - fit.after.rms;
-    if (fit.after.rms < removed)
-        return {};
     char text[200];
+    const double removed = fit.before.rms - fit.after.rms;
+    if (fit.after.rms < removed) {
+        // Straight lines through the middle alone, or too few of them, leave the lens undetermined:
+        // a fit could then straighten them with almost any coefficients.
+        const double centreError = std::max(fit.standardError.xc, fit.standardError.yc);
+        if (fit.standardError.k1 > 0.5 * std::abs(fit.lens.k1) || (fit.options.fitCentre && centreError > 0.1)) {
+            std::snprintf(text, sizeof text,
+                          "the lines do not determine the lens: k1 %.4g +- %.2g, centre +- %.2g; photograph lines "
+                          "that run across the whole frame, near its edges too",
+                          fit.lens.k1, fit.standardError.k1, centreError);
+            return text;
+        }
+        return {};
+    }
     std::snprintf(text, sizeof text,
                   "the fit leaves %.3f px RMS of the %.3f px RMS the lines deviate by: it removes no more "
                   "distortion than it leaves",

@@ -118,7 +118,8 @@ Straightness lineStraightness(const std::vector<ImagePoint>& points);
 PlumbLineFit fitPlumbLine(const std::vector<CalibrationPhoto>& photos, const PlumbLineOptions& options);
 
 // Why a fit may not be written: empty when it is good, otherwise one line with the figures. A fit
-// is refused when it leaves at least as much deviation as it removes.
+// is refused when it leaves at least as much deviation as it removes, or when its k1 or centre is
+// so uncertain that the lines do not determine the lens.
 std::string fitRefusal(const PlumbLineFit& fit);
 
 // The straightness of the photographs' lines before and after correction with a given lens.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,29 @@ TEST(PlumbLineFit, RefusesLinesNoLensCanStraighten)
     const std::string refusal = fitRefusal(fit);
     EXPECT_NE(refusal.find("removes no more distortion than it leaves"), std::string::npos) << refusal;
     EXPECT_GT(fit.after.rms, 1.5);
+}
+
+TEST(PlumbLineFit, RefusesALensTheLinesDoNotDetermine)
+{
+    // Two short lines near one edge, bent and found to 0.05 px: straightened, but with any of
+    // many lenses.
+    const LensParameters lens = photoLensParameters({0.2, 0, 0, 0, 0, 0, 0}, 640, 480);
+    CalibrationPhoto photo{"middle", 640, 480, {}};
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    for (const double y : {40.0, 70.0}) {
+        ObservedLine line;
+        for (int i = 0; i < 8; ++i) {
+            ImagePoint source;
+            mapCorrectedToSource(100.0 + 20.0 * i, y, &source.x, &source.y, &lens);
+            line.push_back({source.x + noise(random), source.y + noise(random)});
+        }
+        photo.lines.push_back(line);
+    }
+    const PlumbLineFit fit = fitPlumbLine({photo}, {});
+    ASSERT_TRUE(fit.found) << fit.problem;
+    const std::string refusal = fitRefusal(fit);
+    EXPECT_NE(refusal.find("do not determine the lens"), std::string::npos) << refusal;
 }
 
 TEST(PlumbLineFit, ReportsTooFewPoints)
