@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <map>
 
 #include "editor/chessboard_corners.h"
 #include "editor/command_line.h"
@@ -299,6 +298,10 @@ int runCheck(const Arguments& arguments)
     }
     std::string text = "Check of " + arguments.check + "\n\n" + tableHeader;
     bool measured = false;
+    Straightness allBefore;
+    Straightness allAfter;
+    double beforeSquares = 0.0;
+    double afterSquares = 0.0;
     for (const CalibratedPhoto& photo : photos) {
         if (!photo.problem.empty()) {
             text += "  " + photo.name + ": " + photo.problem + "\n";
@@ -323,8 +326,24 @@ int runCheck(const Arguments& arguments)
         }
         appendPhotoLines(text, photo, results.front());
         measured = true;
+        const auto add = [](Straightness& total, double& squares, const Straightness& photoFigures) {
+            total.points += photoFigures.points;
+            total.largest = std::max(total.largest, photoFigures.largest);
+            squares += photoFigures.rms * photoFigures.rms * photoFigures.points;
+        };
+        add(allBefore, beforeSquares, before);
+        add(allAfter, afterSquares, after);
     }
     releaseLensProfile(profile);
+    if (measured) {
+        allBefore.rms = std::sqrt(beforeSquares / std::max(allBefore.points, 1));
+        allAfter.rms = std::sqrt(afterSquares / std::max(allAfter.points, 1));
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "\nAll photographs: %d points, rms %.3f px (largest %.3f) before, %.3f px (largest %.3f) after\n",
+                      allAfter.points, allBefore.rms, allBefore.largest, allAfter.rms, allAfter.largest);
+        text += line;
+    }
     std::fputs(text.c_str(), stdout);
     if (!measured) {
         printError("no photograph could be measured with " + arguments.check);

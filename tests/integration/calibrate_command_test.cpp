@@ -119,6 +119,7 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     check.insert(check.end(), photos.begin(), photos.end());
     const Outcome checked = runEditor(folder.path, check);
     ASSERT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
+    EXPECT_NE(checked.output.find("All photographs: 864 points"), std::string::npos) << checked.output;
     for (const std::string& photo : photos) {
         const double after = printedAfterRms(checked.output, std::filesystem::path(photo).filename().string());
         EXPECT_GE(after, 0.0) << photo << "\n" << checked.output;
