@@ -25,6 +25,7 @@
 #include <limits>
 #include <system_error>
 
+#include "editor/calibrate_command.h"
 #include "editor/correct_command.h"
 #include "editor/demo_command.h"
 #include "editor/document_channels.h"
@@ -932,7 +933,7 @@ std::string helpText()
                                        it, write chart.png, distorted.png and corrected.png
                                        into OUTDIR and print how straight the grid lines are
                                        in each (default 3000x2000, bicubic)
-  maridex help | --help                this text
+)" + calibrateHelpText() + R"(  maridex help | --help                this text
 
 Correction (maridex filter and maridex correct):
   --k1 N  --k2 N  --k3 N               radial coefficients (default 0)
@@ -994,6 +995,8 @@ Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled or inter
 
 int runCommandLine(const std::vector<std::string>& arguments)
 {
+    if (!arguments.empty() && arguments.front() == "calibrate")
+        return runCalibrateCommand(arguments);
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(arguments, commandLine, error)) {

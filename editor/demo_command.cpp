@@ -19,6 +19,10 @@
 #include "editor/plugin_loader.h"
 #include "editor/stop_signals.h"
 #include "editor/test_chart.h"
+#ifdef MARIDEX_HAVE_CALIBRATION
+#include "editor/calibrate_command.h"
+#include "editor/lens_profile_writer.h"
+#endif
 
 namespace maridex::editor {
 
@@ -38,7 +42,7 @@ CorrectionOptions playOptions(const DemoOptions& options, const RadialCoefficien
 
 // One correction step on `document`; the time it took in `seconds`.
 int play(HostServices& services, const PluginSet& plugins, Document& document, const DemoOptions& options,
-         const RadialCoefficients& coefficients, const char* what, double& seconds, std::string& error)
+         const CorrectionOptions& correction, const char* what, double& seconds, std::string& error)
 {
     FilterRunOptions run;
     run.outputTile = options.outputTile;
@@ -49,7 +53,7 @@ int play(HostServices& services, const PluginSet& plugins, Document& document, c
     run.progressContext = options.progressContext;
 
     const Descriptor descriptor =
-        automationStepDescriptor(playOptions(options, coefficients), MX_FOURCC('e', 'x', 'n', 'o'), 0);
+        automationStepDescriptor(correction, MX_FOURCC('e', 'x', 'n', 'o'), 0);
     const auto start = std::chrono::steady_clock::now();
     std::string problem;
     int code = exitSuccess;
@@ -65,8 +69,66 @@ int play(HostServices& services, const PluginSet& plugins, Document& document, c
     return code;
 }
 
+// What the calibration gives the last play, and the profile it writes.
+struct CalibratedLens {
+    bool wanted = false;
+    CorrectionOptions correction;
+    std::string profileText;
+};
+
+#ifdef MARIDEX_HAVE_CALIBRATION
+// Calibrates the distorted chart from its own grid lines as `maridex calibrate --pattern grid`
+// does, and takes the correction from the profile's text as the profile reader reads it back.
+int calibrate(const Document& distorted, CalibratedLens& lens, DemoReport& report, std::string& error)
+{
+    CalibrationOptions options;
+    options.pattern = CalibrationPattern::grid;
+    CalibrationResult result;
+    if (!calibratePhotos({findPhotoLines("distorted.png", distorted, std::nullopt, options)}, options, result, error)) {
+        error = "the distorted chart could not be calibrated: " + error;
+        return exitFailure;
+    }
+    if (!result.accepted()) {
+        error = "the calibration of the distorted chart was refused: " + result.fits.front().refusal;
+        return exitFailure;
+    }
+    lens.profileText = lensProfileText(calibratedProfile(result, "", "the demonstration's lens"));
+    LensProfile* profile = readLensProfileFromMemory(lens.profileText.data(), lens.profileText.size());
+    if (profile == nullptr || profile->entries.size() != 1) {
+        releaseLensProfile(profile);
+        error = "the calibrated profile does not read back";
+        return exitFailure;
+    }
+    const LensProfileEntry entry = profile->entries.front();
+    releaseLensProfile(profile);
+    lens.correction.k1 = entry.k1;
+    lens.correction.k2 = entry.k2;
+    lens.correction.k3 = entry.k3;
+    lens.correction.p1 = entry.p1;
+    lens.correction.p2 = entry.p2;
+    lens.correction.centreX = entry.xc;
+    lens.correction.centreY = entry.yc;
+
+    const PlumbLineFit& fit = result.fits.front().fit;
+    report.calibration.made = true;
+    report.calibration.k1 = entry.k1;
+    report.calibration.k2 = entry.k2;
+    report.calibration.xc = entry.xc;
+    report.calibration.yc = entry.yc;
+    report.calibration.rmsBefore = fit.before.rms;
+    report.calibration.rmsAfter = fit.after.rms;
+    return exitSuccess;
+}
+#else
+int calibrate(const Document&, CalibratedLens&, DemoReport&, std::string& error)
+{
+    error = "no calibration in this build";
+    return exitFailure;
+}
+#endif
+
 int runPlays(const DemoOptions& options, const CorrectionFit& fit, Document& distorted, Document& corrected,
-             DemoReport& report, std::string& error)
+             Document& calibrated, CalibratedLens& calibration, DemoReport& report, std::string& error)
 {
     const std::string folder = pluginFolder(options.pluginFolder);
     PluginSet plugins = loadPluginFolder(folder);
@@ -87,10 +149,20 @@ int runPlays(const DemoOptions& options, const CorrectionFit& fit, Document& dis
     report.plugin = plugin->fileName;
 
     HostServices services;
-    int code = play(services, plugins, distorted, options, demoLens, "distort", report.distortSeconds, error);
+    int code = play(services, plugins, distorted, options, playOptions(options, demoLens), "distort",
+                    report.distortSeconds, error);
     if (code == exitSuccess) {
         corrected = distorted;
-        code = play(services, plugins, corrected, options, fit.correction, "correct", report.correctSeconds, error);
+        code = play(services, plugins, corrected, options, playOptions(options, fit.correction), "correct",
+                    report.correctSeconds, error);
+    }
+    if (code == exitSuccess && calibration.wanted) {
+        code = calibrate(distorted, calibration, report, error);
+        if (code == exitSuccess) {
+            calibrated = distorted;
+            code = play(services, plugins, calibrated, options, calibration.correction, "correct with its calibration",
+                        report.calibration.correctSeconds, error);
+        }
     }
     for (const auto& loaded : plugins.plugins)
         releasePluginState(services, *loaded);
@@ -120,8 +192,7 @@ void finishPicture(PictureJob& job) noexcept
 // Encoding takes most of the demonstration's time, so the pictures are written and measured at
 // once, each on a thread of its own; a thread that cannot be started leaves its picture to
 // this one.
-template <std::size_t count>
-void finishPictures(PictureJob (&jobs)[count])
+void finishPictures(PictureJob* jobs, std::size_t count)
 {
     std::vector<std::thread> helpers;
     helpers.reserve(count - 1);
@@ -179,21 +250,37 @@ int demonstrate(const DemoOptions& options, DemoReport& report, std::string& err
     // the plug-in is loaded.
     Document distorted = chart;
     Document corrected = chart;
-    if (const int code = runPlays(options, report.fit, distorted, corrected, report, error); code != exitSuccess)
+    CalibratedLens calibration;
+#ifdef MARIDEX_HAVE_CALIBRATION
+    calibration.wanted = true;
+    Document calibrated = chart;
+#else
+    Document calibrated;
+#endif
+    if (const int code = runPlays(options, report.fit, distorted, corrected, calibrated, calibration, report, error);
+        code != exitSuccess)
         return code;
 
     const std::filesystem::path folder = options.folder;
     PictureJob jobs[] = {{(folder / "chart.png").string(), &chart, false, {}, {}},
                          {(folder / "distorted.png").string(), &distorted, false, {}, {}},
-                         {(folder / "corrected.png").string(), &corrected, false, {}, {}}};
-    finishPictures(jobs);
-    for (const PictureJob& job : jobs) {
+                         {(folder / "corrected.png").string(), &corrected, false, {}, {}},
+                         {(folder / "calibrated.png").string(), &calibrated, false, {}, {}}};
+    const std::size_t count = calibration.wanted ? 4 : 3;
+    finishPictures(jobs, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PictureJob& job = jobs[i];
         if (!job.written) {
             error = job.error.empty() ? "cannot write " + job.path : job.error;
             return exitFailure;
         }
         report.pictures.push_back({job.path, job.straightness});
     }
+#ifdef MARIDEX_HAVE_CALIBRATION
+    report.calibration.profile = (folder / "calibrated.mrd").string();
+    if (!writeLensProfileText(report.calibration.profile, calibration.profileText, error))
+        return exitFailure;
+#endif
     return exitSuccess;
 }
 
@@ -229,9 +316,25 @@ std::string demoReportText(const DemoReport& report)
                   "                 fitted so that the lens undoes it: residual max %.3f px, rms %.3f px\n",
                   report.fit.largestResidual, report.fit.rmsResidual);
     text += line;
-    std::snprintf(line, sizeof line, "Filter %s, %s: distort %.2f s, correct %.2f s\n\n", report.plugin.c_str(),
+    const DemoCalibration& calibration = report.calibration;
+    if (calibration.made) {
+        std::snprintf(line, sizeof line, "Calibrated:      k1 %.6g  k2 %.6g  centre (%.4g, %.4g)\n", calibration.k1,
+                      calibration.k2, calibration.xc, calibration.yc);
+        text += line;
+        std::snprintf(line, sizeof line,
+                      "                 from the distorted picture's own grid lines, as maridex calibrate\n"
+                      "                 --pattern grid fits it: rms %.3f px before, %.3f px after\n",
+                      calibration.rmsBefore, calibration.rmsAfter);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "Filter %s, %s: distort %.2f s, correct %.2f s", report.plugin.c_str(),
                   report.interpolation.c_str(), report.distortSeconds, report.correctSeconds);
     text += line;
+    if (calibration.made) {
+        std::snprintf(line, sizeof line, ", correct with the calibration %.2f s", calibration.correctSeconds);
+        text += line;
+    }
+    text += "\n\n";
     std::snprintf(line, sizeof line, "  %-15s %13s %7s %11s %11s\n", "picture", "lines h + v", "points",
                   "max dev px", "rms dev px");
     text += line;
@@ -240,6 +343,8 @@ std::string demoReportText(const DemoReport& report)
     text += "\nWrote:\n";
     for (const DemoPicture& picture : report.pictures)
         text += "  " + picture.path + "\n";
+    if (calibration.made)
+        text += "  " + calibration.profile + "\n";
     return text;
 }
 

@@ -3,8 +3,11 @@
 // It renders the test chart, runs the correction step on it with a known barrel lens, which turns
 // the chart into the picture that lens would have taken, then runs the step again on that
 // picture with the correction fitted to the lens (see correction_fit.h), exactly as `maridex
-// correct --expand none` runs it: the automation plug-in plays the filter. The chart, the distorted and the corrected pictures are saved as PNG files and
-// the straightness of their grid lines is measured on their pixels.
+// correct --expand none` runs it: the automation plug-in plays the filter. Where the editor has
+// `maridex calibrate`, the distorted picture is also calibrated from its own grid lines as that
+// command does it, and corrected with the profile it gives, which is saved beside the pictures.
+// The chart, the distorted and the corrected pictures are saved as PNG files and the
+// straightness of their grid lines is measured on their pixels.
 #pragma once
 
 #include <atomic>
@@ -48,6 +51,19 @@ struct DemoPicture {
     StraightnessReport straightness;
 };
 
+// The distorted chart calibrated back from its own grid lines (calibrate_command.h).
+struct DemoCalibration {
+    bool made = false;            // false on builds without the calibration
+    double k1 = 0.0;
+    double k2 = 0.0;
+    double xc = 0.0;
+    double yc = 0.0;
+    double rmsBefore = 0.0;       // the grid lines' points, pixels
+    double rmsAfter = 0.0;
+    std::string profile;          // the profile written
+    double correctSeconds = 0.0;
+};
+
 struct DemoReport {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -56,7 +72,8 @@ struct DemoReport {
     CorrectionFit fit;
     double distortSeconds = 0.0;  // the two filter plays, as the editor runs them
     double correctSeconds = 0.0;
-    std::vector<DemoPicture> pictures;  // chart, distorted, corrected
+    DemoCalibration calibration;
+    std::vector<DemoPicture> pictures;  // chart, distorted, corrected and, with the calibration, calibrated
 };
 
 // The whole demonstration. Returns an exit code of the command line; on failure `error` is one

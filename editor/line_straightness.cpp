@@ -214,7 +214,7 @@ Deviations deviationsFromFit(const std::vector<Point>& points) {
 }
 
 std::int32_t measureLines(const LineView& view, const StraightnessOptions& options, StraightnessReport& report,
-                          double& sumOfSquares) {
+                          double& sumOfSquares, bool alongIsX, std::vector<std::vector<LinePoint>>* traced) {
     const std::int32_t seedAlong = quietestCrossing(view, options);
     std::int32_t lines = 0;
     for (const Run run : darkRuns(view, seedAlong, 0, view.acrossCount - 1, options.darkLevel)) {
@@ -227,6 +227,12 @@ std::int32_t measureLines(const LineView& view, const StraightnessOptions& optio
             continue;
         }
         const Deviations deviations = deviationsFromFit(points);
+        if (traced != nullptr) {
+            std::vector<LinePoint>& line = traced->emplace_back();
+            for (const Point& p : points) {
+                line.push_back(alongIsX ? LinePoint{p.along, p.across} : LinePoint{p.across, p.along});
+            }
+        }
         ++lines;
         report.points += static_cast<std::int32_t>(points.size());
         report.maximumDeviation = std::max(report.maximumDeviation, deviations.maximum);
@@ -237,7 +243,10 @@ std::int32_t measureLines(const LineView& view, const StraightnessOptions& optio
 
 }  // namespace
 
-StraightnessReport measureStraightness(const Document& document, const StraightnessOptions& options) {
+namespace {
+
+StraightnessReport measure(const Document& document, const StraightnessOptions& options,
+                           std::vector<std::vector<LinePoint>>* traced) {
     StraightnessReport report;
     const bool greyOrRgb = document.mode == ImageMode::grey || document.mode == ImageMode::rgb;
     if (!greyOrRgb || document.depth != 8 || !documentProblem(document).empty() || document.width < 3 ||
@@ -248,12 +257,24 @@ StraightnessReport measureStraightness(const Document& document, const Straightn
     const LineView rows{values.data(), document.width, document.height, 1, document.width};
     const LineView columns{values.data(), document.height, document.width, document.width, 1};
     double sumOfSquares = 0.0;
-    report.horizontalLines = measureLines(rows, options, report, sumOfSquares);
-    report.verticalLines = measureLines(columns, options, report, sumOfSquares);
+    report.horizontalLines = measureLines(rows, options, report, sumOfSquares, true, traced);
+    report.verticalLines = measureLines(columns, options, report, sumOfSquares, false, traced);
     if (report.points > 0) {
         report.rmsDeviation = std::sqrt(sumOfSquares / report.points);
     }
     return report;
+}
+
+}  // namespace
+
+StraightnessReport measureStraightness(const Document& document, const StraightnessOptions& options) {
+    return measure(document, options, nullptr);
+}
+
+std::vector<std::vector<LinePoint>> traceStraightLines(const Document& document, const StraightnessOptions& options) {
+    std::vector<std::vector<LinePoint>> lines;
+    measure(document, options, &lines);
+    return lines;
 }
 
 }  // namespace maridex::editor

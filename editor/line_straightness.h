@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "editor/document.h"
 
@@ -40,5 +41,15 @@ struct StraightnessReport {
 // Measures an 8-bit grey or RGB document (extra channels are ignored); anything else, or a
 // picture smaller than 3 x 3, finds no lines.
 StraightnessReport measureStraightness(const Document& document, const StraightnessOptions& options = {});
+
+struct LinePoint {
+    double x;
+    double y;
+};
+
+// The lines that measureStraightness measures, each as its points in image coordinates: the
+// horizontal lines first, then the vertical ones.
+std::vector<std::vector<LinePoint>> traceStraightLines(const Document& document,
+                                                       const StraightnessOptions& options = {});
 
 }  // namespace maridex::editor

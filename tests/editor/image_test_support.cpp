@@ -174,12 +174,12 @@ Document patternDocument(ImageMode mode, std::int32_t depth, std::int32_t width,
     return document;
 }
 
-std::vector<std::uint8_t> cameraExif(bool bigEndian)
+std::vector<std::uint8_t> cameraExif(bool bigEndian, std::uint32_t focalLengthTenths)
 {
     const std::vector<Field> exifFields = {
         rational(33437, 28, 10, bigEndian),  // FNumber
         ascii(36867, cameraDate),            // DateTimeOriginal
-        rational(37386, 850, 10, bigEndian), // FocalLength
+        rational(37386, focalLengthTenths, 10, bigEndian), // FocalLength
     };
     std::vector<Field> gpsFields = {Field{0, 1, 4, {2, 3, 0, 0}}};  // GPSVersionID
     std::vector<Field> imageFields = {

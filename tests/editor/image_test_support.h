@@ -34,8 +34,9 @@ Document patternDocument(ImageMode mode, std::int32_t depth, std::int32_t width,
                          std::int32_t extraChannels, bool smooth = false, std::uint32_t seed = 1);
 
 // A classic TIFF structure as cameras write it: IFD0 with Make, Model and Orientation, an Exif
-// directory with FocalLength 850/10, FNumber 28/10 and DateTimeOriginal, and a GPS directory.
-std::vector<std::uint8_t> cameraExif(bool bigEndian);
+// directory with FocalLength 850/10 (or the tenths given), FNumber 28/10 and DateTimeOriginal, and
+// a GPS directory.
+std::vector<std::uint8_t> cameraExif(bool bigEndian, std::uint32_t focalLengthTenths = 850);
 
 inline const char* const cameraMake = "Orvik Optics";
 inline const char* const cameraModel = "Test Body 7";

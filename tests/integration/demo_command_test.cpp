@@ -18,6 +18,7 @@
 #include "editor/image_files.h"
 #include "editor/line_straightness.h"
 #include "editor/test_chart.h"
+#include "profiles/lens_profile.h"
 #include "tests/integration/run_program.h"
 
 
@@ -122,6 +123,25 @@ TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
     EXPECT_NEAR(printedMaximum(outcome.output, "corrected.png"), straight.maximumDeviation, 0.0005);
     for (const char* name : {"chart.png", "distorted.png", "corrected.png"})
         EXPECT_NE(outcome.output.find((out / name).string()), std::string::npos) << name;
+
+#ifdef MARIDEX_HAVE_CALIBRATION
+    // The distorted chart calibrated from its own grid lines: the profile reads back, holds the
+    // lens's centre, and corrects the chart as straight as the correction fitted to the lens.
+    Document calibrated;
+    ASSERT_TRUE(readImageFile((out / "calibrated.png").string(), calibrated, error)) << error;
+    const StraightnessReport calibratedLines = measureStraightness(calibrated);
+    EXPECT_LT(calibratedLines.maximumDeviation, 0.3);
+    EXPECT_GE(calibratedLines.horizontalLines, 4);
+    EXPECT_GE(calibratedLines.verticalLines, 7);
+    EXPECT_NEAR(printedMaximum(outcome.output, "calibrated.png"), calibratedLines.maximumDeviation, 0.0005);
+    LensProfile* profile = readLensProfile((out / "calibrated.mrd").string().c_str());
+    ASSERT_NE(profile, nullptr);
+    ASSERT_EQ(profile->entries.size(), 1u);
+    EXPECT_NEAR(profile->entries[0].xc, 0.02, 0.002);
+    EXPECT_NEAR(profile->entries[0].yc, -0.01, 0.002);
+    EXPECT_NEAR(profile->entries[0].k1, -0.05, 0.003);
+    releaseLensProfile(profile);
+#endif
 }
 
 TEST(DemoCommand, FailuresWriteNothing)

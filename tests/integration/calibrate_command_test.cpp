@@ -1,0 +1,173 @@
+// `maridex calibrate` run as users run it: chessboard photographs in files with EXIF focal
+// lengths, the profile it writes read back, --check of that profile, and the runs that must write
+// nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/image_files.h"
+#include "editor/plumb_line_fit.h"
+#include "profiles/lens_profile.h"
+#include "tests/editor/distorted_chessboard.h"
+#include "tests/editor/image_test_support.h"
+#include "tests/integration/run_program.h"
+
+namespace maridex::editor {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+    std::string errors;
+};
+
+Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
+{
+    testing_support::ProgramRun run;
+    run.arguments.push_back(MARIDEX_EDITOR);
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.arguments.push_back("--plugins");
+    run.arguments.push_back(MARIDEX_PLUGIN_FOLDER);
+    run.outPath = (folder / "stdout.txt").string();
+    run.errPath = (folder / "stderr.txt").string();
+    Outcome outcome;
+    outcome.exitCode = testing_support::runProgram(run);
+    outcome.output = testing_support::writtenText(run.outPath);
+    outcome.errors = testing_support::writtenText(run.errPath);
+    return outcome;
+}
+
+// Writes shots of a chessboard through `lens` as PNG files whose EXIF data gives the focal length.
+std::vector<std::string> writeShots(const test_support::ScratchFolder& folder, const std::string& prefix,
+                                    const LensEstimate& lens, std::uint32_t focalTenths)
+{
+    const LensParameters parameters = photoLensParameters(lens, 640, 480);
+    const test_support::ChessboardShot shots[] = {
+        {9, 6, 56.0, 0.0, 0.0, 0.02, 8, 1.0, 1},
+        {9, 6, 42.0, -80.0, 50.0, -0.15, 8, 1.0, 2},
+        {9, 6, 42.0, 80.0, -50.0, 0.2, 8, 1.0, 3},
+        {9, 6, 40.0, 90.0, 55.0, -0.1, 8, 1.0, 4},
+    };
+    std::vector<std::string> paths;
+    for (const test_support::ChessboardShot& shot : shots) {
+        Document document = test_support::distortedChessboard(parameters, shot);
+        document.exif = test_support::cameraExif(false, focalTenths);
+        const std::string path = folder.file(prefix + std::to_string(shot.seed) + ".png");
+        std::string error;
+        EXPECT_TRUE(writeImageFile(path, document, error)) << error;
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// The after-correction RMS printed on the photograph's line of the table.
+double printedAfterRms(const std::string& output, const std::string& photo)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        int points = 0;
+        double beforeRms = 0.0, beforeLargest = 0.0, afterRms = -1.0;
+        if (words >> name >> points >> beforeRms >> beforeLargest >> afterRms && name == photo)
+            return afterRms;
+    }
+    return -1.0;
+}
+
+TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
+{
+    test_support::ScratchFolder folder;
+    const LensEstimate wide{0.07, 0.008, 0, 0, 0, 0.01, -0.01};
+    const LensEstimate tele{-0.03, 0.0, 0, 0, 0, 0.0, 0.0};
+    std::vector<std::string> photos = writeShots(folder, "wide", wide, 350);
+    const std::vector<std::string> telePhotos = writeShots(folder, "tele", tele, 500);
+    photos.insert(photos.end(), telePhotos.begin(), telePhotos.end());
+    const std::string profilePath = folder.file("lens.mrd");
+
+    std::vector<std::string> arguments = {"calibrate"};
+    arguments.insert(arguments.end(), photos.begin(), photos.end());
+    for (const char* more : {"-o", "", "--pattern", "chessboard:9x6", "--lens", "Zoom 35-50"})
+        arguments.push_back(*more == '\0' ? profilePath : more);
+    const Outcome fit = runEditor(folder.path, arguments);
+    ASSERT_EQ(fit.exitCode, 0) << fit.output << fit.errors;
+    EXPECT_NE(fit.output.find("Focal length 35 mm: 4 photographs"), std::string::npos) << fit.output;
+    EXPECT_NE(fit.output.find("Focal length 50 mm: 4 photographs"), std::string::npos) << fit.output;
+    EXPECT_NE(fit.output.find("k1 "), std::string::npos);
+    EXPECT_NE(fit.output.find("+-"), std::string::npos);
+    EXPECT_NE(fit.output.find("row 6"), std::string::npos);
+    EXPECT_NE(fit.output.find("column 9"), std::string::npos);
+
+    LensProfile* profile = readLensProfile(profilePath.c_str());
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(std::string(profile->camera), std::string(test_support::cameraMake) + " " + test_support::cameraModel);
+    EXPECT_STREQ(profile->lens, "Zoom 35-50");
+    ASSERT_EQ(profile->entries.size(), 2u);
+    EXPECT_EQ(profile->entries[0].focallength, 35.0);
+    EXPECT_NEAR(profile->entries[0].k1, wide.k1, 0.005);
+    EXPECT_EQ(profile->entries[1].focallength, 50.0);
+    EXPECT_NEAR(profile->entries[1].k1, tele.k1, 0.005);
+    releaseLensProfile(profile);
+
+    // Each photograph corrected with the set for its own focal length.
+    std::vector<std::string> check = {"calibrate", "--check", profilePath, "--pattern", "chessboard:9x6"};
+    check.insert(check.end(), photos.begin(), photos.end());
+    const Outcome checked = runEditor(folder.path, check);
+    ASSERT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
+    EXPECT_NE(checked.output.find("All photographs: 864 points"), std::string::npos) << checked.output;
+    for (const std::string& photo : photos) {
+        const double after = printedAfterRms(checked.output, std::filesystem::path(photo).filename().string());
+        EXPECT_GE(after, 0.0) << photo << "\n" << checked.output;
+        EXPECT_LE(after, 0.1) << photo;
+    }
+}
+
+TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
+{
+    test_support::ScratchFolder folder;
+    const std::string profilePath = folder.file("lens.mrd");
+    const std::vector<std::string> straight = writeShots(folder, "straight", {}, 350);
+
+    std::vector<std::string> arguments = {"calibrate", "-o", profilePath, "--pattern", "chessboard:9x6"};
+    arguments.insert(arguments.end(), straight.begin(), straight.end());
+    const Outcome refused = runEditor(folder.path, arguments);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("no profile written"), std::string::npos) << refused.errors;
+    EXPECT_FALSE(std::filesystem::exists(profilePath));
+
+    const Outcome notFound = runEditor(folder.path, {"calibrate", straight[0], "-o", profilePath, "--pattern",
+                                                     "chessboard:7x5"});
+    EXPECT_EQ(notFound.exitCode, 1);
+    EXPECT_NE(notFound.errors.find("no chessboard of 7 x 5"), std::string::npos) << notFound.errors;
+    EXPECT_FALSE(std::filesystem::exists(profilePath));
+
+    struct Usage {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Usage usages[] = {
+        {{"calibrate", straight[0], "-o", profilePath}, "needs --pattern"},
+        {{"calibrate", straight[0], "-o", profilePath, "--pattern", "chessboard:9"}, "COLSxROWS"},
+        {{"calibrate", straight[0], "--pattern", "grid"}, "needs -o"},
+        {{"calibrate", "--check", profilePath, "-o", profilePath, straight[0], "--pattern", "grid"}, "leave out -o"},
+        {{"calibrate", straight[0], "-o", profilePath, "--pattern", "grid", "--focal", "-3"}, "--focal"},
+        {{"calibrate", straight[0], straight[1], "-o", straight[1], "--pattern", "grid"}, "would overwrite the photograph"},
+    };
+    for (const Usage& usage : usages) {
+        const Outcome outcome = runEditor(folder.path, usage.arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << usage.message;
+        EXPECT_NE(outcome.errors.find(usage.message), std::string::npos) << outcome.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(profilePath));
+    Document photo;
+    std::string error;
+    EXPECT_TRUE(readImageFile(straight[1], photo, error)) << error;
+}
+
+}  // namespace
+}  // namespace maridex::editor
