@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libjpeg-dev libtiff-dev liblcms2-dev
-  clang libclang-rt-dev locales
+  clang libclang-rt-dev locales ccache
   libopencv-dev opencv-doc
 )
 
