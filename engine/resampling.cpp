@@ -10,12 +10,15 @@
 #include "engine/resampling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include "engine/lens_rows.h"
 
 namespace maridex {
 
@@ -142,6 +145,15 @@ inline bool positionInside(double sx, double sy, const PixelRegion& source)
     return sx >= -0.5 && sy >= -0.5 && sx <= source.width - 0.5 && sy <= source.height - 0.5;
 }
 
+// floor for a position already known to be inside a region, so well within 32 bits. Gives what
+// std::floor gives, a zero's sign included, without a library call on processors that have no
+// rounding instruction.
+inline double floorInside(double v)
+{
+    const double truncated = static_cast<double>(static_cast<std::int32_t>(v));
+    return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
+}
+
 inline void zeroPixel(std::uint8_t* pixel, std::int32_t planes, std::size_t sampleBytes)
 {
     std::memset(pixel, 0, static_cast<std::size_t>(planes) * sampleBytes);
@@ -151,6 +163,41 @@ inline bool regionsMatch(const PixelRegion& source, const PixelRegion& destinati
 {
     return source.planes == destination.planes && source.maxValue == destination.maxValue;
 }
+
+// Source positions of one span of a destination row, from the lens set-up computed once per call
+// when the mapping is the lens model, otherwise from the caller's mapping pixel by pixel.
+class RowPositions {
+public:
+    static constexpr std::int32_t spanPixels = 256;
+
+    RowPositions(MapFunction map, const void* context)
+        : map_(map), context_(context), lens_(map == mapCorrectedToSource)
+    {
+        if (lens_)
+            mapping_ = prepareLensRowMapping(*static_cast<const LensParameters*>(context));
+    }
+
+    void mapSpan(std::int32_t firstColumn, double originX, double y, std::int32_t count)
+    {
+        if (lens_) {
+            mapLensRow(mapping_, firstColumn, originX, y, count, x_, y_);
+            return;
+        }
+        for (std::int32_t i = 0; i < count; ++i)
+            map_(firstColumn + i + originX, y, &x_[i], &y_[i], context_);
+    }
+
+    double x(std::int32_t i) const { return x_[i]; }
+    double y(std::int32_t i) const { return y_[i]; }
+
+private:
+    MapFunction map_;
+    const void* context_;
+    bool lens_;
+    LensRowMapping mapping_{};
+    double x_[spanPixels];
+    double y_[spanPixels];
+};
 
 // Sums one footprint for every plane, the columns of each row first and then the rows, each
 // plane in its own accumulator so that its order of summation is that of a single-plane sum.
@@ -193,62 +240,171 @@ inline void footprintSums(const std::uint8_t* base, std::int32_t planes, const d
     }
 }
 
-template <class Weights, class Sample, int Planes>
-void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
+using FourBytes = std::uint8_t __attribute__((vector_size(4)));
+using FourHalfWords = std::uint16_t __attribute__((vector_size(8)));
+using FourWords = std::uint32_t __attribute__((vector_size(16)));
+
+template <class Sample>
+struct FourSamples;
+template <>
+struct FourSamples<std::uint8_t> {
+    using Type = FourBytes;
+};
+template <>
+struct FourSamples<std::uint16_t> {
+    using Type = FourHalfWords;
+};
+template <>
+struct FourSamples<std::uint32_t> {
+    using Type = FourWords;
+};
+
+// Four consecutive samples as doubles, one per lane.
+template <class Sample>
+inline void loadFourSamples(const std::uint8_t* at, Double4& values)
+{
+    typename FourSamples<Sample>::Type samples;
+    std::memcpy(&samples, at, sizeof samples);
+    values = __builtin_convertvector(samples, Double4);
+}
+
+// The same sums for three or four planes with one plane per vector lane: every lane does the
+// scalar sum's operations in the scalar order. With three planes the fourth lane reads the
+// sample after the pixel and is dropped.
+template <int Planes, class Sample, int n, class RowAt, class ColumnAt, class Store>
+inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, const double* wy, RowAt rowAt,
+                                 ColumnAt columnAt, Store store)
+{
+    Double4 sums = {0.0, 0.0, 0.0, 0.0};
+    for (int r = 0; r < n; ++r) {
+        const std::uint8_t* row = base + rowAt(r);
+        Double4 rowSums = {0.0, 0.0, 0.0, 0.0};
+        for (int c = 0; c < n; ++c) {
+            Double4 samples;
+            loadFourSamples<Sample>(row + columnAt(c), samples);
+            rowSums += wx[c] * samples;
+        }
+        sums += wy[r] * rowSums;
+    }
+    for (int p = 0; p < Planes; ++p)
+        store(p, sums[p]);
+}
+
+// `InLanes` sums three or four planes in vector lanes; the plain path sums them one by one.
+template <class Weights, class Sample, int Planes, bool InLanes>
+inline void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
 {
     constexpr int n = Weights::taps;
     static_assert(n <= maximumTaps);
+    static_assert(!InLanes || Planes == 3 || Planes == 4);
     const Weights weights{};
     const double limit = sampleLimit<Sample>(destination.maxValue);
     const std::int32_t planes = Planes > 0 ? Planes : destination.planes;
     const Offset sourceRowBytes = source.rowBytes;
     const Offset sourcePixelBytes = source.pixelBytes;
 
+    // A lane load reads four samples from a pixel's first one. It may start at byte offsets up to
+    // `laneLoadLimit`: the region ends with the last pixel's last plane.
+    const Offset regionEnd = (source.height - Offset{1}) * sourceRowBytes + (source.width - Offset{1}) * sourcePixelBytes +
+                             planes * Offset{sizeof(Sample)};
+    const Offset laneLoadLimit = regionEnd - 4 * Offset{sizeof(Sample)};
+    const bool lanesUsable = InLanes && sourceRowBytes >= 0 && sourcePixelBytes >= planes * Offset{sizeof(Sample)};
+
     double wx[n];
     double wy[n];
     Offset columnOffsets[n];
     Offset rowOffsets[n];
+    RowPositions positions(map, context);
 
     for (std::int32_t j = 0; j < destination.height; ++j) {
-        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes;
-        for (std::int32_t k = 0; k < destination.width; ++k, pixel += destination.pixelBytes) {
-            double mappedX = 0.0;
-            double mappedY = 0.0;
-            map(k + destination.originX, j + destination.originY, &mappedX, &mappedY, context);
-            const double sx = mappedX - source.originX;
-            const double sy = mappedY - source.originY;
-            if (!positionInside(sx, sy, source)) {
-                zeroPixel(pixel, planes, sizeof(Sample));
-                continue;
-            }
-
-            const double floorX = std::floor(sx);
-            const double floorY = std::floor(sy);
-            weights.compute(sx - floorX, wx);
-            weights.compute(sy - floorY, wy);
-            const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
-            const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
-            const auto store = [pixel, limit](std::int32_t p, double sum) {
-                storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
-            };
-
-            if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
-                // Wholly inside: step through the footprint without clamping.
-                const std::uint8_t* corner = source.data + iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
-                footprintSums<Planes, Sample, n>(
-                    corner, planes, wx, wy, [sourceRowBytes](int r) { return r * sourceRowBytes; },
-                    [sourcePixelBytes](int c) { return c * sourcePixelBytes; }, store);
-            } else {
-                // Near the border: taps outside the region read the nearest border pixel.
-                for (int t = 0; t < n; ++t) {
-                    columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
-                    rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
+        const double y = j + destination.originY;
+        for (std::int32_t first = 0; first < destination.width; first += RowPositions::spanPixels) {
+            const std::int32_t count = std::min(RowPositions::spanPixels, destination.width - first);
+            positions.mapSpan(first, destination.originX, y, count);
+            std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
+                                  static_cast<Offset>(first) * destination.pixelBytes;
+            for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+                const double sx = positions.x(i) - source.originX;
+                const double sy = positions.y(i) - source.originY;
+                if (!positionInside(sx, sy, source)) {
+                    zeroPixel(pixel, planes, sizeof(Sample));
+                    continue;
                 }
-                footprintSums<Planes, Sample, n>(
-                    source.data, planes, wx, wy, [&rowOffsets](int r) { return rowOffsets[r]; },
-                    [&columnOffsets](int c) { return columnOffsets[c]; }, store);
+
+                const double floorX = floorInside(sx);
+                const double floorY = floorInside(sy);
+                weights.compute(sx - floorX, wx);
+                weights.compute(sy - floorY, wy);
+                const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
+                const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
+                const auto store = [pixel, limit](std::int32_t p, double sum) {
+                    storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
+                };
+
+                if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
+                    // Wholly inside: step through the footprint without clamping.
+                    const Offset cornerOffset = iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
+                    const std::uint8_t* corner = source.data + cornerOffset;
+                    const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
+                    const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
+                    if constexpr (InLanes) {
+                        if (lanesUsable &&
+                            cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes <= laneLoadLimit) {
+                            footprintSumsInLanes<Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, store);
+                            continue;
+                        }
+                    }
+                    footprintSums<Planes, Sample, n>(corner, planes, wx, wy, rowAt, columnAt, store);
+                } else {
+                    // Near the border: taps outside the region read the nearest border pixel.
+                    for (int t = 0; t < n; ++t) {
+                        columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
+                        rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
+                    }
+                    const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
+                    const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
+                    if constexpr (InLanes) {
+                        if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
+                            footprintSumsInLanes<Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, store);
+                            continue;
+                        }
+                    }
+                    footprintSums<Planes, Sample, n>(source.data, planes, wx, wy, rowAt, columnAt, store);
+                }
             }
         }
+    }
+}
+
+// The same kernels built for AVX2: vector lanes of four doubles, the rounding instruction for
+// floor. No multiply-add is formed (contraction stays off), so the bytes are the plain ones.
+template <class Weights, class Sample, int Planes, bool InLanes>
+__attribute__((target("avx2"), flatten)) void resampleRowsAvx2(const PixelRegion& source, const PixelRegion& destination,
+                                                               MapFunction map, const void* context)
+{
+    resampleRows<Weights, Sample, Planes, InLanes>(source, destination, map, context);
+}
+
+std::atomic<std::int32_t>& activeKernelPath()
+{
+    static std::atomic<std::int32_t> path{detail::widestKernelPath()};
+    return path;
+}
+
+template <class Weights, class Sample, int Planes>
+void resampleOnPath(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
+{
+    constexpr bool lanes = Planes == 3 || Planes == 4;
+    switch (activeKernelPath().load(std::memory_order_relaxed)) {
+    case detail::kernelPathAvx2:
+        resampleRowsAvx2<Weights, Sample, Planes, lanes>(source, destination, map, context);
+        return;
+    case detail::kernelPathLanes:
+        resampleRows<Weights, Sample, Planes, lanes>(source, destination, map, context);
+        return;
+    default:
+        resampleRows<Weights, Sample, Planes, false>(source, destination, map, context);
+        return;
     }
 }
 
@@ -261,10 +417,10 @@ std::int32_t resample(const PixelRegion* sourceRegion, const PixelRegion* destin
     if (!regionsMatch(source, destination))
         return 1;
     switch (destination.planes) {
-    case 1: resampleRows<Weights, Sample, 1>(source, destination, map, context); break;
-    case 3: resampleRows<Weights, Sample, 3>(source, destination, map, context); break;
-    case 4: resampleRows<Weights, Sample, 4>(source, destination, map, context); break;
-    default: resampleRows<Weights, Sample, 0>(source, destination, map, context); break;
+    case 1: resampleOnPath<Weights, Sample, 1>(source, destination, map, context); break;
+    case 3: resampleOnPath<Weights, Sample, 3>(source, destination, map, context); break;
+    case 4: resampleOnPath<Weights, Sample, 4>(source, destination, map, context); break;
+    default: resampleOnPath<Weights, Sample, 0>(source, destination, map, context); break;
     }
     return 0;
 }
@@ -281,22 +437,26 @@ std::int32_t phasePattern(const PixelRegion* sourceRegion, const PixelRegion* de
         return 1;
 
     const double limit = sampleLimit<Sample>(destination.maxValue);
+    RowPositions positions(map, context);
     for (std::int32_t j = 0; j < destination.height; ++j) {
-        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes;
-        for (std::int32_t k = 0; k < destination.width; ++k, pixel += destination.pixelBytes) {
-            double mappedX = 0.0;
-            double mappedY = 0.0;
-            map(k + destination.originX, j + destination.originY, &mappedX, &mappedY, context);
-            const double sx = mappedX - source.originX;
-            const double sy = mappedY - source.originY;
-            zeroPixel(pixel, destination.planes, sizeof(Sample));
-            if (!positionInside(sx, sy, source))
-                continue;
-            const double fx = sx - std::floor(sx);
-            const double fy = sy - std::floor(sy);
-            storeSample(pixel, static_cast<Sample>((1.0 - std::fabs(2.0 * fx - 1.0)) * limit + 0.5));
-            storeSample(pixel + sizeof(Sample),
-                        static_cast<Sample>((1.0 - std::fabs(2.0 * fy - 1.0)) * limit + 0.5));
+        const double y = j + destination.originY;
+        for (std::int32_t first = 0; first < destination.width; first += RowPositions::spanPixels) {
+            const std::int32_t count = std::min(RowPositions::spanPixels, destination.width - first);
+            positions.mapSpan(first, destination.originX, y, count);
+            std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
+                                  static_cast<Offset>(first) * destination.pixelBytes;
+            for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+                const double sx = positions.x(i) - source.originX;
+                const double sy = positions.y(i) - source.originY;
+                zeroPixel(pixel, destination.planes, sizeof(Sample));
+                if (!positionInside(sx, sy, source))
+                    continue;
+                const double fx = sx - floorInside(sx);
+                const double fy = sy - floorInside(sy);
+                storeSample(pixel, static_cast<Sample>((1.0 - std::fabs(2.0 * fx - 1.0)) * limit + 0.5));
+                storeSample(pixel + sizeof(Sample),
+                            static_cast<Sample>((1.0 - std::fabs(2.0 * fy - 1.0)) * limit + 0.5));
+            }
         }
     }
     return 0;
@@ -349,5 +509,29 @@ std::span<const double> lanczosTable(int lobes)
     default: return {};
     }
 }
+
+namespace detail {
+
+KernelPath widestKernelPath()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return kernelPathAvx2;
+#endif
+    return kernelPathLanes;
+}
+
+KernelPath kernelPath()
+{
+    return static_cast<KernelPath>(activeKernelPath().load());
+}
+
+void setKernelPath(KernelPath path)
+{
+    activeKernelPath().store(std::min(path, widestKernelPath()));
+}
+
+}  // namespace detail
 
 }  // namespace maridex
