@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "engine/lens_rows.h"
+#include "engine/sample_lanes.h"
 
 namespace maridex {
 
@@ -240,63 +242,46 @@ inline void footprintSums(const std::uint8_t* base, std::int32_t planes, const d
     }
 }
 
-using FourBytes = std::uint8_t __attribute__((vector_size(4)));
-using FourHalfWords = std::uint16_t __attribute__((vector_size(8)));
-using FourWords = std::uint32_t __attribute__((vector_size(16)));
-
-template <class Sample>
-struct FourSamples;
-template <>
-struct FourSamples<std::uint8_t> {
-    using Type = FourBytes;
-};
-template <>
-struct FourSamples<std::uint16_t> {
-    using Type = FourHalfWords;
-};
-template <>
-struct FourSamples<std::uint32_t> {
-    using Type = FourWords;
-};
-
-// Four consecutive samples as doubles, one per lane.
-template <class Sample>
-inline void loadFourSamples(const std::uint8_t* at, Double4& values)
-{
-    typename FourSamples<Sample>::Type samples;
-    std::memcpy(&samples, at, sizeof samples);
-    values = __builtin_convertvector(samples, Double4);
-}
-
 // The same sums for three or four planes with one plane per vector lane: every lane does the
-// scalar sum's operations in the scalar order. With three planes the fourth lane reads the
-// sample after the pixel and is dropped.
-template <int Planes, class Sample, int n, class RowAt, class ColumnAt, class Store>
+// scalar sum's operations in the scalar order. The rows are summed side by side, each in its own
+// accumulator, so that the additions of one row do not wait for another's. With three planes the
+// fourth lane reads the sample after the pixel and is dropped.
+template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt, class Store>
 inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, const double* wy, RowAt rowAt,
                                  ColumnAt columnAt, Store store)
 {
-    Double4 sums = {0.0, 0.0, 0.0, 0.0};
+    const std::uint8_t* rows[n];
+    Double4 rowSums[n];
     for (int r = 0; r < n; ++r) {
-        const std::uint8_t* row = base + rowAt(r);
-        Double4 rowSums = {0.0, 0.0, 0.0, 0.0};
-        for (int c = 0; c < n; ++c) {
-            Double4 samples;
-            loadFourSamples<Sample>(row + columnAt(c), samples);
-            rowSums += wx[c] * samples;
-        }
-        sums += wy[r] * rowSums;
+        rows[r] = base + rowAt(r);
+        rowSums[r] = Double4{0.0, 0.0, 0.0, 0.0};
     }
+    for (int c = 0; c < n; ++c) {
+        const Offset column = columnAt(c);
+        for (int r = 0; r < n; ++r) {
+            Double4 samples;
+            Lanes::template load<Sample>(rows[r] + column, samples);
+            rowSums[r] += wx[c] * samples;
+        }
+    }
+    Double4 sums = {0.0, 0.0, 0.0, 0.0};
+    for (int r = 0; r < n; ++r)
+        sums += wy[r] * rowSums[r];
     for (int p = 0; p < Planes; ++p)
         store(p, sums[p]);
 }
 
-// `InLanes` sums three or four planes in vector lanes; the plain path sums them one by one.
-template <class Weights, class Sample, int Planes, bool InLanes>
+// The plain path: planes summed one after the other.
+struct PlainSums {};
+
+// `Lanes` is PlainSums or the vector loads with which three or four planes are summed in lanes.
+template <class Weights, class Sample, int Planes, class Lanes>
 inline void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
 {
     constexpr int n = Weights::taps;
     static_assert(n <= maximumTaps);
-    static_assert(!InLanes || Planes == 3 || Planes == 4);
+    constexpr bool inLanes = !std::is_same_v<Lanes, PlainSums>;
+    static_assert(!inLanes || Planes == 3 || Planes == 4);
     const Weights weights{};
     const double limit = sampleLimit<Sample>(destination.maxValue);
     const std::int32_t planes = Planes > 0 ? Planes : destination.planes;
@@ -308,7 +293,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     const Offset regionEnd = (source.height - Offset{1}) * sourceRowBytes + (source.width - Offset{1}) * sourcePixelBytes +
                              planes * Offset{sizeof(Sample)};
     const Offset laneLoadLimit = regionEnd - 4 * Offset{sizeof(Sample)};
-    const bool lanesUsable = InLanes && sourceRowBytes >= 0 && sourcePixelBytes >= planes * Offset{sizeof(Sample)};
+    const bool lanesUsable = inLanes && sourceRowBytes >= 0 && sourcePixelBytes >= planes * Offset{sizeof(Sample)};
 
     double wx[n];
     double wy[n];
@@ -347,10 +332,10 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     const std::uint8_t* corner = source.data + cornerOffset;
                     const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
                     const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
-                    if constexpr (InLanes) {
+                    if constexpr (inLanes) {
                         if (lanesUsable &&
                             cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes <= laneLoadLimit) {
-                            footprintSumsInLanes<Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, store);
+                            footprintSumsInLanes<Lanes, Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, store);
                             continue;
                         }
                     }
@@ -363,9 +348,9 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     }
                     const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
                     const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
-                    if constexpr (InLanes) {
+                    if constexpr (inLanes) {
                         if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
-                            footprintSumsInLanes<Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, store);
+                            footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, store);
                             continue;
                         }
                     }
@@ -378,12 +363,16 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
 
 // The same kernels built for AVX2: vector lanes of four doubles, the rounding instruction for
 // floor. No multiply-add is formed (contraction stays off), so the bytes are the plain ones.
-template <class Weights, class Sample, int Planes, bool InLanes>
+#if MARIDEX_HAVE_AVX2_KERNELS
+// The same kernels built for AVX2: vector lanes of four doubles, the rounding instruction for
+// floor. No multiply-add is formed (contraction stays off), so the bytes are the plain ones.
+template <class Weights, class Sample, int Planes, class Lanes>
 __attribute__((target("avx2"), flatten)) void resampleRowsAvx2(const PixelRegion& source, const PixelRegion& destination,
                                                                MapFunction map, const void* context)
 {
-    resampleRows<Weights, Sample, Planes, InLanes>(source, destination, map, context);
+    resampleRows<Weights, Sample, Planes, Lanes>(source, destination, map, context);
 }
+#endif
 
 std::atomic<std::int32_t>& activeKernelPath()
 {
@@ -396,14 +385,22 @@ void resampleOnPath(const PixelRegion& source, const PixelRegion& destination, M
 {
     constexpr bool lanes = Planes == 3 || Planes == 4;
     switch (activeKernelPath().load(std::memory_order_relaxed)) {
+#if MARIDEX_HAVE_AVX2_KERNELS
     case detail::kernelPathAvx2:
-        resampleRowsAvx2<Weights, Sample, Planes, lanes>(source, destination, map, context);
+        if constexpr (lanes)
+            resampleRowsAvx2<Weights, Sample, Planes, Avx2Lanes>(source, destination, map, context);
+        else
+            resampleRowsAvx2<Weights, Sample, Planes, PlainSums>(source, destination, map, context);
         return;
+#endif
     case detail::kernelPathLanes:
-        resampleRows<Weights, Sample, Planes, lanes>(source, destination, map, context);
-        return;
+        if constexpr (lanes) {
+            resampleRows<Weights, Sample, Planes, BaselineLanes>(source, destination, map, context);
+            return;
+        }
+        [[fallthrough]];
     default:
-        resampleRows<Weights, Sample, Planes, false>(source, destination, map, context);
+        resampleRows<Weights, Sample, Planes, PlainSums>(source, destination, map, context);
         return;
     }
 }
@@ -514,7 +511,7 @@ namespace detail {
 
 KernelPath widestKernelPath()
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if MARIDEX_HAVE_AVX2_KERNELS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
         return kernelPathAvx2;

@@ -202,10 +202,23 @@ const std::vector<Checksum>& kernelChecksums()
     return table;
 }
 
-TEST(OutputChecksums, EveryKernelLensAndPlaneCount)
+// Every way the kernels can run, narrowest first; the widest one is left selected.
+class EveryKernelPath : public ::testing::TestWithParam<detail::KernelPath> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() > detail::widestKernelPath())
+            GTEST_SKIP() << "this processor lacks the instructions";
+        detail::setKernelPath(GetParam());
+    }
+    void TearDown() override { detail::setKernelPath(detail::widestKernelPath()); }
+};
+
+TEST_P(EveryKernelPath, EveryKernelLensAndPlaneCount)
 {
     const LensKind lenses[] = {lensBarrel, lensPincushionTurned, lensFisheye, lensStrongMirrored};
     const int planeCounts[] = {1, 2, 3, 4, 5, 7};
+    ASSERT_EQ(detail::kernelPath(), GetParam());
     for (const ResamplerEntry& entry : resamplerTable())
         for (const LensKind kind : lenses)
             for (const int planes : planeCounts) {
@@ -283,7 +296,7 @@ const std::vector<Checksum>& driverChecksums()
     return table;
 }
 
-TEST(OutputChecksums, DriverRunsAcrossTilingsThreadsAndExpansions)
+TEST_P(EveryKernelPath, DriverRunsAcrossTilingsThreadsAndExpansions)
 {
     const DriverCase cases[] = {
         {interpolationBilinear, 8, 3, lensBarrel, 256, 256, 64, 1, 0, 0, 0, 0},
@@ -310,6 +323,20 @@ TEST(OutputChecksums, DriverRunsAcrossTilingsThreadsAndExpansions)
     for (const DriverCase& c : cases)
         check(driverChecksums(), driverName(c), driverOutput(c));
 }
+
+std::string pathName(const ::testing::TestParamInfo<detail::KernelPath>& info)
+{
+    switch (info.param) {
+    case detail::kernelPathPlain: return "plain";
+    case detail::kernelPathLanes: return "lanes";
+    case detail::kernelPathAvx2: return "avx2";
+    }
+    return "path" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputChecksums, EveryKernelPath,
+                         ::testing::Values(detail::kernelPathPlain, detail::kernelPathLanes, detail::kernelPathAvx2),
+                         pathName);
 
 }  // namespace
 }  // namespace maridex
