@@ -81,16 +81,39 @@ std::vector<double> buildLanczosTable(int lobes)
     return table;
 }
 
+// The table read at signed distances: entry centre + i holds table[|i|], so that a tap's two
+// neighbouring entries lie side by side on either side of 0.
+std::vector<double> mirrorLanczosTable(const std::vector<double>& table)
+{
+    const auto centre = static_cast<std::ptrdiff_t>(table.size() - 1);
+    std::vector<double> mirrored(static_cast<std::size_t>(2 * centre + 1));
+    for (std::ptrdiff_t i = -centre; i <= centre; ++i)
+        mirrored[static_cast<std::size_t>(centre + i)] = table[static_cast<std::size_t>(i < 0 ? -i : i)];
+    return mirrored;
+}
+
 struct LanczosTables {
     std::vector<double> lobes3 = buildLanczosTable(3);
     std::vector<double> lobes4 = buildLanczosTable(4);
     std::vector<double> lobes6 = buildLanczosTable(6);
+    std::vector<double> mirrored3 = mirrorLanczosTable(lobes3);
+    std::vector<double> mirrored4 = mirrorLanczosTable(lobes4);
+    std::vector<double> mirrored6 = mirrorLanczosTable(lobes6);
 };
 
 const LanczosTables& lanczosTables()
 {
     static const LanczosTables tables;
     return tables;
+}
+
+// floor for a value well within 32 bits, such as a position inside a region. Gives what
+// std::floor gives, a zero's sign included, without a library call on processors that have no
+// rounding instruction.
+inline double floorInside(double v)
+{
+    const double truncated = static_cast<double>(static_cast<std::int32_t>(v));
+    return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
 }
 
 struct BilinearWeights {
@@ -127,33 +150,29 @@ template <int Lobes>
 struct LanczosWeights {
     static constexpr int taps = 2 * Lobes;
     static constexpr int firstTap = -(Lobes - 1);
-    const double* table = lanczosTable(Lobes).data();
+    // table[|n|] is atSignedDistance[n] for n from -(128 Lobes + 1) to 128 Lobes + 1.
+    const double* atSignedDistance = mirroredTable() + lanczosSteps * Lobes + 1;
+
+    static const double* mirroredTable()
+    {
+        const LanczosTables& tables = lanczosTables();
+        return Lobes == 3 ? tables.mirrored3.data() : Lobes == 4 ? tables.mirrored4.data() : tables.mirrored6.data();
+    }
 
     void compute(double f, double* w) const
     {
         const double t = -(f + Lobes - 1) * lanczosSteps;
-        const double start = std::floor(t);
+        const double start = floorInside(t);
         const double u = t - start;
-        int n = static_cast<int>(start);
-        for (int k = 0; k < taps; ++k) {
-            w[k] = (1.0 - u) * table[std::abs(n)] + u * table[std::abs(n + 1)];
-            n += lanczosSteps;
-        }
+        const double* at = atSignedDistance + static_cast<int>(start);
+        for (int k = 0; k < taps; ++k, at += lanczosSteps)
+            w[k] = (1.0 - u) * at[0] + u * at[1];
     }
 };
 
 inline bool positionInside(double sx, double sy, const PixelRegion& source)
 {
     return sx >= -0.5 && sy >= -0.5 && sx <= source.width - 0.5 && sy <= source.height - 0.5;
-}
-
-// floor for a position already known to be inside a region, so well within 32 bits. Gives what
-// std::floor gives, a zero's sign included, without a library call on processors that have no
-// rounding instruction.
-inline double floorInside(double v)
-{
-    const double truncated = static_cast<double>(static_cast<std::int32_t>(v));
-    return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
 }
 
 inline void zeroPixel(std::uint8_t* pixel, std::int32_t planes, std::size_t sampleBytes)
@@ -246,9 +265,9 @@ inline void footprintSums(const std::uint8_t* base, std::int32_t planes, const d
 // scalar sum's operations in the scalar order. The rows are summed side by side, each in its own
 // accumulator, so that the additions of one row do not wait for another's. With three planes the
 // fourth lane reads the sample after the pixel and is dropped.
-template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt, class Store>
+template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt>
 inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, const double* wy, RowAt rowAt,
-                                 ColumnAt columnAt, Store store)
+                                 ColumnAt columnAt, std::uint8_t* pixel, double limit)
 {
     const std::uint8_t* rows[n];
     Double4 rowSums[n];
@@ -267,8 +286,14 @@ inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, con
     Double4 sums = {0.0, 0.0, 0.0, 0.0};
     for (int r = 0; r < n; ++r)
         sums += wy[r] * rowSums[r];
+    // roundSample lane by lane: not >= 0 (NaN included) gives 0, above the limit the limit, then
+    // adding 0.5 and truncating.
+    sums = sums >= 0.0 ? sums : 0.0;
+    sums = sums > limit ? limit : sums;
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    const Int4 rounded = __builtin_convertvector(sums + 0.5, Int4);
     for (int p = 0; p < Planes; ++p)
-        store(p, sums[p]);
+        storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
 }
 
 // The plain path: planes summed one after the other.
@@ -335,7 +360,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     if constexpr (inLanes) {
                         if (lanesUsable &&
                             cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes <= laneLoadLimit) {
-                            footprintSumsInLanes<Lanes, Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, store);
+                            footprintSumsInLanes<Lanes, Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, pixel, limit);
                             continue;
                         }
                     }
@@ -350,7 +375,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
                     if constexpr (inLanes) {
                         if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
-                            footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, store);
+                            footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, pixel, limit);
                             continue;
                         }
                     }
