@@ -22,6 +22,13 @@
 #include "engine/lens_rows.h"
 #include "engine/sample_lanes.h"
 
+// Vectors of doubles pass between the inline helpers of this file only, never across a library
+// boundary, so the note that their calling convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#if MARIDEX_HAVE_AVX2_KERNELS
+#include "engine/pixel_lanes_avx2.h"
+#endif
+
 namespace maridex {
 
 namespace {
@@ -116,15 +123,34 @@ inline double floorInside(double v)
     return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
 }
 
+// Each weight set also computes four fractions at once for the AVX2 lanes, by the same formulas.
+#if MARIDEX_HAVE_AVX2_KERNELS
+#define MARIDEX_AVX2 __attribute__((target("avx2")))
+#endif
+
 struct BilinearWeights {
     static constexpr int taps = 2;
     static constexpr int firstTap = 0;
+    static constexpr bool fourPixels = true;
 
-    void compute(double f, double* w) const
+    template <class Value>
+    static void weightsOf(const Value& f, Value* w)
     {
         w[0] = 1.0 - f;
         w[1] = f;
     }
+
+    void compute(double f, double* w) const { weightsOf(f, w); }
+
+#if MARIDEX_HAVE_AVX2_KERNELS
+    MARIDEX_AVX2 void computeFour(__m256d f, __m256d* w) const
+    {
+        Double4 lanes[taps];
+        weightsOf(static_cast<Double4>(f), lanes);
+        for (int k = 0; k < taps; ++k)
+            w[k] = static_cast<__m256d>(lanes[k]);
+    }
+#endif
 };
 
 // Cubic convolution with a = -0.75.
@@ -132,16 +158,33 @@ struct BicubicWeights {
     static constexpr int taps = 4;
     static constexpr int firstTap = -1;
 
-    static double inner(double d) { return (1.25 * d - 2.25) * d * d + 1.0; }
-    static double outer(double d) { return ((-0.75 * d + 3.75) * d - 6.0) * d + 3.0; }
+    static constexpr bool fourPixels = true;
 
-    void compute(double f, double* w) const
+    template <class Value>
+    static Value inner(const Value& d) { return (1.25 * d - 2.25) * d * d + 1.0; }
+    template <class Value>
+    static Value outer(const Value& d) { return ((-0.75 * d + 3.75) * d - 6.0) * d + 3.0; }
+
+    template <class Value>
+    static void weightsOf(const Value& f, Value* w)
     {
-        w[0] = outer(1.0 + f);
-        w[1] = inner(f);
-        w[2] = inner(1.0 - f);
-        w[3] = outer(2.0 - f);
+        w[0] = outer<Value>(1.0 + f);
+        w[1] = inner<Value>(f);
+        w[2] = inner<Value>(1.0 - f);
+        w[3] = outer<Value>(2.0 - f);
     }
+
+    void compute(double f, double* w) const { weightsOf(f, w); }
+
+#if MARIDEX_HAVE_AVX2_KERNELS
+    MARIDEX_AVX2 void computeFour(__m256d f, __m256d* w) const
+    {
+        Double4 lanes[taps];
+        weightsOf(static_cast<Double4>(f), lanes);
+        for (int k = 0; k < taps; ++k)
+            w[k] = static_cast<__m256d>(lanes[k]);
+    }
+#endif
 };
 
 // Reads the 1/128-step table at each tap's absolute distance, interpolating linearly; the
@@ -168,6 +211,10 @@ struct LanczosWeights {
         for (int k = 0; k < taps; ++k, at += lanczosSteps)
             w[k] = (1.0 - u) * at[0] + u * at[1];
     }
+
+    // Four pixels in lanes would read each tap separately; summing a pixel's planes in lanes is
+    // faster for footprints this large.
+    static constexpr bool fourPixels = false;
 };
 
 inline bool positionInside(double sx, double sy, const PixelRegion& source)
@@ -210,6 +257,8 @@ public:
 
     double x(std::int32_t i) const { return x_[i]; }
     double y(std::int32_t i) const { return y_[i]; }
+    const double* xs() const { return x_; }
+    const double* ys() const { return y_; }
 
 private:
     MapFunction map_;
@@ -300,7 +349,8 @@ inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, con
 struct PlainSums {};
 
 // `Lanes` is PlainSums or the vector loads with which three or four planes are summed in lanes.
-template <class Weights, class Sample, int Planes, class Lanes>
+// `FourPixels` tries groups of four destination pixels in AVX2 lanes first.
+template <class Weights, class Sample, int Planes, class Lanes, bool FourPixels = false>
 inline void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
 {
     constexpr int n = Weights::taps;
@@ -326,6 +376,14 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     Offset rowOffsets[n];
     RowPositions positions(map, context);
 
+#if MARIDEX_HAVE_AVX2_KERNELS
+    PixelLaneRegion laneRegion{};
+    const bool fourPixelsUsable =
+        FourPixels && pixelLaneRegionOf<n>(source.data, source.originX, source.originY, source.width, source.height,
+                                           source.rowBytes, source.pixelBytes, planes * std::int32_t{sizeof(Sample)},
+                                           laneRegion);
+#endif
+
     for (std::int32_t j = 0; j < destination.height; ++j) {
         const double y = j + destination.originY;
         for (std::int32_t first = 0; first < destination.width; first += RowPositions::spanPixels) {
@@ -333,7 +391,23 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
             positions.mapSpan(first, destination.originX, y, count);
             std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
                                   static_cast<Offset>(first) * destination.pixelBytes;
+            // After a group that could not run in lanes, its pixels run one by one up to here.
+            std::int32_t singlesEnd = 0;
             for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+#if MARIDEX_HAVE_AVX2_KERNELS
+                if constexpr (FourPixels) {
+                    if (fourPixelsUsable && i >= singlesEnd && i + 4 <= count) {
+                        if (resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
+                                                                        positions.ys() + i, pixel,
+                                                                        destination.pixelBytes, limit)) {
+                            i += 3;
+                            pixel += 3 * static_cast<Offset>(destination.pixelBytes);
+                            continue;
+                        }
+                        singlesEnd = i + 4;
+                    }
+                }
+#endif
                 const double sx = positions.x(i) - source.originX;
                 const double sy = positions.y(i) - source.originY;
                 if (!positionInside(sx, sy, source)) {
@@ -386,8 +460,6 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     }
 }
 
-// The same kernels built for AVX2: vector lanes of four doubles, the rounding instruction for
-// floor. No multiply-add is formed (contraction stays off), so the bytes are the plain ones.
 #if MARIDEX_HAVE_AVX2_KERNELS
 // The same kernels built for AVX2: vector lanes of four doubles, the rounding instruction for
 // floor. No multiply-add is formed (contraction stays off), so the bytes are the plain ones.
@@ -395,7 +467,8 @@ template <class Weights, class Sample, int Planes, class Lanes>
 __attribute__((target("avx2"), flatten)) void resampleRowsAvx2(const PixelRegion& source, const PixelRegion& destination,
                                                                MapFunction map, const void* context)
 {
-    resampleRows<Weights, Sample, Planes, Lanes>(source, destination, map, context);
+    constexpr bool fourPixels = (Planes == 1 || Planes == 3 || Planes == 4) && Weights::fourPixels;
+    resampleRows<Weights, Sample, Planes, Lanes, fourPixels>(source, destination, map, context);
 }
 #endif
 
