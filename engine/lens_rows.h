@@ -54,21 +54,33 @@ inline LensRowMapping prepareLensRowMapping(const LensParameters& p)
     return m;
 }
 
-// Maps the positions (firstColumn + i + originX, y) for i from 0 to count - 1 into sourceX[i]
-// and sourceY[i]. Both arrays must hold count rounded up to a multiple of 4 entries; the
-// entries past count receive positions of the columns after the row's end.
-inline void mapLensRow(const LensRowMapping& m, std::int32_t firstColumn, double originX, double y,
-                       std::int32_t count, double* sourceX, double* sourceY)
+// The normalised column term X of the positions (firstColumn + i + originX, y), which is the same
+// on every row: X[i] for i from 0 to count - 1. X must hold count rounded up to a multiple of 4
+// entries.
+inline void lensColumnTerms(const LensRowMapping& m, std::int32_t firstColumn, double originX, std::int32_t count,
+                            double* X)
 {
-    const double Y = (y - m.my) / m.u / m.scale - m.cy;
-    const double YY = Y * Y;
-    const double twoYY = 2.0 * Y * Y;
     const Double4 lane = {0.0, 1.0, 2.0, 3.0};
     for (std::int32_t i = 0; i < count; i += 4) {
         // Column numbers are exact in doubles; the position adds the origin as the per-point
         // caller does.
         const Double4 x = (static_cast<double>(firstColumn + i) + lane) + originX;
-        const Double4 X = (x - m.mx) / m.u / m.scale - m.cx;
+        const Double4 columnTerm = (x - m.mx) / m.u / m.scale - m.cx;
+        __builtin_memcpy(X + i, &columnTerm, sizeof columnTerm);
+    }
+}
+
+// Maps the positions whose column terms lensColumnTerms gave, on the row at y, into sourceX[i]
+// and sourceY[i]. The arrays must hold count rounded up to a multiple of 4 entries.
+inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnTerms, double y, std::int32_t count,
+                                  double* sourceX, double* sourceY)
+{
+    const double Y = (y - m.my) / m.u / m.scale - m.cy;
+    const double YY = Y * Y;
+    const double twoYY = 2.0 * Y * Y;
+    for (std::int32_t i = 0; i < count; i += 4) {
+        Double4 X;
+        __builtin_memcpy(&X, columnTerms + i, sizeof X);
         const Double4 r2 = X * X + YY;
         const Double4 R = ((m.k3 * r2 + m.k2) * r2 + m.k1) * r2;
         const Double4 onePlusR = 1.0 + R;
@@ -96,6 +108,20 @@ inline void mapLensRow(const LensRowMapping& m, std::int32_t firstColumn, double
             sourceX[i + l] = m.mx + m.u * (xd + m.cx);
             sourceY[i + l] = m.my + m.u * (yd + m.cy);
         }
+    }
+}
+
+// Maps the positions (firstColumn + i + originX, y) for i from 0 to count - 1 into sourceX[i]
+// and sourceY[i]. Both arrays must hold count rounded up to a multiple of 4 entries; the
+// entries past count receive positions of the columns after the row's end.
+inline void mapLensRow(const LensRowMapping& m, std::int32_t firstColumn, double originX, double y,
+                       std::int32_t count, double* sourceX, double* sourceY)
+{
+    double columnTerms[256];
+    for (std::int32_t done = 0; done < count; done += 256) {
+        const std::int32_t part = count - done < 256 ? count - done : 256;
+        lensColumnTerms(m, firstColumn + done, originX, part, columnTerms);
+        mapLensRowFromColumns(m, columnTerms, y, part, sourceX + done, sourceY + done);
     }
 }
 

@@ -245,10 +245,20 @@ public:
             mapping_ = prepareLensRowMapping(*static_cast<const LensParameters*>(context));
     }
 
+    // With the lens model nobody sees the order in which positions are mapped, so a kernel may
+    // take all rows of one span before the next span and reuse the span's column terms.
+    bool spansOutermost() const { return lens_; }
+
     void mapSpan(std::int32_t firstColumn, double originX, double y, std::int32_t count)
     {
         if (lens_) {
-            mapLensRow(mapping_, firstColumn, originX, y, count, x_, y_);
+            if (firstColumn != columnsFirst_ || count != columnsCount_ || originX != columnsOrigin_) {
+                lensColumnTerms(mapping_, firstColumn, originX, count, columnTerms_);
+                columnsFirst_ = firstColumn;
+                columnsCount_ = count;
+                columnsOrigin_ = originX;
+            }
+            mapLensRowFromColumns(mapping_, columnTerms_, y, count, x_, y_);
             return;
         }
         for (std::int32_t i = 0; i < count; ++i)
@@ -265,9 +275,30 @@ private:
     const void* context_;
     bool lens_;
     LensRowMapping mapping_{};
+    std::int32_t columnsFirst_ = -1;
+    std::int32_t columnsCount_ = -1;
+    double columnsOrigin_ = 0.0;
+    double columnTerms_[spanPixels];
     double x_[spanPixels];
     double y_[spanPixels];
 };
+
+// Calls spanOf(row, firstColumn, count) for every span of every row: rows outermost when the
+// mapping's calls must come in row order, spans outermost otherwise.
+template <class SpanOf>
+inline void forEachSpan(const RowPositions& positions, std::int32_t width, std::int32_t height, SpanOf spanOf)
+{
+    const auto countFrom = [width](std::int32_t first) { return std::min(RowPositions::spanPixels, width - first); };
+    if (positions.spansOutermost()) {
+        for (std::int32_t first = 0; first < width; first += RowPositions::spanPixels)
+            for (std::int32_t j = 0; j < height; ++j)
+                spanOf(j, first, countFrom(first));
+    } else {
+        for (std::int32_t j = 0; j < height; ++j)
+            for (std::int32_t first = 0; first < width; first += RowPositions::spanPixels)
+                spanOf(j, first, countFrom(first));
+    }
+}
 
 // Sums one footprint for every plane, the columns of each row first and then the rows, each
 // plane in its own accumulator so that its order of summation is that of a single-plane sum.
@@ -384,80 +415,77 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                                            laneRegion);
 #endif
 
-    for (std::int32_t j = 0; j < destination.height; ++j) {
+    forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
         const double y = j + destination.originY;
-        for (std::int32_t first = 0; first < destination.width; first += RowPositions::spanPixels) {
-            const std::int32_t count = std::min(RowPositions::spanPixels, destination.width - first);
-            positions.mapSpan(first, destination.originX, y, count);
-            std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
-                                  static_cast<Offset>(first) * destination.pixelBytes;
-            // After a group that could not run in lanes, its pixels run one by one up to here.
-            std::int32_t singlesEnd = 0;
-            for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+        positions.mapSpan(first, destination.originX, y, count);
+        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
+                              static_cast<Offset>(first) * destination.pixelBytes;
+        // After a group that could not run in lanes, its pixels run one by one up to here.
+        std::int32_t singlesEnd = 0;
+        for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
 #if MARIDEX_HAVE_AVX2_KERNELS
-                if constexpr (FourPixels) {
-                    if (fourPixelsUsable && i >= singlesEnd && i + 4 <= count) {
-                        if (resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
-                                                                        positions.ys() + i, pixel,
-                                                                        destination.pixelBytes, limit)) {
-                            i += 3;
-                            pixel += 3 * static_cast<Offset>(destination.pixelBytes);
-                            continue;
-                        }
-                        singlesEnd = i + 4;
+            if constexpr (FourPixels) {
+                if (fourPixelsUsable && i >= singlesEnd && i + 4 <= count) {
+                    if (resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
+                                                                    positions.ys() + i, pixel,
+                                                                    destination.pixelBytes, limit)) {
+                        i += 3;
+                        pixel += 3 * static_cast<Offset>(destination.pixelBytes);
+                        continue;
                     }
-                }
-#endif
-                const double sx = positions.x(i) - source.originX;
-                const double sy = positions.y(i) - source.originY;
-                if (!positionInside(sx, sy, source)) {
-                    zeroPixel(pixel, planes, sizeof(Sample));
-                    continue;
-                }
-
-                const double floorX = floorInside(sx);
-                const double floorY = floorInside(sy);
-                weights.compute(sx - floorX, wx);
-                weights.compute(sy - floorY, wy);
-                const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
-                const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
-                const auto store = [pixel, limit](std::int32_t p, double sum) {
-                    storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
-                };
-
-                if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
-                    // Wholly inside: step through the footprint without clamping.
-                    const Offset cornerOffset = iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
-                    const std::uint8_t* corner = source.data + cornerOffset;
-                    const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
-                    const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
-                    if constexpr (inLanes) {
-                        if (lanesUsable &&
-                            cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes <= laneLoadLimit) {
-                            footprintSumsInLanes<Lanes, Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, pixel, limit);
-                            continue;
-                        }
-                    }
-                    footprintSums<Planes, Sample, n>(corner, planes, wx, wy, rowAt, columnAt, store);
-                } else {
-                    // Near the border: taps outside the region read the nearest border pixel.
-                    for (int t = 0; t < n; ++t) {
-                        columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
-                        rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
-                    }
-                    const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
-                    const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
-                    if constexpr (inLanes) {
-                        if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
-                            footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, pixel, limit);
-                            continue;
-                        }
-                    }
-                    footprintSums<Planes, Sample, n>(source.data, planes, wx, wy, rowAt, columnAt, store);
+                    singlesEnd = i + 4;
                 }
             }
+#endif
+            const double sx = positions.x(i) - source.originX;
+            const double sy = positions.y(i) - source.originY;
+            if (!positionInside(sx, sy, source)) {
+                zeroPixel(pixel, planes, sizeof(Sample));
+                continue;
+            }
+
+            const double floorX = floorInside(sx);
+            const double floorY = floorInside(sy);
+            weights.compute(sx - floorX, wx);
+            weights.compute(sy - floorY, wy);
+            const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
+            const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
+            const auto store = [pixel, limit](std::int32_t p, double sum) {
+                storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
+            };
+
+            if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
+                // Wholly inside: step through the footprint without clamping.
+                const Offset cornerOffset = iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
+                const std::uint8_t* corner = source.data + cornerOffset;
+                const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
+                const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
+                if constexpr (inLanes) {
+                    if (lanesUsable &&
+                        cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes <= laneLoadLimit) {
+                        footprintSumsInLanes<Lanes, Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, pixel, limit);
+                        continue;
+                    }
+                }
+                footprintSums<Planes, Sample, n>(corner, planes, wx, wy, rowAt, columnAt, store);
+            } else {
+                // Near the border: taps outside the region read the nearest border pixel.
+                for (int t = 0; t < n; ++t) {
+                    columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
+                    rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
+                }
+                const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
+                const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
+                if constexpr (inLanes) {
+                    if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
+                        footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, pixel, limit);
+                        continue;
+                    }
+                }
+                footprintSums<Planes, Sample, n>(source.data, planes, wx, wy, rowAt, columnAt, store);
+            }
         }
-    }
+    });
 }
 
 #if MARIDEX_HAVE_AVX2_KERNELS
@@ -533,27 +561,24 @@ std::int32_t phasePattern(const PixelRegion* sourceRegion, const PixelRegion* de
 
     const double limit = sampleLimit<Sample>(destination.maxValue);
     RowPositions positions(map, context);
-    for (std::int32_t j = 0; j < destination.height; ++j) {
+    forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
         const double y = j + destination.originY;
-        for (std::int32_t first = 0; first < destination.width; first += RowPositions::spanPixels) {
-            const std::int32_t count = std::min(RowPositions::spanPixels, destination.width - first);
-            positions.mapSpan(first, destination.originX, y, count);
-            std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
-                                  static_cast<Offset>(first) * destination.pixelBytes;
-            for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
-                const double sx = positions.x(i) - source.originX;
-                const double sy = positions.y(i) - source.originY;
-                zeroPixel(pixel, destination.planes, sizeof(Sample));
-                if (!positionInside(sx, sy, source))
-                    continue;
-                const double fx = sx - floorInside(sx);
-                const double fy = sy - floorInside(sy);
-                storeSample(pixel, static_cast<Sample>((1.0 - std::fabs(2.0 * fx - 1.0)) * limit + 0.5));
-                storeSample(pixel + sizeof(Sample),
-                            static_cast<Sample>((1.0 - std::fabs(2.0 * fy - 1.0)) * limit + 0.5));
-            }
+        positions.mapSpan(first, destination.originX, y, count);
+        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
+                              static_cast<Offset>(first) * destination.pixelBytes;
+        for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+            const double sx = positions.x(i) - source.originX;
+            const double sy = positions.y(i) - source.originY;
+            zeroPixel(pixel, destination.planes, sizeof(Sample));
+            if (!positionInside(sx, sy, source))
+                continue;
+            const double fx = sx - floorInside(sx);
+            const double fy = sy - floorInside(sy);
+            storeSample(pixel, static_cast<Sample>((1.0 - std::fabs(2.0 * fx - 1.0)) * limit + 0.5));
+            storeSample(pixel + sizeof(Sample),
+                        static_cast<Sample>((1.0 - std::fabs(2.0 * fy - 1.0)) * limit + 0.5));
         }
-    }
+    });
     return 0;
 }
 
