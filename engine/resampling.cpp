@@ -1,11 +1,18 @@
 // The resampling kernels: one template per method, instantiated per sample type, so that the tap
 // count, the first tap and the sample loads are constants in the inner loops.
 //
-// Every kernel shares one frame: map each destination pixel, test the position against the
-// source region, compute the weights once, then for every plane sum the footprint separably
-// (each row's weighted sum, then the weighted sum of the rows) in double precision. Footprints
-// wholly inside the region are read by stepping pointers; only those near the border go through
-// the clamped index tables. Both paths read the same samples in the same order.
+// Every kernel shares one frame: map a span of destination pixels (through the row mapping when
+// the mapping is the lens model), test each position against the source region, compute the
+// weights once, then for every plane sum the footprint separably (each row's weighted sum, then
+// the weighted sum of the rows) in double precision. Footprints wholly inside the region are read
+// by stepping pointers; only those near the border go through the clamped index tables. Both
+// paths read the same samples in the same order.
+//
+// Three builds of each kernel give the same bytes: the plain one sums the planes one after the
+// other; the lanes one sums three or four planes in the lanes of a vector, each lane with the
+// scalar order of operations; the AVX2 one does that with AVX2 instructions and also takes four
+// destination pixels at once in lanes where it pays (pixel_lanes_avx2.h). The widest build the
+// processor has is chosen at start.
 
 #include "engine/resampling.h"
 
