@@ -348,6 +348,19 @@ inline void footprintSums(const std::uint8_t* base, std::int32_t planes, const d
     }
 }
 
+// roundSample lane by lane: not >= 0 (NaN included) gives 0, above the limit the limit, then
+// adding 0.5 and truncating; the first `Planes` lanes are stored.
+template <int Planes, class Sample>
+inline void storeLaneSums(std::uint8_t* pixel, Double4 sums, double limit)
+{
+    sums = sums >= 0.0 ? sums : 0.0;
+    sums = sums > limit ? limit : sums;
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    const Int4 rounded = __builtin_convertvector(sums + 0.5, Int4);
+    for (int p = 0; p < Planes; ++p)
+        storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
+}
+
 // The same sums for three or four planes with one plane per vector lane: every lane does the
 // scalar sum's operations in the scalar order. The rows are summed side by side, each in its own
 // accumulator, so that the additions of one row do not wait for another's. With three planes the
@@ -373,14 +386,46 @@ inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, con
     Double4 sums = {0.0, 0.0, 0.0, 0.0};
     for (int r = 0; r < n; ++r)
         sums += wy[r] * rowSums[r];
-    // roundSample lane by lane: not >= 0 (NaN included) gives 0, above the limit the limit, then
-    // adding 0.5 and truncating.
-    sums = sums >= 0.0 ? sums : 0.0;
-    sums = sums > limit ? limit : sums;
-    using Int4 = std::int32_t __attribute__((vector_size(16)));
-    const Int4 rounded = __builtin_convertvector(sums + 0.5, Int4);
-    for (int p = 0; p < Planes; ++p)
-        storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
+    storeLaneSums<Planes, Sample>(pixel, sums, limit);
+}
+
+// Two neighbouring destination pixels whose footprints start on the same source row, the second
+// `Step` (0 or 1) columns right of the first: each source sample is loaded and converted once and
+// weighed for both. Each pixel keeps its own accumulators, added to in its own tap order.
+template <class Lanes, int Planes, class Sample, int n, int Step>
+inline void pairFootprintSumsInLanes(const std::uint8_t* corner, Offset rowBytes, Offset pixelBytes,
+                                     const double* wxFirst, const double* wyFirst, const double* wxSecond,
+                                     const double* wySecond, std::uint8_t* firstPixel, std::uint8_t* secondPixel,
+                                     double limit)
+{
+    // Rows in blocks, so that the accumulators of a block stay in registers.
+    constexpr int block = n % 4 == 0 ? 4 : n % 3 == 0 ? 3 : 2;
+    Double4 first = {0.0, 0.0, 0.0, 0.0};
+    Double4 second = {0.0, 0.0, 0.0, 0.0};
+    for (int r0 = 0; r0 < n; r0 += block) {
+        Double4 firstRows[block];
+        Double4 secondRows[block];
+        for (int b = 0; b < block; ++b) {
+            firstRows[b] = Double4{0.0, 0.0, 0.0, 0.0};
+            secondRows[b] = Double4{0.0, 0.0, 0.0, 0.0};
+        }
+        for (int c = 0; c < n + Step; ++c) {
+            for (int b = 0; b < block; ++b) {
+                Double4 samples;
+                Lanes::template load<Sample>(corner + (r0 + b) * rowBytes + c * pixelBytes, samples);
+                if (c < n)
+                    firstRows[b] += wxFirst[c] * samples;
+                if (c >= Step)
+                    secondRows[b] += wxSecond[c - Step] * samples;
+            }
+        }
+        for (int b = 0; b < block; ++b) {
+            first += wyFirst[r0 + b] * firstRows[b];
+            second += wySecond[r0 + b] * secondRows[b];
+        }
+    }
+    storeLaneSums<Planes, Sample>(firstPixel, first, limit);
+    storeLaneSums<Planes, Sample>(secondPixel, second, limit);
 }
 
 // The plain path: planes summed one after the other.
@@ -468,8 +513,38 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                 const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
                 const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
                 if constexpr (inLanes) {
-                    if (lanesUsable &&
-                        cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes <= laneLoadLimit) {
+                    const Offset lastLoad = cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes;
+                    if (lanesUsable && lastLoad <= laneLoadLimit) {
+                        if (i + 1 < count) {
+                            // The next pixel too, when its footprint starts on the same row, at the
+                            // same column or the one after.
+                            const double nextX = positions.x(i + 1) - source.originX;
+                            const double nextY = positions.y(i + 1) - source.originY;
+                            if (positionInside(nextX, nextY, source)) {
+                                const double nextFloorX = floorInside(nextX);
+                                const double nextFloorY = floorInside(nextY);
+                                const int step = static_cast<int>(nextFloorX) + Weights::firstTap - ix0;
+                                if (static_cast<int>(nextFloorY) + Weights::firstTap == iy0 && (step == 0 || step == 1) &&
+                                    ix0 + step + n <= source.width && lastLoad + step * sourcePixelBytes <= laneLoadLimit) {
+                                    double nextWx[n];
+                                    double nextWy[n];
+                                    weights.compute(nextX - nextFloorX, nextWx);
+                                    weights.compute(nextY - nextFloorY, nextWy);
+                                    std::uint8_t* nextPixel = pixel + destination.pixelBytes;
+                                    if (step == 0)
+                                        pairFootprintSumsInLanes<Lanes, Planes, Sample, n, 0>(
+                                            corner, sourceRowBytes, sourcePixelBytes, wx, wy, nextWx, nextWy, pixel,
+                                            nextPixel, limit);
+                                    else
+                                        pairFootprintSumsInLanes<Lanes, Planes, Sample, n, 1>(
+                                            corner, sourceRowBytes, sourcePixelBytes, wx, wy, nextWx, nextWy, pixel,
+                                            nextPixel, limit);
+                                    ++i;
+                                    pixel = nextPixel;
+                                    continue;
+                                }
+                            }
+                        }
                         footprintSumsInLanes<Lanes, Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, pixel, limit);
                         continue;
                     }
