@@ -361,31 +361,38 @@ inline void storeLaneSums(std::uint8_t* pixel, Double4 sums, double limit)
         storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
 }
 
+// Row blocks for the lane sums: the accumulators of one block stay in registers, and the rows of
+// a block are summed side by side, so that one row's additions do not wait for another's.
+template <int n>
+inline constexpr int laneRowBlock = n % 4 == 0 ? 4 : n % 3 == 0 ? 3 : 2;
+
 // The same sums for three or four planes with one plane per vector lane: every lane does the
-// scalar sum's operations in the scalar order. The rows are summed side by side, each in its own
-// accumulator, so that the additions of one row do not wait for another's. With three planes the
-// fourth lane reads the sample after the pixel and is dropped.
+// scalar sum's operations in the scalar order. With three planes the fourth lane reads the sample
+// after the pixel and is dropped.
 template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt>
 inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, const double* wy, RowAt rowAt,
                                  ColumnAt columnAt, std::uint8_t* pixel, double limit)
 {
-    const std::uint8_t* rows[n];
-    Double4 rowSums[n];
-    for (int r = 0; r < n; ++r) {
-        rows[r] = base + rowAt(r);
-        rowSums[r] = Double4{0.0, 0.0, 0.0, 0.0};
-    }
-    for (int c = 0; c < n; ++c) {
-        const Offset column = columnAt(c);
-        for (int r = 0; r < n; ++r) {
-            Double4 samples;
-            Lanes::template load<Sample>(rows[r] + column, samples);
-            rowSums[r] += wx[c] * samples;
-        }
-    }
+    constexpr int block = laneRowBlock<n>;
     Double4 sums = {0.0, 0.0, 0.0, 0.0};
-    for (int r = 0; r < n; ++r)
-        sums += wy[r] * rowSums[r];
+    for (int r0 = 0; r0 < n; r0 += block) {
+        const std::uint8_t* rows[block];
+        Double4 rowSums[block];
+        for (int b = 0; b < block; ++b) {
+            rows[b] = base + rowAt(r0 + b);
+            rowSums[b] = Double4{0.0, 0.0, 0.0, 0.0};
+        }
+        for (int c = 0; c < n; ++c) {
+            const Offset column = columnAt(c);
+            for (int b = 0; b < block; ++b) {
+                Double4 samples;
+                Lanes::template load<Sample>(rows[b] + column, samples);
+                rowSums[b] += wx[c] * samples;
+            }
+        }
+        for (int b = 0; b < block; ++b)
+            sums += wy[r0 + b] * rowSums[b];
+    }
     storeLaneSums<Planes, Sample>(pixel, sums, limit);
 }
 
@@ -398,8 +405,7 @@ inline void pairFootprintSumsInLanes(const std::uint8_t* corner, Offset rowBytes
                                      const double* wySecond, std::uint8_t* firstPixel, std::uint8_t* secondPixel,
                                      double limit)
 {
-    // Rows in blocks, so that the accumulators of a block stay in registers.
-    constexpr int block = n % 4 == 0 ? 4 : n % 3 == 0 ? 3 : 2;
+    constexpr int block = laneRowBlock<n>;
     Double4 first = {0.0, 0.0, 0.0, 0.0};
     Double4 second = {0.0, 0.0, 0.0, 0.0};
     for (int r0 = 0; r0 < n; r0 += block) {
