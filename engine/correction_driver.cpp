@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/lens_rows.h"
 #include "engine/source_coverage.h"
 #include "host/records.h"
 
@@ -90,11 +91,7 @@ TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile)
     std::int32_t minY = std::numeric_limits<std::int32_t>::max();
     std::int32_t maxX = std::numeric_limits<std::int32_t>::min();
     std::int32_t maxY = std::numeric_limits<std::int32_t>::min();
-    const auto include = [&](std::int32_t column, std::int32_t row) {
-        double sourceX = 0.0;
-        double sourceY = 0.0;
-        mapCorrectedToSource(static_cast<double>(column) - run.expandLeft, static_cast<double>(row) - run.expandTop,
-                             &sourceX, &sourceY, &lens);
+    const auto includeMapped = [&](double sourceX, double sourceY) {
         const std::int32_t x = floorToInt32(sourceX);
         const std::int32_t y = floorToInt32(sourceY);
         minX = std::min(minX, x);
@@ -102,10 +99,27 @@ TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile)
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     };
-    // Only the border: the lens model does not fold, so its image encloses the interior's.
-    for (std::int32_t column = tile.left; column < tile.right; ++column) {
-        include(column, tile.top);
-        include(column, tile.bottom - 1);
+    const auto include = [&](std::int32_t column, std::int32_t row) {
+        double sourceX = 0.0;
+        double sourceY = 0.0;
+        mapCorrectedToSource(static_cast<double>(column) - run.expandLeft, static_cast<double>(row) - run.expandTop,
+                             &sourceX, &sourceY, &lens);
+        includeMapped(sourceX, sourceY);
+    };
+    // Only the border: the lens model does not fold, so its image encloses the interior's. The
+    // top and bottom rows go through the row mapping, which gives the per-point mapping's bits.
+    const LensRowMapping rows = prepareLensRowMapping(lens);
+    constexpr std::int32_t span = 256;
+    double sourceX[span];
+    double sourceY[span];
+    for (const std::int32_t row : {tile.top, tile.bottom - 1}) {
+        for (std::int32_t first = tile.left; first < tile.right; first += span) {
+            const std::int32_t count = std::min(span, tile.right - first);
+            mapLensRow(rows, first, -static_cast<double>(run.expandLeft), static_cast<double>(row) - run.expandTop, count,
+                       sourceX, sourceY);
+            for (std::int32_t i = 0; i < count; ++i)
+                includeMapped(sourceX[i], sourceY[i]);
+        }
     }
     for (std::int32_t row = tile.top + 1; row < tile.bottom - 1; ++row) {
         include(tile.left, row);

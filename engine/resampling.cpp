@@ -1,21 +1,40 @@
 // The resampling kernels: one template per method, instantiated per sample type, so that the tap
 // count, the first tap and the sample loads are constants in the inner loops.
 //
-// Every kernel shares one frame: map each destination pixel, test the position against the
-// source region, compute the weights once, then for every plane sum the footprint separably
-// (each row's weighted sum, then the weighted sum of the rows) in double precision. Footprints
-// wholly inside the region are read by stepping pointers; only those near the border go through
-// the clamped index tables. Both paths read the same samples in the same order.
+// Every kernel shares one frame: map a span of destination pixels (through the row mapping when
+// the mapping is the lens model), test each position against the source region, compute the
+// weights once, then for every plane sum the footprint separably (each row's weighted sum, then
+// the weighted sum of the rows) in double precision. Footprints wholly inside the region are read
+// by stepping pointers; only those near the border go through the clamped index tables. Both
+// paths read the same samples in the same order.
+//
+// Three builds of each kernel give the same bytes: the plain one sums the planes one after the
+// other; the lanes one sums three or four planes in the lanes of a vector, each lane with the
+// scalar order of operations; the AVX2 one does that with AVX2 instructions and also takes four
+// destination pixels at once in lanes where it pays (pixel_lanes_avx2.h). The widest build the
+// processor has is chosen at start.
 
 #include "engine/resampling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
+
+#include "engine/lens_rows.h"
+#include "engine/sample_lanes.h"
+
+// Vectors of doubles pass between the inline helpers of this file only, never across a library
+// boundary, so the note that their calling convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#if MARIDEX_HAVE_AVX2_KERNELS
+#include "engine/pixel_lanes_avx2.h"
+#endif
 
 namespace maridex {
 
@@ -76,10 +95,24 @@ std::vector<double> buildLanczosTable(int lobes)
     return table;
 }
 
+// The table read at signed distances: entry centre + i holds table[|i|], so that a tap's two
+// neighbouring entries lie side by side on either side of 0.
+std::vector<double> mirrorLanczosTable(const std::vector<double>& table)
+{
+    const auto centre = static_cast<std::ptrdiff_t>(table.size() - 1);
+    std::vector<double> mirrored(static_cast<std::size_t>(2 * centre + 1));
+    for (std::ptrdiff_t i = -centre; i <= centre; ++i)
+        mirrored[static_cast<std::size_t>(centre + i)] = table[static_cast<std::size_t>(i < 0 ? -i : i)];
+    return mirrored;
+}
+
 struct LanczosTables {
     std::vector<double> lobes3 = buildLanczosTable(3);
     std::vector<double> lobes4 = buildLanczosTable(4);
     std::vector<double> lobes6 = buildLanczosTable(6);
+    std::vector<double> mirrored3 = mirrorLanczosTable(lobes3);
+    std::vector<double> mirrored4 = mirrorLanczosTable(lobes4);
+    std::vector<double> mirrored6 = mirrorLanczosTable(lobes6);
 };
 
 const LanczosTables& lanczosTables()
@@ -88,15 +121,43 @@ const LanczosTables& lanczosTables()
     return tables;
 }
 
+// floor for a value well within 32 bits, such as a position inside a region. Gives what
+// std::floor gives, a zero's sign included, without a library call on processors that have no
+// rounding instruction.
+inline double floorInside(double v)
+{
+    const double truncated = static_cast<double>(static_cast<std::int32_t>(v));
+    return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
+}
+
+// Each weight set also computes four fractions at once for the AVX2 lanes, by the same formulas.
+#if MARIDEX_HAVE_AVX2_KERNELS
+#define MARIDEX_AVX2 __attribute__((target("avx2")))
+#endif
+
 struct BilinearWeights {
     static constexpr int taps = 2;
     static constexpr int firstTap = 0;
+    static constexpr bool fourPixels = true;
 
-    void compute(double f, double* w) const
+    template <class Value>
+    static void weightsOf(const Value& f, Value* w)
     {
         w[0] = 1.0 - f;
         w[1] = f;
     }
+
+    void compute(double f, double* w) const { weightsOf(f, w); }
+
+#if MARIDEX_HAVE_AVX2_KERNELS
+    MARIDEX_AVX2 void computeFour(__m256d f, __m256d* w) const
+    {
+        Double4 lanes[taps];
+        weightsOf(static_cast<Double4>(f), lanes);
+        for (int k = 0; k < taps; ++k)
+            w[k] = static_cast<__m256d>(lanes[k]);
+    }
+#endif
 };
 
 // Cubic convolution with a = -0.75.
@@ -104,16 +165,33 @@ struct BicubicWeights {
     static constexpr int taps = 4;
     static constexpr int firstTap = -1;
 
-    static double inner(double d) { return (1.25 * d - 2.25) * d * d + 1.0; }
-    static double outer(double d) { return ((-0.75 * d + 3.75) * d - 6.0) * d + 3.0; }
+    static constexpr bool fourPixels = true;
 
-    void compute(double f, double* w) const
+    template <class Value>
+    static Value inner(const Value& d) { return (1.25 * d - 2.25) * d * d + 1.0; }
+    template <class Value>
+    static Value outer(const Value& d) { return ((-0.75 * d + 3.75) * d - 6.0) * d + 3.0; }
+
+    template <class Value>
+    static void weightsOf(const Value& f, Value* w)
     {
-        w[0] = outer(1.0 + f);
-        w[1] = inner(f);
-        w[2] = inner(1.0 - f);
-        w[3] = outer(2.0 - f);
+        w[0] = outer<Value>(1.0 + f);
+        w[1] = inner<Value>(f);
+        w[2] = inner<Value>(1.0 - f);
+        w[3] = outer<Value>(2.0 - f);
     }
+
+    void compute(double f, double* w) const { weightsOf(f, w); }
+
+#if MARIDEX_HAVE_AVX2_KERNELS
+    MARIDEX_AVX2 void computeFour(__m256d f, __m256d* w) const
+    {
+        Double4 lanes[taps];
+        weightsOf(static_cast<Double4>(f), lanes);
+        for (int k = 0; k < taps; ++k)
+            w[k] = static_cast<__m256d>(lanes[k]);
+    }
+#endif
 };
 
 // Reads the 1/128-step table at each tap's absolute distance, interpolating linearly; the
@@ -122,19 +200,28 @@ template <int Lobes>
 struct LanczosWeights {
     static constexpr int taps = 2 * Lobes;
     static constexpr int firstTap = -(Lobes - 1);
-    const double* table = lanczosTable(Lobes).data();
+    // table[|n|] is atSignedDistance[n] for n from -(128 Lobes + 1) to 128 Lobes + 1.
+    const double* atSignedDistance = mirroredTable() + lanczosSteps * Lobes + 1;
+
+    static const double* mirroredTable()
+    {
+        const LanczosTables& tables = lanczosTables();
+        return Lobes == 3 ? tables.mirrored3.data() : Lobes == 4 ? tables.mirrored4.data() : tables.mirrored6.data();
+    }
 
     void compute(double f, double* w) const
     {
         const double t = -(f + Lobes - 1) * lanczosSteps;
-        const double start = std::floor(t);
+        const double start = floorInside(t);
         const double u = t - start;
-        int n = static_cast<int>(start);
-        for (int k = 0; k < taps; ++k) {
-            w[k] = (1.0 - u) * table[std::abs(n)] + u * table[std::abs(n + 1)];
-            n += lanczosSteps;
-        }
+        const double* at = atSignedDistance + static_cast<int>(start);
+        for (int k = 0; k < taps; ++k, at += lanczosSteps)
+            w[k] = (1.0 - u) * at[0] + u * at[1];
     }
+
+    // Four pixels in lanes would read each tap separately; summing a pixel's planes in lanes is
+    // faster for footprints this large.
+    static constexpr bool fourPixels = false;
 };
 
 inline bool positionInside(double sx, double sy, const PixelRegion& source)
@@ -150,6 +237,74 @@ inline void zeroPixel(std::uint8_t* pixel, std::int32_t planes, std::size_t samp
 inline bool regionsMatch(const PixelRegion& source, const PixelRegion& destination)
 {
     return source.planes == destination.planes && source.maxValue == destination.maxValue;
+}
+
+// Source positions of one span of a destination row, from the lens set-up computed once per call
+// when the mapping is the lens model, otherwise from the caller's mapping pixel by pixel.
+class RowPositions {
+public:
+    static constexpr std::int32_t spanPixels = 256;
+
+    RowPositions(MapFunction map, const void* context)
+        : map_(map), context_(context), lens_(map == mapCorrectedToSource)
+    {
+        if (lens_)
+            mapping_ = prepareLensRowMapping(*static_cast<const LensParameters*>(context));
+    }
+
+    // With the lens model nobody sees the order in which positions are mapped, so a kernel may
+    // take all rows of one span before the next span and reuse the span's column terms.
+    bool spansOutermost() const { return lens_; }
+
+    void mapSpan(std::int32_t firstColumn, double originX, double y, std::int32_t count)
+    {
+        if (lens_) {
+            if (firstColumn != columnsFirst_ || count != columnsCount_ || originX != columnsOrigin_) {
+                lensColumnTerms(mapping_, firstColumn, originX, count, columnTerms_);
+                columnsFirst_ = firstColumn;
+                columnsCount_ = count;
+                columnsOrigin_ = originX;
+            }
+            mapLensRowFromColumns(mapping_, columnTerms_, y, count, x_, y_);
+            return;
+        }
+        for (std::int32_t i = 0; i < count; ++i)
+            map_(firstColumn + i + originX, y, &x_[i], &y_[i], context_);
+    }
+
+    double x(std::int32_t i) const { return x_[i]; }
+    double y(std::int32_t i) const { return y_[i]; }
+    const double* xs() const { return x_; }
+    const double* ys() const { return y_; }
+
+private:
+    MapFunction map_;
+    const void* context_;
+    bool lens_;
+    LensRowMapping mapping_{};
+    std::int32_t columnsFirst_ = -1;
+    std::int32_t columnsCount_ = -1;
+    double columnsOrigin_ = 0.0;
+    double columnTerms_[spanPixels];
+    double x_[spanPixels];
+    double y_[spanPixels];
+};
+
+// Calls spanOf(row, firstColumn, count) for every span of every row: rows outermost when the
+// mapping's calls must come in row order, spans outermost otherwise.
+template <class SpanOf>
+inline void forEachSpan(const RowPositions& positions, std::int32_t width, std::int32_t height, SpanOf spanOf)
+{
+    const auto countFrom = [width](std::int32_t first) { return std::min(RowPositions::spanPixels, width - first); };
+    if (positions.spansOutermost()) {
+        for (std::int32_t first = 0; first < width; first += RowPositions::spanPixels)
+            for (std::int32_t j = 0; j < height; ++j)
+                spanOf(j, first, countFrom(first));
+    } else {
+        for (std::int32_t j = 0; j < height; ++j)
+            for (std::int32_t first = 0; first < width; first += RowPositions::spanPixels)
+                spanOf(j, first, countFrom(first));
+    }
 }
 
 // Sums one footprint for every plane, the columns of each row first and then the rows, each
@@ -193,37 +348,162 @@ inline void footprintSums(const std::uint8_t* base, std::int32_t planes, const d
     }
 }
 
-template <class Weights, class Sample, int Planes>
-void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
+// roundSample lane by lane: not >= 0 (NaN included) gives 0, above the limit the limit, then
+// adding 0.5 and truncating; the first `Planes` lanes are stored.
+template <int Planes, class Sample>
+inline void storeLaneSums(std::uint8_t* pixel, Double4 sums, double limit)
+{
+    sums = sums >= 0.0 ? sums : 0.0;
+    sums = sums > limit ? limit : sums;
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    const Int4 rounded = __builtin_convertvector(sums + 0.5, Int4);
+    for (int p = 0; p < Planes; ++p)
+        storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
+}
+
+// Row blocks for the lane sums: the accumulators of one block stay in registers, and the rows of
+// a block are summed side by side, so that one row's additions do not wait for another's.
+template <int n>
+inline constexpr int laneRowBlock = n % 4 == 0 ? 4 : n % 3 == 0 ? 3 : 2;
+
+// The same sums for three or four planes with one plane per vector lane: every lane does the
+// scalar sum's operations in the scalar order. With three planes the fourth lane reads the sample
+// after the pixel and is dropped.
+template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt>
+inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, const double* wy, RowAt rowAt,
+                                 ColumnAt columnAt, std::uint8_t* pixel, double limit)
+{
+    constexpr int block = laneRowBlock<n>;
+    Double4 sums = {0.0, 0.0, 0.0, 0.0};
+    for (int r0 = 0; r0 < n; r0 += block) {
+        const std::uint8_t* rows[block];
+        Double4 rowSums[block];
+        for (int b = 0; b < block; ++b) {
+            rows[b] = base + rowAt(r0 + b);
+            rowSums[b] = Double4{0.0, 0.0, 0.0, 0.0};
+        }
+        for (int c = 0; c < n; ++c) {
+            const Offset column = columnAt(c);
+            for (int b = 0; b < block; ++b) {
+                Double4 samples;
+                Lanes::template load<Sample>(rows[b] + column, samples);
+                rowSums[b] += wx[c] * samples;
+            }
+        }
+        for (int b = 0; b < block; ++b)
+            sums += wy[r0 + b] * rowSums[b];
+    }
+    storeLaneSums<Planes, Sample>(pixel, sums, limit);
+}
+
+// Two neighbouring destination pixels whose footprints start on the same source row, the second
+// `Step` (0 or 1) columns right of the first: each source sample is loaded and converted once and
+// weighed for both. Each pixel keeps its own accumulators, added to in its own tap order.
+template <class Lanes, int Planes, class Sample, int n, int Step>
+inline void pairFootprintSumsInLanes(const std::uint8_t* corner, Offset rowBytes, Offset pixelBytes,
+                                     const double* wxFirst, const double* wyFirst, const double* wxSecond,
+                                     const double* wySecond, std::uint8_t* firstPixel, std::uint8_t* secondPixel,
+                                     double limit)
+{
+    constexpr int block = laneRowBlock<n>;
+    Double4 first = {0.0, 0.0, 0.0, 0.0};
+    Double4 second = {0.0, 0.0, 0.0, 0.0};
+    for (int r0 = 0; r0 < n; r0 += block) {
+        Double4 firstRows[block];
+        Double4 secondRows[block];
+        for (int b = 0; b < block; ++b) {
+            firstRows[b] = Double4{0.0, 0.0, 0.0, 0.0};
+            secondRows[b] = Double4{0.0, 0.0, 0.0, 0.0};
+        }
+        for (int c = 0; c < n + Step; ++c) {
+            for (int b = 0; b < block; ++b) {
+                Double4 samples;
+                Lanes::template load<Sample>(corner + (r0 + b) * rowBytes + c * pixelBytes, samples);
+                if (c < n)
+                    firstRows[b] += wxFirst[c] * samples;
+                if (c >= Step)
+                    secondRows[b] += wxSecond[c - Step] * samples;
+            }
+        }
+        for (int b = 0; b < block; ++b) {
+            first += wyFirst[r0 + b] * firstRows[b];
+            second += wySecond[r0 + b] * secondRows[b];
+        }
+    }
+    storeLaneSums<Planes, Sample>(firstPixel, first, limit);
+    storeLaneSums<Planes, Sample>(secondPixel, second, limit);
+}
+
+// The plain path: planes summed one after the other.
+struct PlainSums {};
+
+// `Lanes` is PlainSums or the vector loads with which three or four planes are summed in lanes.
+// `FourPixels` tries groups of four destination pixels in AVX2 lanes first.
+template <class Weights, class Sample, int Planes, class Lanes, bool FourPixels = false>
+inline void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
 {
     constexpr int n = Weights::taps;
     static_assert(n <= maximumTaps);
+    constexpr bool inLanes = !std::is_same_v<Lanes, PlainSums>;
+    static_assert(!inLanes || Planes == 3 || Planes == 4);
     const Weights weights{};
     const double limit = sampleLimit<Sample>(destination.maxValue);
     const std::int32_t planes = Planes > 0 ? Planes : destination.planes;
     const Offset sourceRowBytes = source.rowBytes;
     const Offset sourcePixelBytes = source.pixelBytes;
 
+    // A lane load reads four samples from a pixel's first one. It may start at byte offsets up to
+    // `laneLoadLimit`: the region ends with the last pixel's last plane.
+    const Offset regionEnd = (source.height - Offset{1}) * sourceRowBytes + (source.width - Offset{1}) * sourcePixelBytes +
+                             planes * Offset{sizeof(Sample)};
+    const Offset laneLoadLimit = regionEnd - 4 * Offset{sizeof(Sample)};
+    const bool lanesUsable = inLanes && sourceRowBytes >= 0 && sourcePixelBytes >= planes * Offset{sizeof(Sample)};
+
     double wx[n];
     double wy[n];
     Offset columnOffsets[n];
     Offset rowOffsets[n];
+    RowPositions positions(map, context);
 
-    for (std::int32_t j = 0; j < destination.height; ++j) {
-        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes;
-        for (std::int32_t k = 0; k < destination.width; ++k, pixel += destination.pixelBytes) {
-            double mappedX = 0.0;
-            double mappedY = 0.0;
-            map(k + destination.originX, j + destination.originY, &mappedX, &mappedY, context);
-            const double sx = mappedX - source.originX;
-            const double sy = mappedY - source.originY;
+#if MARIDEX_HAVE_AVX2_KERNELS
+    PixelLaneRegion laneRegion{};
+    const bool fourPixelsUsable =
+        FourPixels && pixelLaneRegionOf<n>(source.data, source.originX, source.originY, source.width, source.height,
+                                           source.rowBytes, source.pixelBytes, planes * std::int32_t{sizeof(Sample)},
+                                           laneRegion);
+#endif
+
+    forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
+        const double y = j + destination.originY;
+        positions.mapSpan(first, destination.originX, y, count);
+        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
+                              static_cast<Offset>(first) * destination.pixelBytes;
+        // After a group that could not run in lanes, its pixels run one by one up to here.
+        std::int32_t singlesEnd = 0;
+        for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+#if MARIDEX_HAVE_AVX2_KERNELS
+            if constexpr (FourPixels) {
+                if (fourPixelsUsable && i >= singlesEnd && i + 4 <= count) {
+                    if (resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
+                                                                    positions.ys() + i, pixel,
+                                                                    destination.pixelBytes, limit)) {
+                        i += 3;
+                        pixel += 3 * static_cast<Offset>(destination.pixelBytes);
+                        continue;
+                    }
+                    singlesEnd = i + 4;
+                }
+            }
+#endif
+            const double sx = positions.x(i) - source.originX;
+            const double sy = positions.y(i) - source.originY;
             if (!positionInside(sx, sy, source)) {
                 zeroPixel(pixel, planes, sizeof(Sample));
                 continue;
             }
 
-            const double floorX = std::floor(sx);
-            const double floorY = std::floor(sy);
+            const double floorX = floorInside(sx);
+            const double floorY = floorInside(sy);
             weights.compute(sx - floorX, wx);
             weights.compute(sy - floorY, wy);
             const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
@@ -234,21 +514,108 @@ void resampleRows(const PixelRegion& source, const PixelRegion& destination, Map
 
             if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
                 // Wholly inside: step through the footprint without clamping.
-                const std::uint8_t* corner = source.data + iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
-                footprintSums<Planes, Sample, n>(
-                    corner, planes, wx, wy, [sourceRowBytes](int r) { return r * sourceRowBytes; },
-                    [sourcePixelBytes](int c) { return c * sourcePixelBytes; }, store);
+                const Offset cornerOffset = iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
+                const std::uint8_t* corner = source.data + cornerOffset;
+                const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
+                const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
+                if constexpr (inLanes) {
+                    const Offset lastLoad = cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes;
+                    if (lanesUsable && lastLoad <= laneLoadLimit) {
+                        if (i + 1 < count) {
+                            // The next pixel too, when its footprint starts on the same row, at the
+                            // same column or the one after.
+                            const double nextX = positions.x(i + 1) - source.originX;
+                            const double nextY = positions.y(i + 1) - source.originY;
+                            if (positionInside(nextX, nextY, source)) {
+                                const double nextFloorX = floorInside(nextX);
+                                const double nextFloorY = floorInside(nextY);
+                                const int step = static_cast<int>(nextFloorX) + Weights::firstTap - ix0;
+                                if (static_cast<int>(nextFloorY) + Weights::firstTap == iy0 && (step == 0 || step == 1) &&
+                                    ix0 + step + n <= source.width && lastLoad + step * sourcePixelBytes <= laneLoadLimit) {
+                                    double nextWx[n];
+                                    double nextWy[n];
+                                    weights.compute(nextX - nextFloorX, nextWx);
+                                    weights.compute(nextY - nextFloorY, nextWy);
+                                    std::uint8_t* nextPixel = pixel + destination.pixelBytes;
+                                    if (step == 0)
+                                        pairFootprintSumsInLanes<Lanes, Planes, Sample, n, 0>(
+                                            corner, sourceRowBytes, sourcePixelBytes, wx, wy, nextWx, nextWy, pixel,
+                                            nextPixel, limit);
+                                    else
+                                        pairFootprintSumsInLanes<Lanes, Planes, Sample, n, 1>(
+                                            corner, sourceRowBytes, sourcePixelBytes, wx, wy, nextWx, nextWy, pixel,
+                                            nextPixel, limit);
+                                    ++i;
+                                    pixel = nextPixel;
+                                    continue;
+                                }
+                            }
+                        }
+                        footprintSumsInLanes<Lanes, Planes, Sample, n>(corner, wx, wy, rowAt, columnAt, pixel, limit);
+                        continue;
+                    }
+                }
+                footprintSums<Planes, Sample, n>(corner, planes, wx, wy, rowAt, columnAt, store);
             } else {
                 // Near the border: taps outside the region read the nearest border pixel.
                 for (int t = 0; t < n; ++t) {
                     columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
                     rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
                 }
-                footprintSums<Planes, Sample, n>(
-                    source.data, planes, wx, wy, [&rowOffsets](int r) { return rowOffsets[r]; },
-                    [&columnOffsets](int c) { return columnOffsets[c]; }, store);
+                const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
+                const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
+                if constexpr (inLanes) {
+                    if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
+                        footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, pixel, limit);
+                        continue;
+                    }
+                }
+                footprintSums<Planes, Sample, n>(source.data, planes, wx, wy, rowAt, columnAt, store);
             }
         }
+    });
+}
+
+#if MARIDEX_HAVE_AVX2_KERNELS
+// The same kernels built for AVX2: vector lanes of four doubles, the rounding instruction for
+// floor. No multiply-add is formed (contraction stays off), so the bytes are the plain ones.
+template <class Weights, class Sample, int Planes, class Lanes>
+__attribute__((target("avx2"), flatten)) void resampleRowsAvx2(const PixelRegion& source, const PixelRegion& destination,
+                                                               MapFunction map, const void* context)
+{
+    constexpr bool fourPixels = (Planes == 1 || Planes == 3 || Planes == 4) && Weights::fourPixels;
+    resampleRows<Weights, Sample, Planes, Lanes, fourPixels>(source, destination, map, context);
+}
+#endif
+
+std::atomic<std::int32_t>& activeKernelPath()
+{
+    static std::atomic<std::int32_t> path{detail::widestKernelPath()};
+    return path;
+}
+
+template <class Weights, class Sample, int Planes>
+void resampleOnPath(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
+{
+    constexpr bool lanes = Planes == 3 || Planes == 4;
+    switch (activeKernelPath().load(std::memory_order_relaxed)) {
+#if MARIDEX_HAVE_AVX2_KERNELS
+    case detail::kernelPathAvx2:
+        if constexpr (lanes)
+            resampleRowsAvx2<Weights, Sample, Planes, Avx2Lanes>(source, destination, map, context);
+        else
+            resampleRowsAvx2<Weights, Sample, Planes, PlainSums>(source, destination, map, context);
+        return;
+#endif
+    case detail::kernelPathLanes:
+        if constexpr (lanes) {
+            resampleRows<Weights, Sample, Planes, BaselineLanes>(source, destination, map, context);
+            return;
+        }
+        [[fallthrough]];
+    default:
+        resampleRows<Weights, Sample, Planes, PlainSums>(source, destination, map, context);
+        return;
     }
 }
 
@@ -261,10 +628,10 @@ std::int32_t resample(const PixelRegion* sourceRegion, const PixelRegion* destin
     if (!regionsMatch(source, destination))
         return 1;
     switch (destination.planes) {
-    case 1: resampleRows<Weights, Sample, 1>(source, destination, map, context); break;
-    case 3: resampleRows<Weights, Sample, 3>(source, destination, map, context); break;
-    case 4: resampleRows<Weights, Sample, 4>(source, destination, map, context); break;
-    default: resampleRows<Weights, Sample, 0>(source, destination, map, context); break;
+    case 1: resampleOnPath<Weights, Sample, 1>(source, destination, map, context); break;
+    case 3: resampleOnPath<Weights, Sample, 3>(source, destination, map, context); break;
+    case 4: resampleOnPath<Weights, Sample, 4>(source, destination, map, context); break;
+    default: resampleOnPath<Weights, Sample, 0>(source, destination, map, context); break;
     }
     return 0;
 }
@@ -281,24 +648,25 @@ std::int32_t phasePattern(const PixelRegion* sourceRegion, const PixelRegion* de
         return 1;
 
     const double limit = sampleLimit<Sample>(destination.maxValue);
-    for (std::int32_t j = 0; j < destination.height; ++j) {
-        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes;
-        for (std::int32_t k = 0; k < destination.width; ++k, pixel += destination.pixelBytes) {
-            double mappedX = 0.0;
-            double mappedY = 0.0;
-            map(k + destination.originX, j + destination.originY, &mappedX, &mappedY, context);
-            const double sx = mappedX - source.originX;
-            const double sy = mappedY - source.originY;
+    RowPositions positions(map, context);
+    forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
+        const double y = j + destination.originY;
+        positions.mapSpan(first, destination.originX, y, count);
+        std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
+                              static_cast<Offset>(first) * destination.pixelBytes;
+        for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+            const double sx = positions.x(i) - source.originX;
+            const double sy = positions.y(i) - source.originY;
             zeroPixel(pixel, destination.planes, sizeof(Sample));
             if (!positionInside(sx, sy, source))
                 continue;
-            const double fx = sx - std::floor(sx);
-            const double fy = sy - std::floor(sy);
+            const double fx = sx - floorInside(sx);
+            const double fy = sy - floorInside(sy);
             storeSample(pixel, static_cast<Sample>((1.0 - std::fabs(2.0 * fx - 1.0)) * limit + 0.5));
             storeSample(pixel + sizeof(Sample),
                         static_cast<Sample>((1.0 - std::fabs(2.0 * fy - 1.0)) * limit + 0.5));
         }
-    }
+    });
     return 0;
 }
 
@@ -349,5 +717,29 @@ std::span<const double> lanczosTable(int lobes)
     default: return {};
     }
 }
+
+namespace detail {
+
+KernelPath widestKernelPath()
+{
+#if MARIDEX_HAVE_AVX2_KERNELS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return kernelPathAvx2;
+#endif
+    return kernelPathLanes;
+}
+
+KernelPath kernelPath()
+{
+    return static_cast<KernelPath>(activeKernelPath().load());
+}
+
+void setKernelPath(KernelPath path)
+{
+    activeKernelPath().store(std::min(path, widestKernelPath()));
+}
+
+}  // namespace detail
 
 }  // namespace maridex

@@ -63,4 +63,22 @@ const ResamplerEntry* findResampler(std::int32_t method, std::int32_t bytesPerSa
 // to 128 * lobes, and one more entry holds 0. Empty for any other lobe count.
 std::span<const double> lanczosTable(int lobes);
 
+namespace detail {
+
+// How the kernels run; every path gives the same bytes. The widest one the processor has is
+// chosen at start; tests step down to compare the paths.
+enum KernelPath : std::int32_t {
+    kernelPathPlain = 0,  // planes summed one after the other
+    kernelPathLanes = 1,  // three or four planes summed in vector lanes, baseline instructions
+    kernelPathAvx2 = 2,   // the lanes path built for AVX2
+};
+
+KernelPath widestKernelPath();
+KernelPath kernelPath();
+
+// Selects `path`, or the widest one available when `path` is wider. Not for use while kernels run.
+void setKernelPath(KernelPath path);
+
+}  // namespace detail
+
 }  // namespace maridex

@@ -9,11 +9,12 @@
 // output tiles (1024 x 1024), a worker pool of the size the filter starts (the processor count)
 // and the driver's band size, exactly as the filter runs them but with nothing else around them:
 // no host, no copies, no files. "outside_kernels" is 1 - kernels / whole, where whole is the mean
-// wall time of the spawned runs. Decode and encode are timed on their own too, with the editor's
-// own image file code, so the remaining "other" is process start, plug-in loading, the editor's
-// copies of the document and the filter's per-tile source mapping. A timing breakdown printed by
-// the editor itself would have to stop the clock inside the plug-in to separate kernels from
-// host copies, which the host cannot see; running the kernels here measures them unchanged.
+// wall time of the spawned runs. Decode and encode are timed on their own too (means of three
+// runs), with the editor's own image file code, so the remaining "other" is process start,
+// plug-in loading, the editor's copies of the document and the filter's per-tile source mapping;
+// "other_share" is other / whole. A timing breakdown printed by the editor itself would have to
+// stop the clock inside the plug-in to separate kernels from host copies, which the host cannot
+// see; running the kernels here measures them unchanged.
 //
 // The input is the editor's test chart with mild noise, encoded once at quality 92 into a
 // temporary folder that is removed at the end.
@@ -177,13 +178,20 @@ void BM_MaridexFilter(benchmark::State& state, const char* method, std::int32_t 
         kernels += kernelSeconds(methodId, corrected) / kernelRepetitions;
 
     std::string error;
-    editor::Document decoded;
-    auto start = Clock::now();
-    editor::readImageFile(input().path, decoded, error);
-    const double decode = secondsSince(start);
-    start = Clock::now();
-    editor::writeImageFile((input().folder / "encoded.jpg").string(), decoded, error);
-    const double encode = secondsSince(start);
+    double decode = 0.0;
+    double encode = 0.0;
+    for (int i = 0; i < kernelRepetitions; ++i) {
+        editor::Document decoded;
+        auto start = Clock::now();
+        const bool read = editor::readImageFile(input().path, decoded, error);
+        decode += secondsSince(start) / kernelRepetitions;
+        start = Clock::now();
+        if (!read || !editor::writeImageFile((input().folder / "encoded.jpg").string(), decoded, error)) {
+            state.SkipWithError(("decode or encode failed: " + error).c_str());
+            return;
+        }
+        encode += secondsSince(start) / kernelRepetitions;
+    }
 
     state.counters["whole_s"] = whole;
     state.counters["kernels_s"] = kernels;
@@ -191,6 +199,7 @@ void BM_MaridexFilter(benchmark::State& state, const char* method, std::int32_t 
     state.counters["encode_s"] = encode;
     state.counters["other_s"] = whole - kernels - decode - encode;
     state.counters["outside_kernels"] = 1.0 - kernels / whole;
+    state.counters["other_share"] = (whole - kernels - decode - encode) / whole;
     state.counters["MP/s"] = static_cast<double>(imageWidth) * imageHeight / 1e6 / whole;
 }
 

@@ -1,10 +1,13 @@
 // The lens model against hand-worked values, the orientation table and its edge cases.
 
 #include "engine/lens_model.h"
+#include "engine/lens_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace maridex {
 namespace {
@@ -172,6 +175,54 @@ TEST(LensModel, ZeroUnitsOrScaleGiveNonFinitePositions)
         for (const Mapped position : {Mapped{10, 3}, Mapped{50, 25}}) {
             const Mapped mapped = map(parameters, position.x, position.y);
             EXPECT_FALSE(std::isfinite(mapped.x) && std::isfinite(mapped.y));
+        }
+    }
+}
+
+// The row mapping must give the per-point mapping's bits: at the lens centre (r = 0), with and
+// without fisheye, for every orientation code, and for the degenerate lenses whose positions are
+// not finite. Columns start at a fractional origin, so rows of any length and alignment occur.
+TEST(LensModel, RowMappingGivesThePerPointBits)
+{
+    std::vector<LensParameters> lenses;
+    for (std::int32_t orientation = -1; orientation <= 8; ++orientation) {
+        LensParameters lens = workedImage();
+        lens.orientation = orientation;
+        lens.k1 = -0.11;
+        lens.k2 = 0.02;
+        lens.k3 = -0.003;
+        lens.p1 = 0.004;
+        lens.p2 = -0.002;
+        lens.xc = orientation == 0 ? 0.0 : 0.05;
+        lens.yc = orientation == 0 ? 0.0 : -0.03;
+        lens.scale = orientation % 2 == 0 ? 1.0 : 1.07;
+        lens.fisheyeRadius = orientation % 3 == 0 ? 1.4 : 0.0;
+        lenses.push_back(lens);
+    }
+    LensParameters noUnits = workedImage();
+    noUnits.widthInUnits = 0;
+    LensParameters noScale = workedImage();
+    noScale.scale = 0;
+    noScale.fisheyeRadius = 2.0;
+    lenses.push_back(noUnits);
+    lenses.push_back(noScale);
+
+    for (const LensParameters& lens : lenses) {
+        const LensRowMapping rows = prepareLensRowMapping(lens);
+        for (const double originX : {0.0, -7.0, 0.5}) {
+            for (const double y : {0.0, 25.0, 50.0, -3.0}) {
+                constexpr std::int32_t count = 103;
+                std::vector<double> sourceX(count + 3);
+                std::vector<double> sourceY(count + 3);
+                mapLensRow(rows, 3, originX, y, count, sourceX.data(), sourceY.data());
+                for (std::int32_t i = 0; i < count; ++i) {
+                    const Mapped expected = map(lens, (3 + i) + originX, y);
+                    EXPECT_EQ(std::memcmp(&sourceX[i], &expected.x, sizeof(double)), 0)
+                        << "orientation " << lens.orientation << " column " << i << " row " << y;
+                    EXPECT_EQ(std::memcmp(&sourceY[i], &expected.y, sizeof(double)), 0)
+                        << "orientation " << lens.orientation << " column " << i << " row " << y;
+                }
+            }
         }
     }
 }

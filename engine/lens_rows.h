@@ -1,0 +1,128 @@
+// The lens mapping for a row of destination pixels at once: the set-up of mapCorrectedToSource
+// (camera width, unit length, image and lens centres, the row's own terms) done once, then the
+// same steps for every position, lane by lane in vectors of four. Each position goes through
+// exactly the operations of mapCorrectedToSource in the same order, so both give the same bits.
+//
+// The functions are inline so that a kernel built for a wider instruction set maps with it too.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/lens_model.h"
+
+namespace maridex {
+
+// Four doubles; built for the processor's widest enabled vectors, two SSE2 registers otherwise.
+using Double4 = double __attribute__((vector_size(32)));
+
+// The run-wide terms of the mapping.
+struct LensRowMapping {
+    double u;
+    double mx;
+    double my;
+    double cx;
+    double cy;
+    double scale;
+    double k1;
+    double k2;
+    double k3;
+    double p1;
+    double p2;
+    double twoP1;  // 2 p1, as the per-point mapping's left-to-right product starts
+    double twoP2;
+    bool fisheye;
+    double fisheyeA;  // fisheyeRadius * 2 / pi
+};
+
+inline LensRowMapping prepareLensRowMapping(const LensParameters& p)
+{
+    LensRowMapping m{};
+    m.u = (cameraWidth(p) - 1.0) / p.widthInUnits;
+    imageCentre(p, m.mx, m.my);
+    orientedCentre(p, m.cx, m.cy);
+    m.scale = p.scale;
+    m.k1 = p.k1;
+    m.k2 = p.k2;
+    m.k3 = p.k3;
+    m.p1 = p.p1;
+    m.p2 = p.p2;
+    m.twoP1 = 2.0 * p.p1;
+    m.twoP2 = 2.0 * p.p2;
+    m.fisheye = p.fisheyeRadius > 0.0;
+    m.fisheyeA = p.fisheyeRadius * 0.6366197723675814;
+    return m;
+}
+
+// The normalised column term X of the positions (firstColumn + i + originX, y), which is the same
+// on every row: X[i] for i from 0 to count - 1. X must hold count rounded up to a multiple of 4
+// entries.
+inline void lensColumnTerms(const LensRowMapping& m, std::int32_t firstColumn, double originX, std::int32_t count,
+                            double* X)
+{
+    const Double4 lane = {0.0, 1.0, 2.0, 3.0};
+    for (std::int32_t i = 0; i < count; i += 4) {
+        // Column numbers are exact in doubles; the position adds the origin as the per-point
+        // caller does.
+        const Double4 x = (static_cast<double>(firstColumn + i) + lane) + originX;
+        const Double4 columnTerm = (x - m.mx) / m.u / m.scale - m.cx;
+        __builtin_memcpy(X + i, &columnTerm, sizeof columnTerm);
+    }
+}
+
+// Maps the positions whose column terms lensColumnTerms gave, on the row at y, into sourceX[i]
+// and sourceY[i]. The arrays must hold count rounded up to a multiple of 4 entries.
+inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnTerms, double y, std::int32_t count,
+                                  double* sourceX, double* sourceY)
+{
+    const double Y = (y - m.my) / m.u / m.scale - m.cy;
+    const double YY = Y * Y;
+    const double twoYY = 2.0 * Y * Y;
+    for (std::int32_t i = 0; i < count; i += 4) {
+        Double4 X;
+        __builtin_memcpy(&X, columnTerms + i, sizeof X);
+        const Double4 r2 = X * X + YY;
+        const Double4 R = ((m.k3 * r2 + m.k2) * r2 + m.k1) * r2;
+        const Double4 onePlusR = 1.0 + R;
+        const Double4 distortedX = X * onePlusR + m.twoP2 * X * Y + m.p1 * (r2 + 2.0 * X * X);
+        const Double4 distortedY = Y * onePlusR + m.twoP1 * distortedX * Y + m.p2 * (r2 + twoYY);
+        const auto moved = r2 != 0.0;
+        const Double4 Xd = moved ? distortedX : X;
+        const Double4 Yd = moved ? distortedY : Y;
+        if (!m.fisheye) {
+            const Double4 outX = m.mx + m.u * (Xd + m.cx);
+            const Double4 outY = m.my + m.u * (Yd + m.cy);
+            __builtin_memcpy(sourceX + i, &outX, sizeof outX);
+            __builtin_memcpy(sourceY + i, &outY, sizeof outY);
+            continue;
+        }
+        for (int l = 0; l < 4; ++l) {
+            double xd = Xd[l];
+            double yd = Yd[l];
+            const double rho = std::sqrt(xd * xd + yd * yd);
+            if (rho != 0.0) {
+                const double factor = m.fisheyeA * std::atan(rho / m.fisheyeA) / rho;
+                xd *= factor;
+                yd *= factor;
+            }
+            sourceX[i + l] = m.mx + m.u * (xd + m.cx);
+            sourceY[i + l] = m.my + m.u * (yd + m.cy);
+        }
+    }
+}
+
+// Maps the positions (firstColumn + i + originX, y) for i from 0 to count - 1 into sourceX[i]
+// and sourceY[i]. Both arrays must hold count rounded up to a multiple of 4 entries; the
+// entries past count receive positions of the columns after the row's end.
+inline void mapLensRow(const LensRowMapping& m, std::int32_t firstColumn, double originX, double y,
+                       std::int32_t count, double* sourceX, double* sourceY)
+{
+    double columnTerms[256];
+    for (std::int32_t done = 0; done < count; done += 256) {
+        const std::int32_t part = count - done < 256 ? count - done : 256;
+        lensColumnTerms(m, firstColumn + done, originX, part, columnTerms);
+        mapLensRowFromColumns(m, columnTerms, y, part, sourceX + done, sourceY + done);
+    }
+}
+
+}  // namespace maridex
