@@ -342,8 +342,13 @@ std::string roffOptionHead(const OptionHelp& option)
 {
     std::string head = option.shortName != nullptr ? "\\fB" + roff(option.shortName) + "\\fR, " : std::string();
     head += "\\fB" + roff(option.name) + "\\fR";
-    if (option.value != nullptr)
-        head += " \\fI" + roff(option.value) + "\\fR";
+    // A long list of choices may break after each '|'.
+    if (option.value != nullptr) {
+        std::string value = roff(option.value);
+        for (std::size_t at = value.find('|'); at != std::string::npos; at = value.find('|', at + 3))
+            value.insert(at + 1, "\\:");
+        head += " \\fI" + value + "\\fR";
+    }
     return head;
 }
 
@@ -493,7 +498,7 @@ std::string commandHelpText(const CommandHelp& command)
 std::string manPageText(const std::string& version, const std::string& date)
 {
     std::string page = ".TH MARIDEX 1 \"" + roff(date) + "\" \"maridex " + roff(version) + "\" \"User Commands\"\n";
-    page += ".SH NAME\nmaridex \\- correct the lens distortion of photographs\n";
+    page += ".nh\n.SH NAME\nmaridex \\- correct the lens distortion of photographs\n";
     page += ".SH SYNOPSIS\n";
     for (const CommandHelp& command : commands) {
         for (const std::string& line : lines(command.usage))
@@ -504,7 +509,7 @@ std::string manPageText(const std::string& version, const std::string& date)
             "TIFF): one command per run, each with the options listed under it.\n";
     page += ".SH COMMANDS\n";
     for (const CommandHelp& command : commands) {
-        page += ".SS " + roff(command.name) + "\n.nf\n" + roff(usageLines(command, "")) + ".fi\n";
+        page += ".SS " + roff(command.name) + "\n.nf\n" + roff(usageLines(command, "")) + ".fi\n.PP\n";
         page += roffBlock(command.text);
         if (!command.options.empty()) {
             page += ".PP\nOptions:";

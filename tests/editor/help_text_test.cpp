@@ -185,7 +185,7 @@ TEST(HelpText, ManualPageAndCompletionsHoldEveryCommandAndOption)
         const std::string line = page.substr(start, end - start);
         if (line.starts_with(".")) {
             const std::string request = line.substr(1, line.find(' ') - 1);
-            EXPECT_TRUE(std::set<std::string>({"TH", "SH", "SS", "TP", "PP", "B", "I", "nf", "fi", "br"}).count(request))
+            EXPECT_TRUE(std::set<std::string>({"TH", "SH", "SS", "TP", "PP", "B", "I", "nf", "fi", "br", "nh"}).count(request))
                 << line;
         }
         start = end == std::string::npos ? page.size() : end + 1;
