@@ -153,9 +153,7 @@ constexpr CommandOption versionOptions[] = {{"--version"}, {"--verbose"}, {"--pl
 
 const CommandHelp commands[] = {
     {"filter", "filter IN -o OUT [options]", "correct the lens distortion of an image file",
-     "Plays the correction filter's event on IN with the options given and writes the result to OUT.\n"
-     "Numbers take '.' as the decimal point. Ctrl-C stops a running filter; nothing is written. Ctrl-C at "
-     "any other moment, SIGTERM and SIGHUP remove the unfinished files and end the run.",
+     "Plays the correction filter's event on IN with the options given and writes the result to OUT.",
      filterOptions},
     {"correct",
      "correct IN -o OUT [options] [--save-action FILE]\n"
@@ -206,6 +204,11 @@ const CommandHelp commands[] = {
      "plug-ins' own resources.",
      versionOptions},
 };
+
+// Said of every command that runs the filter: those that take --quiet.
+constexpr const char* runNotesText =
+    "Numbers take '.' as the decimal point. Ctrl-C stops a running filter; nothing is written. Ctrl-C at any "
+    "other moment, SIGTERM and SIGHUP remove the unfinished files and end the run.";
 
 constexpr const char* exitCodesText =
     "0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT), 143 terminated "
@@ -479,6 +482,7 @@ std::string helpText()
                 text += std::string(textColumn, ' ') + "(" + users + ")\n";
         }
     }
+    text += "\n" + wrapped(runNotesText, 0, pageWidth);
     text += "\n" + wrapped(std::string("Exit codes: ") + exitCodesText, 0, pageWidth);
     return text;
 }
@@ -492,6 +496,8 @@ std::string commandHelpText(const CommandHelp& command)
         text += optionEntry(*option, entry.text != nullptr ? entry.text : option->text);
     }
     text += optionEntry(*findHelpOption("--help"), "This page.");
+    if (commandTakesOption(command, "--quiet"))
+        text += "\n" + wrapped(runNotesText, 0, pageWidth);
     return text;
 }
 
@@ -533,6 +539,7 @@ std::string manPageText(const std::string& version, const std::string& date)
                 page += ".br\n(" + roff(users) + ")\n";
         }
     }
+    page += ".SH NOTES\n" + roff(runNotesText) + "\n";
     page += ".SH EXIT STATUS\n" + roff(exitCodesText) + "\n";
     page += ".SH ENVIRONMENT\n.TP\n.B MARIDEX_PLUGINS\nThe plug-ins folder when \\fB\\-\\-plugins\\fR is not given.\n";
     page += ".SH FILES\n.TP\n.I ../lib/orvik\\-maridex/plugins\n"
