@@ -25,7 +25,7 @@ constexpr OptionHelp options[] = {
      "another output."},
     {"--plugins", nullptr, "DIR", generalGroup,
      "The plug-ins folder (default: $MARIDEX_PLUGINS, else \"plugins\" beside the executable, else the "
-     "installed ../lib/orvik-maridex/plugins)."},
+     "installed ../lib/orvik-maridex/plugins on Linux)."},
     {"--tile", nullptr, "WxH", generalGroup, "Suggested output tile size (default 1024x1024)."},
     {"--input-tile", nullptr, "WxH", generalGroup, "Suggested input tile size (default 256x256)."},
     {"--no-big-document", nullptr, nullptr, generalGroup,
