@@ -495,6 +495,77 @@ int runAboutVerb(const CommandLine& commandLine)
     return exitSuccess;
 }
 
+// `maridex help COMMAND`: the one argument after "help", when there is one, names a command.
+bool parseHelpTopic(const std::vector<std::string>& arguments, std::size_t next, CommandLine& commandLine,
+                    std::string& error)
+{
+    if (next >= arguments.size())
+        return true;
+    if (next + 1 < arguments.size()) {
+        error = "usage: maridex help [COMMAND]";
+        return false;
+    }
+    if (findHelpCommand(arguments[next]) == nullptr) {
+        std::string names;
+        for (const CommandHelp& command : helpCommands())
+            names += (names.empty() ? "" : ", ") + std::string(command.name);
+        error = "no command '" + arguments[next] + "' (" + names + ")";
+        return false;
+    }
+    commandLine.helpTopic = arguments[next];
+    return true;
+}
+
+// Every option given must be one that the command's page lists.
+bool checkOptionsBelong(const std::string& command, const std::vector<std::string>& options, std::string& error)
+{
+    const CommandHelp* help = findHelpCommand(command);
+    for (const std::string& spelled : options) {
+        const OptionHelp* option = findHelpOption(spelled);
+        if (option == nullptr) {
+            error = "unknown option " + spelled + " (see maridex --help)";
+            return false;
+        }
+        if (help == nullptr) {
+            error = spelled + " needs a command: maridex COMMAND ... " + spelled + " (see maridex --help)";
+            return false;
+        }
+        if (!commandTakesOption(*help, option->name)) {
+            error = spelled + " does not belong to maridex " + command + " (see maridex help " + command + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+int runHelpVerb(const CommandLine& commandLine)
+{
+    const CommandHelp* command = findHelpCommand(commandLine.helpTopic);
+    const std::string text = command != nullptr ? commandHelpText(*command) : helpText();
+    std::fputs(text.c_str(), stdout);
+    return exitSuccess;
+}
+
+// The program's version; with -v each plug-in's name and version from its own resources.
+int runVersionVerb(const CommandLine& commandLine)
+{
+    std::printf("%s\n", programVersionText().c_str());
+    if (!commandLine.verbose)
+        return exitSuccess;
+    const std::string folder = pluginFolder(commandLine.pluginFolder);
+    PluginSet plugins = loadPluginFolder(folder);
+    if (!reportLoadFailures(plugins, folder))
+        return exitFailure;
+    std::printf("plug-ins in %s:\n", folder.c_str());
+    if (plugins.plugins.empty())
+        std::printf("  none\n");
+    for (const auto& plugin : plugins.plugins)
+        std::printf("  %s: %s %s\n", plugin->fileName.c_str(), plugin->resources.name.c_str(),
+                    versionText(plugin->resources.version).c_str());
+    unloadPlugins(plugins);
+    return exitSuccess;
+}
+
 }  // namespace
 
 void addLensItems(Descriptor& descriptor, const CorrectionOptions& options)
@@ -542,6 +613,9 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     bool stepOptionGiven = false;
     bool sizeLimitGiven = false;
     bool demoSizeGiven = false;
+    bool versionGiven = false;
+    std::string verbWord;                   // the command as typed
+    std::vector<std::string> optionsGiven;  // as spelled, checked against the command's own list
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         std::string argument = arguments[index];
         std::string value;
@@ -553,6 +627,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 hasInlineValue = true;
             }
         }
+        if (argument.size() > 1 && argument[0] == '-')
+            optionsGiven.push_back(argument);
         // The option's value: after '=' or the next argument.
         const auto takeValue = [&](std::string& into) {
             if (hasInlineValue) {
@@ -587,7 +663,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         bool ok = true;
         if (argument == "--help" || argument == "-h") {
             commandLine.verb = Verb::help;
+            commandLine.helpTopic = versionGiven && !verbGiven ? "--version" : verbWord;
             return true;
+        } else if (argument == "--version") {
+            versionGiven = true;
+        } else if (argument == "--verbose" || argument == "-v") {
+            commandLine.verbose = true;
         } else if (argument == "-o" || argument == "--output") {
             ok = takeValue(commandLine.output);
         } else if (argument == "--plugins") {
@@ -739,11 +820,13 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 commandLine.verb = Verb::replay;
             } else if (argument == "help") {
                 commandLine.verb = Verb::help;
-                return true;
+                return parseHelpTopic(arguments, index + 1, commandLine, error);
             } else {
                 error = "unknown command '" + argument + "' (filter, correct, replay, plugins, about, info, demo or help)";
                 ok = false;
             }
+            if (ok)
+                verbWord = argument;
         } else {
             positional.push_back(argument);
         }
@@ -776,20 +859,25 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 "photograph's own limit";
         return false;
     }
+    if (versionGiven) {
+        if (verbGiven || !positional.empty()) {
+            error = "--version takes no command or file (see maridex help --version)";
+            return false;
+        }
+        commandLine.verb = Verb::version;
+        verbWord = "--version";
+    }
+    if (!checkOptionsBelong(verbWord, optionsGiven, error))
+        return false;
     switch (commandLine.verb) {
     case Verb::help:
         break;
+    case Verb::version:
+        return true;
     case Verb::correct: {
-        CorrectionOptions& correction = commandLine.correction;
+        const CorrectionOptions& correction = commandLine.correction;
         if (positional.size() != 1 || commandLine.output.empty()) {
             error = "usage: maridex correct IN -o OUT [options]";
-            return false;
-        }
-        // The plug-in takes the orientation and the width in units from the document itself.
-        if (correction.widthInUnits != CorrectionOptions{}.widthInUnits ||
-            correction.orientation != CorrectionOptions{}.orientation) {
-            error = "correct takes the orientation and the width in units from the document; "
-                    "--orientation and --width-in-units belong to maridex filter";
             return false;
         }
         const bool sidesGiven = correction.expandTop != 0 || correction.expandBottom != 0 ||
@@ -824,10 +912,6 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             error = "usage: maridex replay ACTION IN... -o OUTDIR [--size-limit N|auto]";
             return false;
         }
-        if (!(commandLine.correction == CorrectionOptions{})) {
-            error = "replay plays the step as the action file holds it; it takes no correction options";
-            return false;
-        }
         commandLine.action = positional[0];
         commandLine.inputs.assign(positional.begin() + 1, positional.end());
         return true;
@@ -858,21 +942,13 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         }
         commandLine.plugin = positional[0];
         return true;
-    case Verb::demo: {
-        // The demonstration brings its own lens; only the method is the user's to choose.
-        CorrectionOptions lensOptions;
-        lensOptions.interpolation = commandLine.correction.interpolation;
-        if (positional.size() != 1 || !commandLine.output.empty()) {
+    case Verb::demo:
+        if (positional.size() != 1) {
             error = "usage: maridex demo OUTDIR [--interp METHOD] [--size WxH]";
-            return false;
-        }
-        if (!(commandLine.correction == lensOptions)) {
-            error = "the demonstration brings its own lens: of the correction options, demo takes only --interp";
             return false;
         }
         commandLine.folder = positional[0];
         return true;
-    }
     }
     if (!positional.empty()) {
         error = "usage: maridex filter|correct|replay|plugins|about|info|demo|help ...";
@@ -881,122 +957,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     return true;
 }
 
-std::string helpText()
-{
-    return R"(Usage:
-  maridex filter IN -o OUT [options]   correct the lens distortion of an image file
-  maridex correct IN -o OUT [options] [--save-action FILE]
-                                       the same as one step of the automation plug-in
-                                       "Orvik Maridex...", which also fits the canvas to the
-                                       corrected image; --save-action writes the step as it
-                                       was recorded, for replay
-  maridex correct IN -o OUT --profile FILE.mrd [--focal MM] [--preview FILE.png]
-                [--crosshair] [--dialog-script FILE] [options]
-                                       the same step through its main dialog, played as a
-                                       user would: the profile chosen with "File...",
-                                       --focal typed into "Manually set focal length", then
-                                       "Load Parameters" (for the EXIF focal length unless
-                                       --focal is given), the options typed into their fields,
-                                       the expand mode and interpolation chosen, "Execute".
-                                       A message that the dialog shows is printed and ends
-                                       the command; nothing is written. --preview saves the
-                                       corrected preview picture, --crosshair draws the
-                                       crosshair in it. --dialog-script plays a script of
-                                       dialog actions after the options (without --profile
-                                       too), one a line, '#' for comments:
-                                         type|set CONTROL TEXT   close
-                                         click|check|uncheck CONTROL
-                                         choose PATH (answers the open-file dialog)
-                                         wait MS   expect CONTROL = TEXT
-                                         expect CONTROL checked|unchecked|enabled|disabled|
-                                                        visible|hidden|focused
-                                       CONTROL is an id or a label ("K1", "Load Parameters");
-                                       see docs/dialog-script.md
-  maridex replay ACTION IN... -o OUTDIR [--size-limit N|auto]
-                                       play a saved step without dialog on every input file,
-                                       each written into OUTDIR under its own name; a file
-                                       that fails is reported and the others still run.
-                                       A recorded size limit smaller than a photograph is
-                                       not applied to it (a warning says so); --size-limit N
-                                       applies N, auto the photograph's own limit
-  maridex plugins [--mode MODE --depth 8|16]
-                                       list the plug-ins found and whether each is enabled
-                                       for a document of that mode and depth (default RGB 8)
-  maridex about PLUGIN                 show the about box of a plug-in (file name or name)
-  maridex info IN [--json]             size, mode, depth, channels and resolution of an image
-                                       file, and the camera make, model and focal length as
-                                       the correction filter reads them from its EXIF data
-  maridex demo OUTDIR [--interp METHOD] [--size WxH]
-                                       render a test chart, distort it with a known barrel
-                                       lens and correct it back with a correction fitted to
-                                       that lens, each as maridex correct --expand none runs
-                                       it, write chart.png, distorted.png and corrected.png
-                                       into OUTDIR and print how straight the grid lines are
-                                       in each (default 3000x2000, bicubic)
-)" + calibrateHelpText() + R"(  maridex help | --help                this text
-
-Correction (maridex filter and maridex correct):
-  --k1 N  --k2 N  --k3 N               radial coefficients (default 0)
-  --p1 N  --p2 N                       tangential coefficients (default 0)
-  --xc N  --yc N                       lens centre offset from the image centre (default 0)
-  --fisheye-radius N                   image circle radius, 0 for off (default 0)
-  --scale N                            rescaling after the correction (default 1)
-  --width-in-units N                   image width in coefficient units (default 2)
-  --interp bilinear|bicubic|lanczos6|lanczos8|lanczos12      (default bicubic)
-  --orientation top-normal|left-normal|bottom-normal|right-normal|
-                top-mirrored|left-mirrored|bottom-mirrored|right-mirrored
-                                       filter: how the camera was held (default top-normal)
-  --expand-top N  --expand-bottom N  --expand-left N  --expand-right N
-                                       filter: canvas expansion the correction works with, in
-                                       pixels; filter does not resize the canvas.
-                                       correct: the sides of --expand custom (negative crops)
-  --expand none|inner|outer|custom     correct: keep the canvas, fit it inside the corrected
-                                       image, around all of it, or by the four sides above
-                                       (default inner)
-  --size-limit N                       correct and replay: the largest side a fitted canvas
-                                       may have (default: the longer side plus 3000, in
-                                       thousands); a limit below the photograph's own size
-                                       is applied with a warning
-  --channels LIST                      target only these colour channels, by name or number
-                                       from 1, comma-separated (red,green or 1,2; default all);
-                                       the others keep their pixels
-  Numbers take '.' as the decimal point.
-
-General options:
-  -o, --output FILE                    the output file (.jpg, .png or .tif); written only when
-                                       the run succeeds, never over an input or another output
-  --plugins DIR                        plug-ins folder (default: $MARIDEX_PLUGINS, else
-                                       "plugins" beside the executable)
-  The next five shape every filter run: filter, correct, replay and demo.
-  --tile WxH                           suggested output tile size (default 1024x1024)
-  --input-tile WxH                     suggested input tile size (default 256x256)
-  --no-big-document                    offer only 16-bit coordinates; documents above 32767
-                                       pixels on a side are then refused
-  -q, --quiet                          no progress bar
-  Ctrl-C stops a running filter; nothing is written. Ctrl-C at any other moment, SIGTERM and
-  SIGHUP remove the unfinished files and end the run.
-
-Testing:
-  --inject-fault KIND:N                make the N-th call fail (repeatable):
-                                         handle-alloc:N  the N-th handle allocation answers null
-                                         handle-lock:N   the N-th handle lock answers null
-                                         advance:N       the N-th advance state answers -36
-                                         abort:N         the abort test answers true from its
-                                                         N-th call on
-                                         channel-read:N  the N-th channel read answers -36
-                                         suite:N         the N-th suite acquire is refused
-  --exif-as-jpeg                       info: hand the EXIF data to the filter inside a JPEG
-                                       stream instead of as the file holds it
-
-Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT),
-143 terminated (SIGTERM), 129 hung up (SIGHUP).
-)";
-}
-
 int runCommandLine(const std::vector<std::string>& arguments)
 {
-    if (!arguments.empty() && arguments.front() == "calibrate")
+    if (!arguments.empty() && arguments.front() == "calibrate") {
+        const StopSignalScope stopSignals;
         return runCalibrateCommand(arguments);
+    }
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(arguments, commandLine, error)) {
@@ -1007,7 +973,8 @@ int runCommandLine(const std::vector<std::string>& arguments)
     const StopSignalScope stopSignals;
     int code = exitSuccess;
     switch (commandLine.verb) {
-    case Verb::help: std::fputs(helpText().c_str(), stdout); break;
+    case Verb::help: code = runHelpVerb(commandLine); break;
+    case Verb::version: code = runVersionVerb(commandLine); break;
     case Verb::filter: code = runFilterVerb(commandLine); break;
     case Verb::plugins: code = runPluginsVerb(commandLine); break;
     case Verb::about: code = runAboutVerb(commandLine); break;

@@ -2,7 +2,8 @@
 // event on an image file, `maridex plugins` lists the plug-ins found, `maridex about PLUGIN` shows
 // a plug-in's about box, `maridex demo OUTDIR` distorts and corrects a test chart through the
 // filter (demo_command.h), `maridex correct` and `maridex replay` run the correction as a step of
-// the automation plug-in (correct_command.h), and `maridex help` says all of this.
+// the automation plug-in (correct_command.h), `maridex --version` names the version, and
+// `maridex help` says all of this (help_text.h).
 //
 // Numbers are read strictly, with "." as the decimal point whatever the locale. Every bad input
 // ends the run with one line on standard error and a non-zero exit code: 2 for a usage error
@@ -20,6 +21,7 @@
 #include "editor/document.h"
 #include "editor/faults.h"
 #include "editor/filter_host.h"
+#include "editor/help_text.h"
 
 namespace maridex::editor {
 
@@ -28,7 +30,7 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 inline constexpr int exitCancelled = 130;
 
-enum class Verb { help, filter, plugins, about, info, demo, correct, replay };
+enum class Verb { help, filter, plugins, about, info, demo, correct, replay, version };
 
 // The correction's parameters as the filter's descriptor carries them.
 struct CorrectionOptions {
@@ -59,6 +61,8 @@ struct CommandLine {
     std::string plugin;                 // about: file name or name
     std::string pluginFolder;           // --plugins
     bool quiet = false;
+    std::string helpTopic;              // help: the command whose page is asked for, or empty for all
+    bool verbose = false;               // --version -v: the plug-ins' versions too
     TileSize outputTile = defaultOutputTile;
     TileSize inputTile = defaultInputTile;
     bool bigDocument = true;
@@ -113,8 +117,6 @@ void addLensItems(Descriptor& descriptor, const CorrectionOptions& options);
 // The descriptor that plays the filter's event: every key of the filter's table with its type,
 // the five address keys as null pointers written with "%p", the crosshair off.
 Descriptor correctionDescriptor(const CorrectionOptions& options);
-
-std::string helpText();
 
 // The whole program: parses, runs and reports; returns the exit code.
 int runCommandLine(const std::vector<std::string>& arguments);

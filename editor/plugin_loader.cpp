@@ -142,7 +142,11 @@ std::string pluginFolder(const std::string& option)
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", status);
     if (status)
         return "plugins";
-    return (executable.parent_path() / "plugins").string();
+    // A build runs with its plug-ins beside it; an installed copy keeps them under lib/.
+    const std::filesystem::path besides = executable.parent_path() / "plugins";
+    if (std::filesystem::is_directory(besides, status))
+        return besides.string();
+    return (executable.parent_path().parent_path() / installedPluginFolder).string();
 #endif
 }
 

@@ -50,8 +50,12 @@ PluginSet loadPluginFolder(const std::string& folder);
 
 void unloadPlugins(PluginSet& set);
 
+// Where an installed editor's plug-ins are, from the folder above its bin/.
+inline constexpr const char* installedPluginFolder = "lib/orvik-maridex/plugins";
+
 // The plug-ins folder: `option` when given, else the environment variable MARIDEX_PLUGINS when
-// set and not empty, else "plugins" beside the running executable.
+// set and not empty, else "plugins" beside the running executable when there is such a folder
+// (a build), else the installed folder (Linux).
 std::string pluginFolder(const std::string& option);
 
 // Whether a plug-in may appear in a list of runnable commands: not of the hidden category.
