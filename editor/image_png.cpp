@@ -66,6 +66,13 @@ void flushPng(png_structp png)
     }
 }
 
+// libpng drops, or on writing refuses, an sRGB profile that it knows to be slightly off. Cameras
+// ship such profiles, and the photograph keeps the one it came with.
+void keepEveryProfile(png_structp png)
+{
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+}
+
 struct PngDecoder {
     PngContext context;
     png_structp png = nullptr;
@@ -113,6 +120,7 @@ bool decodeHeader(PngDecoder& decoder, PngLayout& layout)
         return false;
     png_set_read_fn(png, &decoder.context, readPngBytes);
     png_set_user_limits(png, maximumSide, maximumSide);
+    keepEveryProfile(png);
     png_read_info(png, info);
     const int colourType = png_get_color_type(png, info);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
@@ -164,6 +172,7 @@ bool encode(PngEncoder& encoder, const Document& document, const PngPicture& pic
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
     png_set_write_fn(png, &encoder.context, writePngBytes, flushPng);
+    keepEveryProfile(png);
     png_set_IHDR(png, info, static_cast<png_uint_32>(document.width), static_cast<png_uint_32>(document.height),
                  document.depth, picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
