@@ -3,6 +3,7 @@
 #include "editor/image_files.h"
 
 #include "editor/image_formats.h"
+#include "platform/regular_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -146,17 +147,6 @@ bool commitTemporary(TemporaryFile& temporary, const std::string& target, std::s
     return true;
 }
 
-// Binary, and not passed on to programs the editor starts.
-int openForReading(const std::string& path)
-{
-    const std::wstring wide = detail::widePath(path);
-    if (wide.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-
 using FileStatus = struct _stati64;
 int statusOf(int descriptor, FileStatus& status) { return ::_fstati64(descriptor, &status); }
 
@@ -243,8 +233,6 @@ bool commitTemporary(TemporaryFile& temporary, const std::string& target, std::s
     return true;
 }
 
-int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
-
 using FileStatus = struct stat;
 int statusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &status); }
 
@@ -252,29 +240,12 @@ int statusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &s
 
 bool readInto(const std::string& path, Document& loaded, FileFormat& format, std::string& problem)
 {
-    Descriptor file{openForReading(path)};
-    if (file.value < 0) {
-        problem = std::strerror(errno);
-#ifdef _WIN32
-        // Windows does not open folders as files at all.
-        const std::wstring wide = detail::widePath(path);
-        const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            problem = "it is a folder";
-#endif
+    Descriptor file{platform::openRegularFile(path.c_str(), problem)};
+    if (file.value < 0)
         return false;
-    }
     FileStatus status {};
     if (statusOf(file.value, status) != 0) {
         problem = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        problem = "it is a folder";
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        problem = "it is not a regular file";
         return false;
     }
     if (status.st_size == 0) {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "editor/command_line.h"
 #include "editor/filter_host.h"
 #include "editor/image_files.h"
+#include "platform/regular_file.h"
 
 namespace maridex::editor {
 
@@ -109,18 +109,27 @@ bool holdsJpegOrTiff(const std::vector<std::uint8_t>& bytes)
                                  (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42));
 }
 
-// The whole file when it is not larger than the limit; false otherwise.
+// The whole file when it is a regular file not larger than the limit; false otherwise.
 bool readWholeFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    std::string problem;
+    std::FILE* file = platform::openRegularFileStream(path.c_str(), problem);
+    if (file == nullptr)
         return false;
-    const std::streamoff size = file.tellg();
-    if (size <= 0 || static_cast<std::uint64_t>(size) > limit)
-        return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    file.seekg(0);
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)));
+    bytes.clear();
+    std::uint8_t buffer[65536];
+    std::size_t count = 0;
+    bool fits = true;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (bytes.size() + count > limit) {
+            fits = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return fits && !failed && !bytes.empty();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // is a finite value of 0 or more, and otherwise let its values carry over into the next one.
 #include "profiles/lens_profile.h"
 
+#include "platform/regular_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -341,10 +343,15 @@ std::FILE* openForReading(const char* pathUtf8)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return _wfopen(wide.c_str(), L"rb");
+    std::string problem;
+    return platform::openRegularFileStream(pathUtf8, problem);
 }
 #else
-std::FILE* openForReading(const char* pathUtf8) { return std::fopen(pathUtf8, "rb"); }
+std::FILE* openForReading(const char* pathUtf8)
+{
+    std::string problem;
+    return platform::openRegularFileStream(pathUtf8, problem);
+}
 #endif
 
 }  // namespace
