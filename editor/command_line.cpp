@@ -341,7 +341,7 @@ int runFilterVerb(const CommandLine& commandLine)
     }
     Document document;
     std::string error;
-    if (!readImageFile(commandLine.input, document, error)) {
+    if (!readImageFile(commandLine.input, document, error, {commandLine.maxPixels})) {
         printError(error);
         return exitFailure;
     }
@@ -655,6 +655,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             ok = takeValue(text) && parseFault(text, fault, error);
             if (ok)
                 commandLine.faults.push_back(fault);
+        } else if (argument == "--max-pixels") {
+            std::int64_t limit = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 1, std::int64_t{maximumSide} * maximumSide, limit, error);
+            commandLine.maxPixels = static_cast<std::uint64_t>(limit);
         } else if (argument == "--k1") {
             ok = number(correction.k1);
         } else if (argument == "--k2") {
@@ -994,6 +998,7 @@ General options:
   --no-big-document                    offer only 16-bit coordinates; documents above 32767
                                        pixels on a side are then refused
   -q, --quiet                          no progress bar
+  --max-pixels N                       the largest image read, in pixels (default 1000000000)
   Ctrl-C stops a running filter; nothing is written.
 
 Testing:

@@ -19,6 +19,7 @@
 #include "editor/document.h"
 #include "editor/faults.h"
 #include "editor/filter_host.h"
+#include "editor/image_files.h"
 
 namespace maridex::editor {
 
@@ -63,6 +64,7 @@ struct CommandLine {
     bool bigDocument = true;
     std::string channels;               // --channels: the colour channels to target, or empty for all
     std::vector<Fault> faults;
+    std::uint64_t maxPixels = defaultMaximumPixels;   // --max-pixels: the largest image read
     CorrectionOptions correction;
     ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against
     std::int32_t listDepth = 8;

@@ -140,7 +140,8 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
         return exitUsage;
     }
     Document document;
-    if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
+    if (!readImageFile(input, document, error, {runner.commandLine.maxPixels}) ||
+        !checkWritable(output, document, error))
         return exitFailure;
     const std::int32_t result = runner.play(plugin, &descriptor, document, recorded, error);
     if (result == mxUserCancelled)
@@ -195,7 +196,7 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
     if (!correctDialogActions(commandLine, actions, finish, error))
         return exitFailure;
     Document document;
-    if (!readImageFile(input, document, error) || !checkWritable(output, document, error))
+    if (!readImageFile(input, document, error, {commandLine.maxPixels}) || !checkWritable(output, document, error))
         return exitFailure;
 
     ScriptedDialogDriver driver(std::move(actions), std::move(finish), wantsPreview);

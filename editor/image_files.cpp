@@ -238,7 +238,8 @@ int statusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &s
 
 #endif
 
-bool readInto(const std::string& path, Document& loaded, FileFormat& format, std::string& problem)
+bool readInto(const std::string& path, const ReadOptions& options, Document& loaded, FileFormat& format,
+              std::string& problem)
 {
     Descriptor file{platform::openRegularFile(path.c_str(), problem)};
     if (file.value < 0)
@@ -270,13 +271,14 @@ bool readInto(const std::string& path, Document& loaded, FileFormat& format, std
         problem = "the file is not a JPEG, PNG or TIFF image";
         return false;
     }
+    const detail::ReadSource read{file.value, static_cast<std::uint64_t>(status.st_size), options};
     switch (format) {
     case FileFormat::jpeg:
-        return detail::readJpeg(file.value, loaded, problem);
+        return detail::readJpeg(read, loaded, problem);
     case FileFormat::png:
-        return detail::readPng(file.value, loaded, problem);
+        return detail::readPng(read, loaded, problem);
     default:
-        return detail::readTiff(file.value, path, loaded, problem);
+        return detail::readTiff(read, path, loaded, problem);
     }
 }
 
@@ -315,6 +317,43 @@ bool writeFormat(FileFormat format, int descriptor, const Document& document, co
 } // namespace
 
 namespace detail {
+
+bool shapeForReading(Document& document, ImageMode mode, std::int32_t depth, std::int64_t width,
+                     std::int64_t height, std::int32_t extraChannels, const ReadOptions& options,
+                     std::string& problem, bool allocate)
+{
+    problem = shapeProblem(mode, depth, width, height, 0, extraChannels);
+    if (!problem.empty())
+        return false;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (options.pixels && pixels > options.maximumPixels) {
+        problem = "the image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is larger " +
+                  "than the limit of " + std::to_string(options.maximumPixels) + " pixels; --max-pixels raises it";
+        return false;
+    }
+    if (options.pixels && allocate)
+        return shapeDocument(document, mode, depth, static_cast<std::int32_t>(width),
+                             static_cast<std::int32_t>(height), extraChannels, problem);
+    // The shape as shapeDocument gives it, without the pixels.
+    Document shaped;
+    if (!shapeDocument(shaped, mode, depth, 1, 1, extraChannels, problem))
+        return false;
+    document.mode = shaped.mode;
+    document.depth = shaped.depth;
+    document.width = static_cast<std::int32_t>(width);
+    document.height = static_cast<std::int32_t>(height);
+    document.colourChannels = shaped.colourChannels;
+    document.extraChannels = shaped.extraChannels;
+    document.targeted = shaped.targeted;
+    document.pixels.clear();
+    return true;
+}
+
+std::string tooSmallProblem(std::uint64_t fileBytes, std::int64_t width, std::int64_t height)
+{
+    return "the file of " + std::to_string(fileBytes) + " bytes is too small for the " + std::to_string(width) +
+           " x " + std::to_string(height) + " pixels its header declares (damaged or truncated)";
+}
 
 Stream::~Stream()
 {
@@ -372,7 +411,7 @@ const char* formatName(FileFormat format)
     return "unknown";
 }
 
-bool readImageFile(const std::string& path, Document& document, std::string& error)
+bool readImageFile(const std::string& path, Document& document, std::string& error, const ReadOptions& options)
 {
     error.clear();
     std::string problem;
@@ -380,7 +419,7 @@ bool readImageFile(const std::string& path, Document& document, std::string& err
     FileFormat format = FileFormat::none;
     bool read = false;
     try {
-        read = readInto(path, loaded, format, problem);
+        read = readInto(path, options, loaded, format, problem);
     } catch (const std::bad_alloc&) {
         problem = "not enough memory";
     } catch (const std::exception& failure) {

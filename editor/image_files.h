@@ -24,8 +24,12 @@
 // in JPEG and PNG, more than one extra channel in PNG); on reading, samples other than 8 or 16-bit
 // unsigned integers, palettes other than 8-bit, YCbCr without JPEG compression, reduced-size
 // previews in the first directory (raw camera files), damaged and truncated files, and images
-// above 2000000 pixels on a side or 4 GiB of pixels, which are refused before anything is
-// allocated for them.
+// above 2000000 pixels on a side, 4 GiB of pixels or the reader's pixel limit (a gigapixel unless
+// raised), which are refused before anything is allocated for them. So is a file too small for
+// the image its header declares: a TIFF whose strips or tiles lie outside the file or hold less
+// than their compression can expand to, a PNG larger than its size allows at deflate's greatest
+// ratio, a Huffman-coded JPEG with fewer bits than it has blocks. A PNG's rows are stored as they
+// are decoded, so that data that ends early has taken memory only for what it held.
 //
 // Document::exif holds the EXIF data as the source gives it: for JPEG the APP1 payload (starting
 // "Exif\0\0", then the TIFF structure), for PNG the eXIf payload (a TIFF structure), for TIFF a
@@ -55,7 +59,18 @@ FileFormat formatFromExtension(const std::string& path);
 
 const char* formatName(FileFormat format);
 
-bool readImageFile(const std::string& path, Document& document, std::string& error);
+// The most pixels that a document read from a file may have unless the user allows more.
+inline constexpr std::uint64_t defaultMaximumPixels = 1000000000;
+
+struct ReadOptions {
+    std::uint64_t maximumPixels = defaultMaximumPixels;
+    // False: only the shape and the metadata are read, no pixel is decoded or allocated, the
+    // pixel limit does not apply, and the document's pixels are left empty.
+    bool pixels = true;
+};
+
+bool readImageFile(const std::string& path, Document& document, std::string& error,
+                   const ReadOptions& options = {});
 
 // The checks that writeImageFile makes before it touches the disk: whether the extension names a
 // format and the format can hold the document with these options.

@@ -283,6 +283,52 @@ void expandPalette(Document& document, const std::vector<std::uint8_t>& indices,
     }
 }
 
+// How many decoded bytes one stored byte can become at most, or 0 when the method has no useful
+// bound (JPEG, LZMA, ZSTD and the like: the pixel limit holds those).
+std::uint64_t largestExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;    // 128 bytes from a 2-byte run
+    case COMPRESSION_LZW:
+        return 3641;  // 4096 bytes from a 9-bit code
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;  // 258 bytes from a 2-bit length and distance pair
+    default:
+        return 0;
+    }
+}
+
+// Whether every strip or tile lies inside the file and all of them together can hold `decoded`
+// bytes; checked before anything is allocated for the image.
+bool holdsTheImage(TIFF* tiff, std::uint16_t compression, std::uint64_t fileBytes, std::uint64_t decoded,
+                   const TiffLayout& layout, std::string& problem)
+{
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t stored = 0;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, index, &failed);
+        const std::uint64_t bytes = failed == 0 ? TIFFGetStrileByteCountWithErr(tiff, index, &failed) : 0;
+        if (failed != 0 || offset > fileBytes || bytes > fileBytes - offset) {
+            problem = std::string(tiled ? "tile " : "strip ") + std::to_string(index) +
+                      " lies outside the file (damaged or truncated)";
+            return false;
+        }
+        stored += bytes;
+    }
+    const std::uint64_t ratio = largestExpansion(compression);
+    if (ratio != 0 && stored < (decoded + ratio - 1) / ratio) {
+        problem = tooSmallProblem(fileBytes, layout.width, layout.height);
+        return false;
+    }
+    return true;
+}
+
 bool readMetadata(int descriptor, TIFF* tiff, Document& document)
 {
     std::uint32_t profileLength = 0;
@@ -316,8 +362,9 @@ bool readMetadata(int descriptor, TIFF* tiff, Document& document)
 
 } // namespace
 
-bool readTiff(int descriptor, const std::string& path, Document& document, std::string& problem)
+bool readTiff(const ReadSource& source, const std::string& path, Document& document, std::string& problem)
 {
+    const int descriptor = source.descriptor;
     TiffFile file;
     if (!file.open(descriptor, path.c_str(), "rm", problem))
         return false;
@@ -424,12 +471,20 @@ bool readTiff(int descriptor, const std::string& path, Document& document, std::
         problem = "palette images with extra samples are not supported";
         return false;
     }
-    problem = shapeProblem(mode, bits, layout.width, layout.height, 0, extra);
-    if (!problem.empty() || !shapeDocument(document, mode, bits, static_cast<std::int32_t>(layout.width),
-                                           static_cast<std::int32_t>(layout.height), extra, problem))
-        return false;
     layout.sampleBytes = static_cast<std::uint16_t>(bits / 8);
     layout.separatePlanes = planarConfig == PLANARCONFIG_SEPARATE && layout.samples > 1;
+    problem = shapeProblem(mode, bits, layout.width, layout.height, 0, extra);
+    if (!problem.empty())
+        return false;
+    const std::uint64_t decoded =
+        std::uint64_t{layout.width} * layout.height * layout.samples * layout.sampleBytes;
+    if (!holdsTheImage(tiff, compression, source.size, decoded, layout, problem) ||
+        !shapeForReading(document, mode, bits, layout.width, layout.height, extra, source.options, problem))
+        return false;
+    if (!source.options.pixels) {
+        readMetadata(descriptor, tiff, document);
+        return true;
+    }
 
     std::vector<std::uint8_t> indices;
     if (photometric == PHOTOMETRIC_PALETTE)

@@ -137,7 +137,9 @@ bool readWholeFile(const std::string& path, std::uint64_t limit, std::vector<std
 bool readInfoDocument(const std::string& path, Document& document, std::string& problem, std::string& error)
 {
     problem.clear();
-    if (readImageFile(path, document, error))
+    ReadOptions header;
+    header.pixels = false;
+    if (readImageFile(path, document, error, header))
         return true;
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, largestMetadataFile, bytes) || !holdsJpegOrTiff(bytes))
@@ -172,8 +174,21 @@ bool readCameraInfo(HostServices& services, LoadedPlugin& filter, Document& docu
     putItem(options.descriptor, textItem(MX_FOURCC('p', 'r', 'U', 'n'), addressText(&uncorrected)));
     options.playInfo = mxDialogDontDisplay;
 
+    // The filter reads the camera facts from the metadata; a document read without its pixels
+    // lends them to a one-pixel stand-in of its kind.
+    Document standIn;
+    const bool lent = document.pixels.empty();
+    if (lent) {
+        if (!shapeDocument(standIn, document.mode, document.depth, 1, 1, document.extraChannels, error,
+                           document.colourChannels))
+            return false;
+        standIn.resolution = document.resolution;
+        standIn.exif = document.exif;
+        standIn.icc = document.icc;
+        standIn.sourceFormat = document.sourceFormat;
+    }
     FilterRunReport report;
-    const std::int16_t result = runFilter(services, filter, document, options, report);
+    const std::int16_t result = runFilter(services, filter, lent ? standIn : document, options, report);
     releasePluginState(services, filter);
     if (result != mxUserCancelled) {
         error = "the filter did not serve the camera facts request";

@@ -839,6 +839,74 @@ const ReadRefusal readRefusals[] = {
      },
      // A 32-bit libtiff refuses the strip's size before the reader sees the image's.
      sizeof(void*) > 4 ? "MiB a document may hold" : "Integer overflow"},
+    // Headers that declare more than the file can hold, refused before the pixels are allocated.
+    {"JpegHasFewerBitsThanBlocks", "claims.jpg",
+     [](const std::string& path) {
+         writeNoisy(path);
+         std::vector<std::uint8_t> bytes = fileBytes(path);
+         for (std::size_t at = 0; at + 9 < bytes.size(); ++at)
+             if (bytes[at] == 0xFF && (bytes[at + 1] == 0xC0 || bytes[at + 1] == 0xC2)) {
+                 bytes[at + 5] = 0x4E;  // 20000 x 20000
+                 bytes[at + 6] = 0x20;
+                 bytes[at + 7] = 0x4E;
+                 bytes[at + 8] = 0x20;
+                 break;
+             }
+         writeBytes(path, bytes);
+     },
+     "too small for the 20000 x 20000 pixels its header declares"},
+    {"PngDeflateCannotHoldTheRows", "claims.png",
+     [](const std::string& path) {
+         std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+         // 20000 x 20000, 16-bit RGBA: 3.2 GB of rows from a few bytes.
+         appendChunk(png, "IHDR", {0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 16, 6, 0, 0, 0});
+         appendChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+         appendChunk(png, "IEND", {});
+         writeBytes(path, png);
+     },
+     "too small for the 20000 x 20000 pixels"},
+    {"TiffStripOutsideTheFile", "claims.tif",
+     [](const std::string& path) {
+         // Little-endian, one directory: 3000 x 3000 grey, one uncompressed strip of 9 MB at 200.
+         std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+         const auto put = [&tiff](std::uint64_t value, int bytes) {
+             for (int at = 0; at < bytes; ++at)
+                 tiff.push_back(static_cast<std::uint8_t>(value >> (8 * at)));
+         };
+         const std::uint16_t tags[][3] = {{256, 4, 3000}, {257, 4, 3000}, {258, 3, 8}, {259, 3, 1},
+                                           {262, 3, 1},   {273, 4, 200},  {277, 3, 1}, {278, 4, 3000}};
+         put(std::size(tags) + 1, 2);
+         for (const auto& tag : tags) {
+             put(tag[0], 2);
+             put(tag[1], 2);
+             put(1, 4);
+             put(tag[2], 4);
+         }
+         put(279, 2);
+         put(4, 2);
+         put(1, 4);
+         put(9000000, 4);
+         put(0, 4);
+         writeBytes(path, tiff);
+     },
+     "strip 0 lies outside the file"},
+    {"TiffDeflateStripCannotHoldTheImage", "claims.tif",
+     [](const std::string& path) {
+         TIFF* tiff = TIFFOpen(path.c_str(), "w");
+         ASSERT_NE(tiff, nullptr);
+         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 30000u);
+         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 30000u);
+         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 30000u);
+         std::uint8_t data[16] = {};
+         TIFFWriteRawStrip(tiff, 0, data, sizeof data);
+         TIFFWriteDirectory(tiff);
+         TIFFClose(tiff);
+     },
+     "too small for the 30000 x 30000 pixels"},
 };
 
 class ReadRefusals : public ::testing::TestWithParam<ReadRefusal> {};
@@ -861,6 +929,58 @@ TEST_P(ReadRefusals, SayWhyAndLeaveTheDocumentAlone)
 
 INSTANTIATE_TEST_SUITE_P(FilesTheEditorCannotUse, ReadRefusals, ::testing::ValuesIn(readRefusals),
                          [](const ::testing::TestParamInfo<ReadRefusal>& item) { return item.param.name; });
+
+// The pixel limit is the caller's, and a read without pixels is held to none: it gives the shape
+// and the metadata and allocates nothing.
+TEST(ReadOptions, ThePixelLimitIsNamedAndAReadWithoutPixelsIgnoresIt)
+{
+    ScratchFolder folder;
+    Document written = patternDocument(ImageMode::rgb, 8, 16, 4, 0);
+    written.icc = iccProfile("RGB ", 200);
+    for (const char* name : {"limit.jpg", "limit.png", "limit.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.file(name);
+        std::string error;
+        ASSERT_TRUE(writeImageFile(path, written, error)) << error;
+
+        Document document;
+        EXPECT_TRUE(readImageFile(path, document, error, {64})) << error;
+        EXPECT_FALSE(readImageFile(path, document, error, {63}));
+        EXPECT_TRUE(namesFileOnOneLine(error, "read", path));
+        EXPECT_NE(error.find("16 x 4 pixels is larger than the limit of 63 pixels; --max-pixels raises it"),
+                  std::string::npos)
+            << error;
+
+        ReadOptions header;
+        header.maximumPixels = 1;
+        header.pixels = false;
+        Document described;
+        ASSERT_TRUE(readImageFile(path, described, error, header)) << error;
+        EXPECT_EQ(described.width, 16);
+        EXPECT_EQ(described.height, 4);
+        EXPECT_EQ(described.mode, ImageMode::rgb);
+        EXPECT_EQ(described.planes(), 3);
+        EXPECT_EQ(described.icc, written.icc);
+        EXPECT_TRUE(described.pixels.empty());
+    }
+}
+
+// Rows are stored as they are decoded, in a buffer that grows past its first 64 MiB: an image
+// larger than that reads whole, and one whose data ends early fails cleanly.
+TEST(PngRows, AreStoredAsTheyAreDecoded)
+{
+    ScratchFolder folder;
+    const Document written = patternDocument(ImageMode::grey, 8, 9000, 8000, 0, true);
+    std::string error;
+    ASSERT_TRUE(writeImageFile(folder.file("rows.png"), written, error)) << error;
+    Document document;
+    ASSERT_TRUE(readImageFile(folder.file("rows.png"), document, error)) << error;
+    EXPECT_TRUE(samplesMatch(document, written));
+    EXPECT_EQ(document.pixels.size(), written.pixels.size());
+    truncateToHalf(folder.file("rows.png"));
+    EXPECT_FALSE(readImageFile(folder.file("rows.png"), document, error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+}
 
 // --- Writes that fail part way ---
 
