@@ -353,6 +353,8 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(error);
         return exitFailure;
     }
+    if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
+        printError(note);
     PluginSet plugins;
     LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
     if (plugin == nullptr)

@@ -143,6 +143,8 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
     if (!readImageFile(input, document, error, {runner.commandLine.maxPixels}) ||
         !checkWritable(output, document, error))
         return exitFailure;
+    if (const std::string note = pagesNote(input, document, output); !note.empty())
+        report(runner.environment, note);
     const std::int32_t result = runner.play(plugin, &descriptor, document, recorded, error);
     if (result == mxUserCancelled)
         return exitCancelled;
@@ -198,6 +200,8 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
     Document document;
     if (!readImageFile(input, document, error, {commandLine.maxPixels}) || !checkWritable(output, document, error))
         return exitFailure;
+    if (const std::string note = pagesNote(input, document, output); !note.empty())
+        report(runner.environment, note);
 
     ScriptedDialogDriver driver(std::move(actions), std::move(finish), wantsPreview);
     std::int32_t result = 0;

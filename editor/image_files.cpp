@@ -446,6 +446,31 @@ bool checkWritable(const std::string& path, const Document& document, std::strin
     return false;
 }
 
+std::string pagesNote(const std::string& input, const Document& document, const std::string& output)
+{
+    if (document.otherPages == nullptr)
+        return {};
+    const OtherPages& others = *document.otherPages;
+    const std::size_t kept = others.pages.size();
+    const std::size_t left = static_cast<std::size_t>(others.unreadable);
+    if (kept + left == 0)
+        return {};
+    const auto count = [](std::size_t pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); };
+    std::string note = "'" + input + "' has " + count(1 + kept + left) + ": only the first is corrected";
+    const FileFormat format = formatFromExtension(output);
+    if (format != FileFormat::tiff) {
+        note += " and written, for a " + std::string(formatName(format)) + " file holds one page";
+        return note;
+    }
+    if (kept > 0)
+        note += "; " + std::string(kept == 1 ? "the other 1 is" : "the other " + std::to_string(kept) + " are") +
+                " written after it unchanged";
+    if (left > 0)
+        note += "; " + count(left) + " that cannot be read " + (left == 1 ? "is" : "are") + " left out (" +
+                others.unreadableProblem + ")";
+    return oneLine(note);
+}
+
 bool writeImageFile(const std::string& path, const Document& document, std::string& error,
                     const WriteOptions& options)
 {

@@ -17,7 +17,9 @@
 //   strips or tiles, contiguous or separate planes and any compression libtiff decodes (none, LZW,
 //   Deflate, PackBits and JPEG among them); 8-bit palettes are expanded to RGB and associated alpha
 //   is divided out. Writing makes contiguous strips with LZW or Deflate and a predictor, BigTIFF
-//   above 2 GiB of pixels. EXIF, ICC profile and resolution.
+//   above 2 GiB of pixels. EXIF, ICC profile and resolution. The pages after the first of a
+//   multi-page file are read into Document::otherPages (each with its profile and resolution)
+//   and written after the document, unchanged.
 //
 // Refused, with the reason: bitmap, indexed, HSL, HSB, multichannel and duotone documents on
 // writing, and formats that cannot hold a document (16 bits or extra channels in JPEG, CMYK or Lab
@@ -79,5 +81,10 @@ bool checkWritable(const std::string& path, const Document& document, std::strin
 
 bool writeImageFile(const std::string& path, const Document& document, std::string& error,
                     const WriteOptions& options = {});
+
+// What happens to the pages after the first of a multi-page file (`input`) when the document is
+// saved as `output`: a TIFF file takes them after the document, unchanged; other formats hold one
+// page. One line for standard error; empty for a document of one page.
+std::string pagesNote(const std::string& input, const Document& document, const std::string& output);
 
 } // namespace maridex::editor

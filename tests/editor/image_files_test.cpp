@@ -639,6 +639,98 @@ TEST_P(SixteenBitFiles, FileValuesSurviveAsFarAsTheDocumentRangeHoldsThem)
 INSTANTIATE_TEST_SUITE_P(PngAndTiff, SixteenBitFiles, ::testing::Values(FileFormat::png, FileFormat::tiff),
                          [](const ::testing::TestParamInfo<FileFormat>& item) { return formatName(item.param); });
 
+// --- Multi-page TIFF ---
+
+// Three pages: 8-bit RGB, 16-bit grey and a 1-bit page the editor cannot read.
+void writeThreePages(const std::string& path, std::vector<std::uint16_t>& secondPage)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const struct {
+        std::uint32_t width, height;
+        std::uint16_t bits, samples, photometric;
+    } pages[] = {{10, 8, 8, 3, PHOTOMETRIC_RGB}, {5, 4, 16, 1, PHOTOMETRIC_MINISBLACK}, {16, 2, 1, 1, PHOTOMETRIC_MINISBLACK}};
+    std::uint32_t seed = 7;
+    for (std::uint16_t page = 0; page < 3; ++page) {
+        const auto& shape = pages[page];
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, 3);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, shape.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, shape.height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, shape.bits);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, shape.samples);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, shape.photometric);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, shape.height);
+        std::vector<std::uint8_t> row((shape.width * shape.samples * shape.bits + 7) / 8);
+        for (std::uint32_t y = 0; y < shape.height; ++y) {
+            for (std::size_t at = 0; at < row.size(); ++at)
+                row[at] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+            if (page == 1)
+                for (std::size_t at = 0; at + 1 < row.size(); at += 2)
+                    secondPage.push_back(static_cast<std::uint16_t>(row[at] | (row[at + 1] << 8)));
+            ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+        }
+        ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
+    }
+    TIFFClose(tiff);
+}
+
+TEST(MultiPageTiff, TheOtherPagesAreKeptUnchangedWhereTheWriterCanAndTheNoteSaysSo)
+{
+    ScratchFolder folder;
+    const std::string input = folder.file("pages.tif");
+    std::vector<std::uint16_t> secondPage;
+    writeThreePages(input, secondPage);
+
+    Document document;
+    std::string error;
+    ASSERT_TRUE(readImageFile(input, document, error)) << error;
+    EXPECT_EQ(document.width, 10);
+    ASSERT_NE(document.otherPages, nullptr);
+    ASSERT_EQ(document.otherPages->pages.size(), 1u);
+    const Document& page = document.otherPages->pages[0];
+    EXPECT_EQ(page.width, 5);
+    EXPECT_EQ(page.mode, ImageMode::grey);
+    EXPECT_EQ(page.depth, 16);
+    for (std::size_t at = 0; at < secondPage.size(); ++at)
+        ASSERT_EQ(page.sample(static_cast<std::int32_t>(at % 5), static_cast<std::int32_t>(at / 5), 0),
+                  fileSampleToDocument(secondPage[at]));
+    EXPECT_EQ(document.otherPages->unreadable, 1);
+
+    EXPECT_EQ(pagesNote(input, document, folder.file("out.tif")),
+              "'" + input + "' has 3 pages: only the first is corrected; the other 1 is written after it unchanged; "
+              "1 page that cannot be read is left out (page 3: 1-bit samples are not supported (only 8 and 16 bits))");
+    EXPECT_EQ(pagesNote(input, document, folder.file("out.png")),
+              "'" + input + "' has 3 pages: only the first is corrected and written, for a PNG file holds one page");
+    EXPECT_EQ(pagesNote(input, patternDocument(ImageMode::rgb, 8, 4, 4, 0), folder.file("out.tif")), "");
+
+    // The first page changed as a correction changes it; the second goes along as it was read.
+    for (std::uint8_t& sample : document.pixels)
+        sample = static_cast<std::uint8_t>(255 - sample);
+    ASSERT_TRUE(writeImageFile(folder.file("out.tif"), document, error)) << error;
+    Document again;
+    ASSERT_TRUE(readImageFile(folder.file("out.tif"), again, error)) << error;
+    EXPECT_EQ(again.pixels, document.pixels);
+    ASSERT_NE(again.otherPages, nullptr);
+    ASSERT_EQ(again.otherPages->pages.size(), 1u);
+    EXPECT_EQ(again.otherPages->pages[0].pixels, page.pixels);
+    EXPECT_EQ(again.otherPages->unreadable, 0);
+
+    ASSERT_TRUE(writeImageFile(folder.file("out.png"), document, error)) << error;
+    ASSERT_TRUE(readImageFile(folder.file("out.png"), again, error)) << error;
+    EXPECT_EQ(again.otherPages, nullptr);
+
+    // The pages share the pixel limit: with room for the first alone, the second is left out.
+    ASSERT_TRUE(readImageFile(input, document, error, {80})) << error;
+    ASSERT_NE(document.otherPages, nullptr);
+    EXPECT_TRUE(document.otherPages->pages.empty());
+    EXPECT_EQ(document.otherPages->unreadable, 2);
+    EXPECT_NE(document.otherPages->unreadableProblem.find("page 2: the image of 5 x 4 pixels is larger than the limit"),
+              std::string::npos)
+        << document.otherPages->unreadableProblem;
+}
+
 // --- Refusals ---
 
 struct WriteRefusal {
