@@ -206,6 +206,9 @@ bool encode(PngEncoder& encoder, const Document& document, const PngPicture& pic
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, picture.pixelsPerMetre, picture.pixelsPerMetre, PNG_RESOLUTION_METER);
     if (!document.icc.empty()) {
+        // Stored, not deflated: libpng reads no iCCP chunk shorter than 92 bytes, which a small
+        // or sparse profile would deflate to. A profile costs a few kilobytes either way.
+        png_set_text_compression_level(png, 0);
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, document.icc.data(),
                      static_cast<png_uint_32>(document.icc.size()));
         // libpng drops a profile it finds unfit with a warning; losing it silently is not an option.

@@ -555,6 +555,15 @@ TEST(PngMetadata, GreyKeepsAGreyProfileAndRefusesAnRgbOne)
     ASSERT_TRUE(readImageFile(folder.file("grey.png"), read, error)) << error;
     EXPECT_EQ(read.icc, grey.icc);
 
+    // Small profiles too: libpng reads no iCCP chunk shorter than 92 bytes.
+    for (const std::size_t size : {std::size_t{132}, std::size_t{300}}) {
+        SCOPED_TRACE(size);
+        grey.icc = iccProfile("GRAY", size);
+        ASSERT_TRUE(writeImageFile(folder.file("grey.png"), grey, error)) << error;
+        ASSERT_TRUE(readImageFile(folder.file("grey.png"), read, error)) << error;
+        EXPECT_EQ(read.icc, grey.icc);
+    }
+
     grey.icc = iccProfile("RGB ", 400);
     EXPECT_FALSE(writeImageFile(folder.file("grey.png"), grey, error));
     EXPECT_TRUE(namesFileOnOneLine(error, "write", folder.file("grey.png")));
