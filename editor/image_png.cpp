@@ -209,8 +209,12 @@ bool encode(PngEncoder& encoder, const Document& document, const PngPicture& pic
         // Stored, not deflated: libpng reads no iCCP chunk shorter than 92 bytes, which a small
         // or sparse profile would deflate to. A profile costs a few kilobytes either way.
         png_set_text_compression_level(png, 0);
+        // libpng reads a profile that fails one of its lesser checks (a PCS illuminant other than
+        // D50, say) with a warning, and would refuse to write it back; here it writes as it reads.
+        png_set_benign_errors(png, 1);
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, document.icc.data(),
                      static_cast<png_uint_32>(document.icc.size()));
+        png_set_benign_errors(png, 0);
         // libpng drops a profile it finds unfit with a warning; losing it silently is not an option.
         if (png_get_valid(png, info, PNG_INFO_iCCP) == 0)
             png_error(png, "the ICC profile does not suit a PNG file of this colour type");

@@ -555,10 +555,13 @@ TEST(PngMetadata, GreyKeepsAGreyProfileAndRefusesAnRgbOne)
     ASSERT_TRUE(readImageFile(folder.file("grey.png"), read, error)) << error;
     EXPECT_EQ(read.icc, grey.icc);
 
-    // Small profiles too: libpng reads no iCCP chunk shorter than 92 bytes.
-    for (const std::size_t size : {std::size_t{132}, std::size_t{300}}) {
+    // Whatever profile reads also writes: small ones (libpng reads no iCCP chunk shorter than 92
+    // bytes), and one that libpng reads with a warning for its illuminant.
+    for (const auto& [size, illuminant] : {std::pair{std::size_t{132}, 0xD6}, std::pair{std::size_t{300}, 0xD6},
+                                           std::pair{std::size_t{400}, 0x01}}) {
         SCOPED_TRACE(size);
         grey.icc = iccProfile("GRAY", size);
+        grey.icc[71] = static_cast<std::uint8_t>(illuminant);
         ASSERT_TRUE(writeImageFile(folder.file("grey.png"), grey, error)) << error;
         ASSERT_TRUE(readImageFile(folder.file("grey.png"), read, error)) << error;
         EXPECT_EQ(read.icc, grey.icc);
