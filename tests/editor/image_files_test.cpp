@@ -1074,13 +1074,19 @@ TEST(ReadOptions, ThePixelLimitIsNamedAndAReadWithoutPixelsIgnoresIt)
 TEST(PngRows, AreStoredAsTheyAreDecoded)
 {
     ScratchFolder folder;
-    const Document written = patternDocument(ImageMode::grey, 8, 9000, 8000, 0, true);
+    // Mostly black, which deflates quickly, with marks on either side of the first 64 MiB.
+    Document written;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(written, ImageMode::grey, 8, 9000, 8000, 0, problem)) << problem;
+    for (std::int32_t y = 0; y < 8000; y += 997)
+        for (std::int32_t x = y % 13; x < 9000; x += 101)
+            written.setSample(x, y, 0, static_cast<std::uint32_t>(1 + (x + y) % 255));
+    written.setSample(8999, 7999, 0, 77);
     std::string error;
     ASSERT_TRUE(writeImageFile(folder.file("rows.png"), written, error)) << error;
     Document document;
     ASSERT_TRUE(readImageFile(folder.file("rows.png"), document, error)) << error;
-    EXPECT_TRUE(samplesMatch(document, written));
-    EXPECT_EQ(document.pixels.size(), written.pixels.size());
+    EXPECT_TRUE(document.pixels == written.pixels);
     truncateToHalf(folder.file("rows.png"));
     EXPECT_FALSE(readImageFile(folder.file("rows.png"), document, error));
     EXPECT_NE(error.find("truncated"), std::string::npos) << error;
