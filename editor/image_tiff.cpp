@@ -550,21 +550,28 @@ bool readTiff(const ReadSource& source, const std::string& path, Document& docum
     const tdir_t count = TIFFNumberOfDirectories(file.tiff);
     if (count <= 1)
         return true;
-    // The further pages share the pixel limit with the first.
+    // The further pages share the pixel limit with the first; each is looked at before it is read.
     auto others = std::make_shared<OtherPages>();
-    ReadSource rest = source;
+    ReadSource header = source;
+    header.options.pixels = false;
+    const std::uint64_t limit = source.options.maximumPixels;
     std::uint64_t used = std::uint64_t(document.width) * static_cast<std::uint64_t>(document.height);
     for (tdir_t index = 1; index < count; ++index) {
         file.messages.error.clear();
-        rest.options.maximumPixels = source.options.maximumPixels - used;
         Document page;
         std::string reason;
         if (TIFFSetDirectory(file.tiff, index) == 0) {
             reason = file.said("the directory cannot be read");
-        } else if (readPage(file, rest, false, page, reason)) {
-            used += std::uint64_t(page.width) * static_cast<std::uint64_t>(page.height);
-            others->pages.push_back(std::move(page));
-            continue;
+        } else if (readPage(file, header, false, page, reason)) {
+            const std::uint64_t pixels = std::uint64_t(page.width) * static_cast<std::uint64_t>(page.height);
+            if (pixels > limit - used) {
+                reason = "the pages together are larger than the limit of " + std::to_string(limit) +
+                         " pixels; --max-pixels raises it";
+            } else if (readPage(file, source, false, page, reason)) {
+                used += pixels;
+                others->pages.push_back(std::move(page));
+                continue;
+            }
         }
         if (others->unreadable++ == 0)
             others->unreadableProblem = "page " + std::to_string(index + 1) + ": " + reason;

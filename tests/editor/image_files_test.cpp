@@ -738,7 +738,7 @@ TEST(MultiPageTiff, TheOtherPagesAreKeptUnchangedWhereTheWriterCanAndTheNoteSays
     ASSERT_NE(document.otherPages, nullptr);
     EXPECT_TRUE(document.otherPages->pages.empty());
     EXPECT_EQ(document.otherPages->unreadable, 2);
-    EXPECT_NE(document.otherPages->unreadableProblem.find("page 2: the image of 5 x 4 pixels is larger than the limit"),
+    EXPECT_NE(document.otherPages->unreadableProblem.find("page 2: the pages together are larger than the limit of 80 pixels"),
               std::string::npos)
         << document.otherPages->unreadableProblem;
 }
