@@ -962,8 +962,8 @@ const ReadRefusal readRefusals[] = {
     {"PngDeflateCannotHoldTheRows", "claims.png",
      [](const std::string& path) {
          std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-         // 20000 x 20000, 16-bit RGBA: 3.2 GB of rows from a few bytes.
-         appendChunk(png, "IHDR", {0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 16, 6, 0, 0, 0});
+         // 20000 x 20000, 8-bit RGB: 1.2 GB of rows from a few bytes.
+         appendChunk(png, "IHDR", {0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 8, 2, 0, 0, 0});
          appendChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
          appendChunk(png, "IEND", {});
          writeBytes(path, png);
