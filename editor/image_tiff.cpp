@@ -638,10 +638,13 @@ bool writePage(TiffFile& file, const Document& document, const WriteOptions& opt
         for (const TiffEntry& entry : exif->imageTags) {
             if (entry.type == tiffTypeAscii && !entryText(entry).empty())
                 TIFFSetField(tiff, entry.tag, entryText(entry).c_str());
-            else if (entry.tag == tagOrientation && entry.type == tiffTypeShort && entry.count == 1)
-                TIFFSetField(tiff, TIFFTAG_ORIENTATION,
-                             exif->bigEndian ? (entry.value[0] << 8) | entry.value[1]
-                                             : (entry.value[1] << 8) | entry.value[0]);
+            else if (entry.tag == tagOrientation && entry.type == tiffTypeShort && entry.count == 1) {
+                const int orientation = exif->bigEndian ? (entry.value[0] << 8) | entry.value[1]
+                                                        : (entry.value[1] << 8) | entry.value[0];
+                // libtiff refuses the file for a value outside 1..8; such a value says nothing.
+                if (orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT)
+                    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+            }
         }
         // Placeholders that appendExifDirectories points at the directories it appends.
         if (!exif->exifTags.empty())

@@ -27,8 +27,10 @@ TEST(ExifInTiff, DamagedEntriesAndLoopsAreLeftOutAndTheRestKept)
     const auto focalLength = tiffEntryOffset(block, Directory::exif, 37386);
     const auto date = tiffEntryOffset(block, Directory::exif, 36867);
     const auto gpsPointer = tiffEntryOffset(block, Directory::image, 34853);
-    ASSERT_TRUE(focalLength && date && gpsPointer);
+    const auto orientation = tiffEntryOffset(block, Directory::image, 274);
+    ASSERT_TRUE(focalLength && date && gpsPointer && orientation);
     store32(block, *focalLength + 4, 0xFFFFFFFFu);  // more values than any block holds
+    store32(block, *orientation + 8, 0xFFFFu);      // no orientation that libtiff writes
     store32(block, *date + 8, 0xFFFFFF00u);         // value far past the end
     store32(block, *gpsPointer + 8, 8);             // the GPS directory is IFD0 again
 
@@ -45,6 +47,7 @@ TEST(ExifInTiff, DamagedEntriesAndLoopsAreLeftOutAndTheRestKept)
     EXPECT_EQ(tiffRational(read.exif, Directory::exif, 33437), (std::pair<std::uint32_t, std::uint32_t>{28, 10}));
     EXPECT_FALSE(tiffValue(read.exif, Directory::exif, 37386).has_value());
     EXPECT_FALSE(tiffValue(read.exif, Directory::exif, 36867).has_value());
+    EXPECT_FALSE(tiffValue(read.exif, Directory::image, 274).has_value());
     // IFD0 copied as the GPS directory carries no pointers, so nothing can loop.
     EXPECT_FALSE(tiffValue(read.exif, Directory::gps, 34853).has_value());
     EXPECT_FALSE(tiffValue(read.exif, Directory::gps, 34665).has_value());
