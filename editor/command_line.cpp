@@ -994,13 +994,14 @@ General options:
                                        the run succeeds, never over the input
   --plugins DIR                        plug-ins folder (default: $MARIDEX_PLUGINS, else
                                        "plugins" beside the executable)
+  --max-pixels N                       filter, correct, replay: the largest image read, in
+                                       pixels (default 1000000000)
   The next five shape every filter run: filter, correct, replay and demo.
   --tile WxH                           suggested output tile size (default 1024x1024)
   --input-tile WxH                     suggested input tile size (default 256x256)
   --no-big-document                    offer only 16-bit coordinates; documents above 32767
                                        pixels on a side are then refused
   -q, --quiet                          no progress bar
-  --max-pixels N                       the largest image read, in pixels (default 1000000000)
   Ctrl-C stops a running filter; nothing is written.
 
 Testing:
