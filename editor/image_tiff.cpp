@@ -636,7 +636,8 @@ bool writePage(TiffFile& file, const Document& document, const WriteOptions& opt
         TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(document.icc.size()), document.icc.data());
     if (exif != nullptr) {
         for (const TiffEntry& entry : exif->imageTags) {
-            if (entry.type == tiffTypeAscii && !entryText(entry).empty())
+            // Orientation is the one kept tag that is not text, whatever type the source gave it.
+            if (entry.tag != tagOrientation && entry.type == tiffTypeAscii && !entryText(entry).empty())
                 TIFFSetField(tiff, entry.tag, entryText(entry).c_str());
             else if (entry.tag == tagOrientation && entry.type == tiffTypeShort && entry.count == 1) {
                 const int orientation = exif->bigEndian ? (entry.value[0] << 8) | entry.value[1]

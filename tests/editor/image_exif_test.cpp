@@ -27,10 +27,8 @@ TEST(ExifInTiff, DamagedEntriesAndLoopsAreLeftOutAndTheRestKept)
     const auto focalLength = tiffEntryOffset(block, Directory::exif, 37386);
     const auto date = tiffEntryOffset(block, Directory::exif, 36867);
     const auto gpsPointer = tiffEntryOffset(block, Directory::image, 34853);
-    const auto orientation = tiffEntryOffset(block, Directory::image, 274);
-    ASSERT_TRUE(focalLength && date && gpsPointer && orientation);
+    ASSERT_TRUE(focalLength && date && gpsPointer);
     store32(block, *focalLength + 4, 0xFFFFFFFFu);  // more values than any block holds
-    store32(block, *orientation + 8, 0xFFFFu);      // no orientation that libtiff writes
     store32(block, *date + 8, 0xFFFFFF00u);         // value far past the end
     store32(block, *gpsPointer + 8, 8);             // the GPS directory is IFD0 again
 
@@ -47,7 +45,6 @@ TEST(ExifInTiff, DamagedEntriesAndLoopsAreLeftOutAndTheRestKept)
     EXPECT_EQ(tiffRational(read.exif, Directory::exif, 33437), (std::pair<std::uint32_t, std::uint32_t>{28, 10}));
     EXPECT_FALSE(tiffValue(read.exif, Directory::exif, 37386).has_value());
     EXPECT_FALSE(tiffValue(read.exif, Directory::exif, 36867).has_value());
-    EXPECT_FALSE(tiffValue(read.exif, Directory::image, 274).has_value());
     // IFD0 copied as the GPS directory carries no pointers, so nothing can loop.
     EXPECT_FALSE(tiffValue(read.exif, Directory::gps, 34853).has_value());
     EXPECT_FALSE(tiffValue(read.exif, Directory::gps, 34665).has_value());
@@ -56,6 +53,35 @@ TEST(ExifInTiff, DamagedEntriesAndLoopsAreLeftOutAndTheRestKept)
     ASSERT_TRUE(writeImageFile(folder.file("damaged.jpg"), document, error)) << error;
     ASSERT_TRUE(readImageFile(folder.file("damaged.jpg"), read, error)) << error;
     EXPECT_EQ(read.exif, withExifPrefix(block));
+}
+
+// An orientation that libtiff cannot write (out of range, or given as text) is left out of a TIFF
+// file rather than failing it.
+TEST(ExifInTiff, AnOrientationLibtiffCannotTakeIsLeftOut)
+{
+    const struct {
+        const char* name;
+        std::uint16_t type;
+        std::uint32_t value;
+    } cases[] = {{"out of range", 3, 0xFFFFu}, {"text", 2, '7'}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<std::uint8_t> block = cameraExif(false);
+        const auto orientation = tiffEntryOffset(block, Directory::image, 274);
+        ASSERT_TRUE(orientation);
+        block[*orientation + 2] = static_cast<std::uint8_t>(each.type);
+        store32(block, *orientation + 4, each.type == 2 ? 2 : 1);
+        store32(block, *orientation + 8, each.value);
+        ScratchFolder folder;
+        Document document = patternDocument(ImageMode::rgb, 8, 4, 4, 0);
+        document.exif = block;
+        std::string error;
+        ASSERT_TRUE(writeImageFile(folder.file("turned.tif"), document, error)) << error;
+        Document read;
+        ASSERT_TRUE(readImageFile(folder.file("turned.tif"), read, error)) << error;
+        EXPECT_FALSE(tiffValue(read.exif, Directory::image, 274).has_value());
+        EXPECT_TRUE(tiffValue(read.exif, Directory::image, 271).has_value());
+    }
 }
 
 TEST(ExifInTiff, DirectoriesAppendedToABigTiffFileAreReadable)
