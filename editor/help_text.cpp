@@ -26,6 +26,9 @@ constexpr OptionHelp options[] = {
     {"--plugins", nullptr, "DIR", generalGroup,
      "The plug-ins folder (default: $MARIDEX_PLUGINS, else \"plugins\" beside the executable, else the "
      "installed ../lib/orvik-maridex/plugins on Linux)."},
+    {"--max-pixels", nullptr, "N", generalGroup,
+     "The largest image read, in pixels over all its pages (default 1000000000); a larger one is refused "
+     "before its pixels are decoded."},
     {"--tile", nullptr, "WxH", generalGroup, "Suggested output tile size (default 1024x1024)."},
     {"--input-tile", nullptr, "WxH", generalGroup, "Suggested input tile size (default 256x256)."},
     {"--no-big-document", nullptr, nullptr, generalGroup,
@@ -109,6 +112,7 @@ constexpr CommandOption filterOptions[] = {
     {"--expand-bottom", "The same at the bottom."},
     {"--expand-left", "The same at the left."},
     {"--expand-right", "The same at the right."},
+    {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
@@ -129,6 +133,7 @@ constexpr CommandOption correctOptions[] = {
     {"--preview"},
     {"--crosshair"},
     {"--dialog-script"},
+    {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
@@ -136,6 +141,7 @@ constexpr CommandOption correctOptions[] = {
 constexpr CommandOption replayOptions[] = {
     {"--output", "The output folder; each input is written into it under its own name."},
     {"--size-limit", "Apply this largest side to every photograph; auto: each photograph's own limit."},
+    {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
