@@ -30,6 +30,7 @@
 #include "editor/document_channels.h"
 #include "editor/image_files.h"
 #include "editor/info_command.h"
+#include "editor/lens_commands.h"
 #include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
 #include "editor/stop_signals.h"
@@ -916,7 +917,7 @@ std::string helpText()
                                        it, write chart.png, distorted.png and corrected.png
                                        into OUTDIR and print how straight the grid lines are
                                        in each (default 3000x2000, bicubic)
-  maridex help | --help                this text
+)" + lensCommandHelp() + R"(  maridex help | --help                this text
 
 Correction (maridex filter and maridex correct):
   --k1 N  --k2 N  --k3 N               radial coefficients (default 0)
@@ -976,6 +977,8 @@ Exit codes: 0 done, 1 the run failed, 2 bad command line, 130 cancelled or inter
 
 int runCommandLine(const std::vector<std::string>& arguments)
 {
+    if (isLensCommand(arguments))
+        return runLensCommand(arguments);
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(arguments, commandLine, error)) {

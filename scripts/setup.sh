@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libjpeg-dev libtiff-dev liblcms2-dev
   clang libclang-rt-dev locales
+  libexpat1-dev liblensfun-data-v1
 )
 
 missing=()

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "exif/exif_parser.h"
+#include "profiles/database_profile.h"
 #include "profiles/lens_conversion.h"
+#include "profiles/lens_profile.h"
 #include "profiles/lens_database.h"
 
 #ifndef MARIDEX_SHARED_DATA_DIR
@@ -428,6 +430,55 @@ TEST(LensDatabase, TheInstalledDatabaseHoldsTheExtractsEntriesAsTheyStand)
     const DatabaseCamera* camera = findDatabaseCamera(database, "OLYMPUS CORPORATION", "C8080WZ");
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->mount, "olympus8080");
+}
+
+TEST(DatabaseProfile, AnImportedZoomReadsBackWithEveryConvertedSetExactly)
+{
+    LensDatabase database;
+    std::string error;
+    ASSERT_TRUE(readLensDatabaseXml(fixtureXml, std::strlen(fixtureXml), database, error)) << error;
+    // A fitted entry beside the two exact ones, with a maker name the header must not repeat.
+    DatabaseLens lens = database.lenses[0];
+    lens.model = "Testa Compact # 9";
+    lens.distortions.push_back({30.0, DatabaseModel::ptlens, 0.004, -0.01, 0.001});
+    DatabaseProfile profile;
+    ASSERT_TRUE(convertDatabaseLens(lens, ConversionFrame{0.0, 0.0, 5.5, 4000, 3000}, profile, error)) << error;
+    EXPECT_EQ(profile.frame.calibrationCrop, 5.5);
+    EXPECT_DOUBLE_EQ(profile.frame.calibrationAspect, 4.0 / 3.0);
+    const std::string text = databaseProfileText(profile);
+    LensProfile* read = readLensProfileFromMemory(text.data(), text.size());
+    ASSERT_NE(read, nullptr) << text;
+    // "#" would start a comment in the reader: the header text stops before it.
+    EXPECT_STREQ(read->lens, "Testa Compact ");
+    EXPECT_STREQ(read->camera, "");
+    EXPECT_EQ(read->unit, profileUnitHalfLongestSide);
+    ASSERT_EQ(read->entries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ConvertedDistortion& converted = profile.entries[i].converted;
+        EXPECT_EQ(read->entries[i].focallength, profile.entries[i].focal);
+        EXPECT_EQ(read->entries[i].k1, converted.k1);
+        EXPECT_EQ(read->entries[i].k2, converted.k2);
+        EXPECT_EQ(read->entries[i].k3, converted.k3);
+        EXPECT_EQ(read->entries[i].xc, 0.0);
+    }
+    EXPECT_FALSE(profile.entries[2].converted.exact);
+    EXPECT_NE(text.find("#@ lens-maker: Testa\n"), std::string::npos);
+    releaseLensProfile(read);
+}
+
+TEST(DatabaseProfile, ARefusedEntryFailsTheLensWithItsFocalLengthAndFigure)
+{
+    DatabaseLens lens;
+    lens.maker = "Testa";
+    lens.model = "Wide";
+    lens.cropFactor = 1.0;
+    lens.distortions = {{14.0, DatabaseModel::ptlens, 0.0, 0.0, 0.08}, {20.0, DatabaseModel::poly3, -0.01, 0.0, 0.0}};
+    DatabaseProfile profile;
+    std::string error;
+    EXPECT_FALSE(convertDatabaseLens(lens, ConversionFrame{0.0, 0.0, 1.0, 6000, 4000}, profile, error));
+    const std::string figure = std::to_string(profile.entries[0].converted.residualPixels).substr(0, 3);
+    EXPECT_NE(error.find("more than 0.5 px at 14 mm (" + figure), std::string::npos) << error;
+    EXPECT_EQ(error.find("20 mm"), std::string::npos) << error;
 }
 
 }  // namespace
