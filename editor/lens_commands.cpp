@@ -5,7 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <filesystem>
+#include <set>
+#include <system_error>
+
 #include "editor/command_line.h"
+#include "editor/correct_command.h"
+#include "editor/filter_host.h"
+#include "editor/image_files.h"
+#include "editor/info_command.h"
+#include "editor/output_paths.h"
+#include "editor/photo_lens.h"
+#include "editor/plugin_loader.h"
+#include "editor/stop_signals.h"
 #include "platform/atomic_file.h"
 
 #ifndef _WIN32
@@ -156,22 +168,422 @@ int runProfileImport(const std::vector<std::string>& arguments)
     return exitSuccess;
 }
 
+
+// Where each photo's coefficients come from.
+struct ChoiceSources {
+    std::string profilePath;      // --profile: one profile for all
+    LensProfile* profile = nullptr;
+    bool autoLens = false;        // library, then database
+    std::string library;
+    bool databaseRead = false;
+    std::string databaseFolder;
+    std::string databaseProblem;
+    LensDatabase database;
+
+    ChoiceSources() = default;
+    ChoiceSources(const ChoiceSources&) = delete;
+    ChoiceSources& operator=(const ChoiceSources&) = delete;
+    ~ChoiceSources() { releaseLensProfile(profile); }
+};
+
+LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
+{
+    if (sources.profile != nullptr) {
+        LensChoice choice = choiceFromProfile(*sources.profile, sources.profilePath, facts);
+        choice.reason = "given with --profile; " + choice.reason;
+        return choice;
+    }
+    LensChoice fromLibrary = choiceFromLibrary(sources.library, facts);
+    if (fromLibrary.found || !fromLibrary.source.empty())
+        return fromLibrary;
+    if (!sources.databaseRead) {
+        sources.databaseRead = true;
+        if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
+            sources.database = LensDatabase();
+    }
+    if (!sources.databaseProblem.empty()) {
+        fromLibrary.reason += "; " + sources.databaseProblem;
+        return fromLibrary;
+    }
+    LensChoice fromDatabase = choiceFromDatabase(sources.database, facts);
+    if (!fromDatabase.found)
+        fromDatabase.reason = fromLibrary.reason + "; " + fromDatabase.reason;
+    return fromDatabase;
+}
+
+bool prepareSources(ChoiceSources& sources, std::string& error)
+{
+    if (!sources.profilePath.empty()) {
+        sources.profile = readLensProfile(sources.profilePath.c_str());
+        if (sources.profile == nullptr) {
+            error = "cannot read the profile " + sources.profilePath + " (missing, unreadable or without \"# MRD\")";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string factsText(const PhotoFacts& facts)
+{
+    const bool named = !facts.make.empty() && facts.model.rfind(facts.make, 0) == 0;
+    std::string text = "camera \"" + (named || facts.make.empty() ? facts.model : facts.make + " " + facts.model) +
+                       "\", lens " +
+                       (facts.lensModel.empty() ? std::string("not named") : "\"" + facts.lensModel + "\"");
+    char focal[64];
+    if (facts.focalLength > 0.0)
+        std::snprintf(focal, sizeof focal, ", focal length %g mm", facts.focalLength);
+    else
+        std::snprintf(focal, sizeof focal, ", no focal length");
+    return text + focal;
+}
+
+std::string coefficientsText(const LensChoice& choice)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "k1 %.9g, k2 %.9g, k3 %.9g, p1 %g, p2 %g, centre (%g, %g), fisheye radius %g",
+                  choice.options.k1, choice.options.k2, choice.options.k3, choice.options.p1, choice.options.p2,
+                  choice.options.centreX, choice.options.centreY, choice.options.fisheyeRadius);
+    return text;
+}
+
+std::string choiceJson(const LensChoice& choice)
+{
+    std::string json = "\"found\": " + std::string(choice.found ? "true" : "false");
+    json += ", \"source\": " + jsonString(choice.source) + ", \"lens\": " + jsonString(choice.lens);
+    json += ", \"reason\": " + jsonString(choice.reason);
+    char numbers[512];
+    std::snprintf(numbers, sizeof numbers,
+                  ", \"focalLength\": %.17g, \"cropFactor\": %.17g, \"residualPixels\": %.17g, \"k1\": %.17g, "
+                  "\"k2\": %.17g, \"k3\": %.17g, \"p1\": %.17g, \"p2\": %.17g, \"xc\": %.17g, \"yc\": %.17g, "
+                  "\"fisheyeRadius\": %.17g",
+                  choice.focalLength, choice.cropFactor, choice.residualPixels, choice.options.k1, choice.options.k2,
+                  choice.options.k3, choice.options.p1, choice.options.p2, choice.options.centreX,
+                  choice.options.centreY, choice.options.fisheyeRadius);
+    return json + numbers;
+}
+
+// The options of these commands, taken out of the arguments; `rest` keeps the others.
+struct LensOptions {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string profile;
+    bool autoLens = false;
+    bool json = false;
+    std::string profiles;
+    std::string database;
+    std::vector<std::string> rest;
+};
+
+// correct's options that take a value, so that the value is not taken for an input.
+bool takesValue(const std::string& option)
+{
+    static const std::set<std::string> options = {
+        "--plugins", "--channels", "--tile", "--input-tile", "--inject-fault", "--k1", "--k2", "--k3", "--p1",
+        "--p2", "--xc", "--yc", "--fisheye-radius", "--scale", "--width-in-units", "--interp", "--orientation",
+        "--expand-top", "--expand-bottom", "--expand-left", "--expand-right", "--expand", "--size-limit",
+        "--save-action", "--preview", "--dialog-script", "--focal", "--mode", "--depth", "--size"};
+    return options.count(option) != 0;
+}
+
+bool splitLensOptions(const std::vector<std::string>& arguments, LensOptions& options, std::string& error)
+{
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= arguments.size()) {
+                error = argument + " needs a value";
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        if (argument == "-o" || argument == "--output") {
+            if (!value(options.output))
+                return false;
+        } else if (argument == "--profile") {
+            if (!value(options.profile))
+                return false;
+        } else if (argument == "--profiles") {
+            if (!value(options.profiles))
+                return false;
+        } else if (argument == "--database") {
+            if (!value(options.database))
+                return false;
+        } else if (argument == "--auto-lens") {
+            options.autoLens = true;
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
+            options.rest.push_back(argument);
+            if (takesValue(argument) && i + 1 < arguments.size())
+                options.rest.push_back(arguments[++i]);
+        } else {
+            options.inputs.push_back(argument);
+        }
+    }
+    if (!options.profile.empty() && options.autoLens) {
+        error = "--profile and --auto-lens exclude each other";
+        return false;
+    }
+    return true;
+}
+
+bool endsWithSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+int runLensVerb(const std::vector<std::string>& arguments)
+{
+    LensOptions options;
+    std::string error;
+    if (!splitLensOptions(arguments, options, error) || options.inputs.empty() || !options.output.empty() ||
+        !options.rest.empty()) {
+        printError(error.empty() ? "usage: maridex lens PHOTO... [--profile FILE.mrd] [--profiles DIR] "
+                                   "[--database DIR] [--json]"
+                                 : error);
+        return exitUsage;
+    }
+    ChoiceSources sources;
+    sources.profilePath = options.profile;
+    sources.library = profileLibraryFolder(options.profiles);
+    sources.databaseFolder = databaseFolder(options.database);
+    if (!prepareSources(sources, error)) {
+        printError(error);
+        return exitFailure;
+    }
+    int code = exitSuccess;
+    std::string json = "[";
+    for (std::size_t index = 0; index < options.inputs.size(); ++index) {
+        const std::string& input = options.inputs[index];
+        Document document;
+        std::string problem;
+        if (!readInfoDocument(input, document, problem, error)) {
+            printError(input + ": " + error);
+            code = exitFailure;
+            continue;
+        }
+        PhotoFacts facts = photoFacts(document);
+        if (!problem.empty())
+            facts.width = facts.height = 0;   // a stand-in for pixels that could not be read
+        const LensChoice choice = chooseLens(sources, facts);
+        if (!choice.found)
+            code = exitFailure;
+        if (options.json) {
+            json += std::string(index == 0 ? "" : ",") + "\n  {\"file\": " + jsonString(input) +
+                    ", \"make\": " + jsonString(facts.make) + ", \"model\": " + jsonString(facts.model) +
+                    ", \"lensModel\": " + jsonString(facts.lensModel) + ", " + choiceJson(choice) + "}";
+            continue;
+        }
+        std::printf("%s: %s\n", input.c_str(), factsText(facts).c_str());
+        if (choice.found)
+            std::printf("  %s: %s\n  %s\n", choice.source.c_str(), choice.lens.c_str(), choice.reason.c_str());
+        else
+            std::printf("  no correction: %s\n", choice.reason.c_str());
+        if (choice.found)
+            std::printf("  %s\n", coefficientsText(choice).c_str());
+    }
+    if (options.json)
+        std::printf("%s\n]\n", json.c_str());
+    return code;
+}
+
+// correct with one set of coefficients for each photo.
+int runCorrectBatch(const std::vector<std::string>& arguments)
+{
+    LensOptions options;
+    std::string error;
+    if (!splitLensOptions(arguments, options, error)) {
+        printError(error);
+        return exitUsage;
+    }
+    if (options.inputs.empty() || options.output.empty() || (options.profile.empty() && !options.autoLens)) {
+        printError("usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [options]");
+        return exitUsage;
+    }
+    // The remaining options are correct's own, read by its parser.
+    std::vector<std::string> checked = {"correct", "photo.png", "-o", "corrected.png"};
+    checked.insert(checked.end(), options.rest.begin(), options.rest.end());
+    CommandLine line;
+    if (!parseCommandLine(checked, line, error)) {
+        printError(error);
+        return exitUsage;
+    }
+    CorrectionOptions lensDefaults;
+    lensDefaults.scale = line.correction.scale;
+    lensDefaults.interpolation = line.correction.interpolation;
+    lensDefaults.expandTop = line.correction.expandTop;
+    lensDefaults.expandBottom = line.correction.expandBottom;
+    lensDefaults.expandLeft = line.correction.expandLeft;
+    lensDefaults.expandRight = line.correction.expandRight;
+    if (!(line.correction == lensDefaults)) {
+        printError("the lens coefficients and centre come from the profile for each photo; --k1, --k2, --k3, --p1, "
+                   "--p2, --xc, --yc and --fisheye-radius are for a single correct");
+        return exitUsage;
+    }
+    if (line.usesDialog() || !line.saveAction.empty() || line.hasFocalLength) {
+        printError("--preview, --dialog-script, --focal and --save-action are for a single correct");
+        return exitUsage;
+    }
+    ChoiceSources sources;
+    sources.profilePath = options.profile;
+    sources.autoLens = options.autoLens;
+    sources.library = profileLibraryFolder(options.profiles);
+    sources.databaseFolder = databaseFolder(options.database);
+    if (!prepareSources(sources, error)) {
+        printError(error);
+        return exitFailure;
+    }
+    std::error_code status;
+    std::filesystem::create_directories(options.output, status);
+    if (status || !std::filesystem::is_directory(options.output, status)) {
+        printError("cannot create the folder " + options.output + ": " +
+                   (status ? status.message() : std::string("a file of that name is in the way")));
+        return exitFailure;
+    }
+    PluginSet plugins = loadPluginFolder(pluginFolder(line.pluginFolder));
+    HostServices services;
+    services.faults.faults = line.faults;
+    FilterRunOptions filterOptions;
+    filterOptions.outputTile = line.outputTile;
+    filterOptions.inputTile = line.inputTile;
+    filterOptions.offerBigDocument = line.bigDocument;
+    filterOptions.cancelRequested = &interruptRequested();
+    const StopSignalScope stopSignals;
+
+    const std::size_t count = options.inputs.size();
+    std::size_t corrected = 0;
+    std::size_t skipped = 0;
+    std::size_t failed = 0;
+    bool cancelled = false;
+    std::set<std::string> written;
+    std::string json = "{\"files\": [";
+    for (std::size_t index = 0; index < count && !cancelled; ++index) {
+        const std::string& input = options.inputs[index];
+        const std::string name = std::filesystem::path(input).filename().string();
+        const std::string output = (std::filesystem::path(options.output) / name).string();
+        std::string place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input;
+        std::string state = "corrected";
+        LensChoice choice;
+        Document document;
+        error.clear();
+        if (!written.insert(name).second) {
+            error = "an earlier input has the name " + name + "; its result is not overwritten";
+        } else if (!checkDistinctOutputs({{"the input", input}}, {{"the output", output}}, error)) {
+        } else if (readImageFile(input, document, error) && checkWritable(output, document, error)) {
+            choice = chooseLens(sources, photoFacts(document));
+            if (!choice.found) {
+                state = "skipped";
+            } else {
+                CorrectionOptions lens = lensDefaults;
+                lens.k1 = choice.options.k1;
+                lens.k2 = choice.options.k2;
+                lens.k3 = choice.options.k3;
+                lens.p1 = choice.options.p1;
+                lens.p2 = choice.options.p2;
+                lens.centreX = choice.options.centreX;
+                lens.centreY = choice.options.centreY;
+                lens.fisheyeRadius = choice.options.fisheyeRadius;
+                Descriptor descriptor =
+                    automationStepDescriptor(lens, line.expandMode, line.hasSizeLimit ? line.sizeLimit : 0);
+                // Every photo carries its unit data, so that none is left from the photo before.
+                descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'X', 'R'), choice.unitResolutionX));
+                descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'Y', 'R'), choice.unitResolutionY));
+                descriptor.items.push_back(floatItem(MX_FOURCC('c', 'a', 'P', 'S'), choice.unitPixelSize));
+                platform::AtomicFile file;
+                const int code = prepareOutput(output, file, error)
+                                     ? playCorrectionStep(services, plugins, descriptor, filterOptions, document,
+                                                          nullptr, error)
+                                     : exitFailure;
+                if (code == exitCancelled)
+                    cancelled = true;
+                if (code == exitSuccess && writePreparedImage(file, document, error) && finishOutput(file, error))
+                    error.clear();
+                else if (error.empty())
+                    error = "the correction failed";
+            }
+        }
+        if (state == "corrected" && !error.empty())
+            state = cancelled ? "cancelled" : "failed";
+        if (state == "corrected") {
+            ++corrected;
+            if (!options.json)
+                std::printf("%s -> %s: %s, %s at %g mm\n", place.c_str(), output.c_str(), choice.source.c_str(),
+                            choice.lens.c_str(), choice.focalLength);
+        } else if (state == "skipped") {
+            ++skipped;
+            printError(place + ": skipped: " + choice.reason);
+        } else {
+            ++failed;
+            printError(place + ": " + state + ": " + error);
+        }
+        std::fflush(stdout);
+        if (options.json) {
+            json += std::string(index == 0 ? "" : ",") + "\n  {\"input\": " + jsonString(input) +
+                    ", \"output\": " + jsonString(state == "corrected" ? output : std::string()) +
+                    ", \"status\": " + jsonString(state) + ", \"error\": " + jsonString(error) + ", " +
+                    choiceJson(choice) + "}";
+        }
+    }
+    for (const auto& plugin : plugins.plugins)
+        releasePluginState(services, *plugin);
+    unloadPlugins(plugins);
+    if (options.json)
+        std::printf("%s\n], \"corrected\": %zu, \"skipped\": %zu, \"failed\": %zu}\n", json.c_str(), corrected,
+                    skipped, failed);
+    else if (skipped + failed > 0)
+        printError(std::to_string(corrected) + " of " + std::to_string(count) + " photos corrected, " +
+                   std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed");
+    if (cancelled)
+        return exitCancelled;
+    return skipped + failed > 0 ? exitFailure : exitSuccess;
+}
+
+bool isCorrectBatch(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments[0] != "correct")
+        return false;
+    LensOptions options;
+    std::string error;
+    if (!splitLensOptions(arguments, options, error))
+        return true;   // reported by the batch
+    if (options.autoLens)
+        return true;
+    std::error_code status;
+    return !options.profile.empty() &&
+           (options.inputs.size() > 1 || endsWithSeparator(options.output) ||
+            std::filesystem::is_directory(options.output, status));
+}
+
 #endif
 
 }  // namespace
 
 bool isLensCommand(const std::vector<std::string>& arguments)
 {
-    return arguments.size() >= 2 && arguments[0] == "profile" && arguments[1] == "import";
+    if (arguments.size() >= 2 && arguments[0] == "profile" && arguments[1] == "import")
+        return true;
+    if (!arguments.empty() && arguments[0] == "lens")
+        return true;
+#ifdef _WIN32
+    return false;
+#else
+    return isCorrectBatch(arguments);
+#endif
 }
 
 int runLensCommand(const std::vector<std::string>& arguments)
 {
 #ifdef _WIN32
     (void)arguments;
-    printError("the lens database is left out of the Windows build; profile import is not available here");
+    printError("profile import, lens and correct with a profile per photo are left out of the Windows build: it "
+               "has no XML reader for the lens database");
     return exitFailure;
 #else
+    if (arguments[0] == "lens")
+        return runLensVerb(arguments);
+    if (arguments[0] == "correct")
+        return runCorrectBatch(arguments);
     return runProfileImport(arguments);
 #endif
 }
