@@ -200,7 +200,8 @@ ConvertedDistortion convertDistortion(const RadialPolynomial& polynomial, const 
             largest = difference;   // also takes NaN
     }
     result.residualPixels = largest * pixelsPerUnit;
-    result.accepted = std::isfinite(scale) && scale > 0.0 &&
+    result.accepted = std::isfinite(scale) && scale > 0.0 && std::isfinite(result.k1) && std::isfinite(result.k2) &&
+                      std::isfinite(result.k3) && std::isfinite(result.residualPixels) &&
                       (result.exact || result.residualPixels <= largestAcceptedResidual);
     return result;
 }

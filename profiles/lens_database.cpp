@@ -34,8 +34,12 @@ bool parseNumber(const std::string& text, double& value)
 bool parseAspectRatio(const std::string& text, double& value)
 {
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        return parseNumber(text, value) && value > 0.0;
+    if (colon == std::string::npos) {
+        if (!parseNumber(text, value) || !(value > 0.0))
+            return false;
+        value = value < 1.0 ? 1.0 / value : value;   // portrait written as a fraction
+        return true;
+    }
     double width = 0.0;
     double height = 0.0;
     if (!parseNumber(text.substr(0, colon), width) || !parseNumber(text.substr(colon + 1), height) ||
