@@ -20,6 +20,7 @@
 #include "editor/stop_signals.h"
 #include "platform/atomic_file.h"
 
+#include "profiles/lens_database.h"
 #ifndef _WIN32
 #include "profiles/database_profile.h"
 #endif
@@ -32,8 +33,6 @@ void printError(const std::string& line)
 {
     std::fprintf(stderr, "maridex: %s\n", line.c_str());
 }
-
-#ifndef _WIN32
 
 bool parseDouble(const std::string& text, double& value)
 {
@@ -121,6 +120,10 @@ int runProfileImport(const std::vector<std::string>& arguments)
         printError(error);
         return exitUsage;
     }
+#ifdef _WIN32
+    printError("profile import is left out of the Windows build: it has no XML reader for the lens database");
+    return exitFailure;
+#else
     const std::string folder = databaseFolder(options.database);
     LensDatabase database;
     if (!readLensDatabaseFolder(folder, database, error)) {
@@ -163,9 +166,11 @@ int runProfileImport(const std::vector<std::string>& arguments)
             std::printf("%g mm: %s, fitted, largest residual %.3g px\n", entry.focal, databaseModelName(entry.model),
                         entry.converted.residualPixels);
     }
-    std::printf("wrote %s: %zu focal lengths of %s %s\n", options.output.c_str(), profile.entries.size(),
+    std::printf("wrote %s: %s focal lengths of %s %s\n", options.output.c_str(),
+                std::to_string(profile.entries.size()).c_str(),
                 lens->maker.c_str(), lens->model.c_str());
     return exitSuccess;
+#endif
 }
 
 
@@ -196,6 +201,10 @@ LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
     LensChoice fromLibrary = choiceFromLibrary(sources.library, facts);
     if (fromLibrary.found || !fromLibrary.source.empty())
         return fromLibrary;
+#ifdef _WIN32
+    fromLibrary.reason += "; the lens database is left out of the Windows build";
+    return fromLibrary;
+#else
     if (!sources.databaseRead) {
         sources.databaseRead = true;
         if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
@@ -209,6 +218,7 @@ LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
     if (!fromDatabase.found)
         fromDatabase.reason = fromLibrary.reason + "; " + fromDatabase.reason;
     return fromDatabase;
+#endif
 }
 
 bool prepareSources(ChoiceSources& sources, std::string& error)
@@ -529,8 +539,9 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
         releasePluginState(services, *plugin);
     unloadPlugins(plugins);
     if (options.json)
-        std::printf("%s\n], \"corrected\": %zu, \"skipped\": %zu, \"failed\": %zu}\n", json.c_str(), corrected,
-                    skipped, failed);
+        std::printf("%s\n], \"corrected\": %s, \"skipped\": %s, \"failed\": %s}\n", json.c_str(),
+                    std::to_string(corrected).c_str(), std::to_string(skipped).c_str(),
+                    std::to_string(failed).c_str());
     else if (skipped + failed > 0)
         printError(std::to_string(corrected) + " of " + std::to_string(count) + " photos corrected, " +
                    std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed");
@@ -555,8 +566,6 @@ bool isCorrectBatch(const std::vector<std::string>& arguments)
             std::filesystem::is_directory(options.output, status));
 }
 
-#endif
-
 }  // namespace
 
 bool isLensCommand(const std::vector<std::string>& arguments)
@@ -565,42 +574,50 @@ bool isLensCommand(const std::vector<std::string>& arguments)
         return true;
     if (!arguments.empty() && arguments[0] == "lens")
         return true;
-#ifdef _WIN32
-    return false;
-#else
     return isCorrectBatch(arguments);
-#endif
 }
 
 int runLensCommand(const std::vector<std::string>& arguments)
 {
-#ifdef _WIN32
-    (void)arguments;
-    printError("profile import, lens and correct with a profile per photo are left out of the Windows build: it "
-               "has no XML reader for the lens database");
-    return exitFailure;
-#else
     if (arguments[0] == "lens")
         return runLensVerb(arguments);
     if (arguments[0] == "correct")
         return runCorrectBatch(arguments);
     return runProfileImport(arguments);
-#endif
 }
 
 std::string lensCommandHelp()
 {
-    return R"(  maridex profile import --maker M --lens L -o FILE.mrd [--crop C] [--size WxH]
+    return R"(  maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [--json]
+                [--profiles DIR] [--database DIR] [options]
+                                       correct each photo with the coefficients for its own
+                                       EXIF focal length: from FILE.mrd, or with --auto-lens
+                                       from the profile library, else the lens database; a
+                                       photo with no focal length or no match is reported and
+                                       skipped, the others go on (exit code 1 if any was
+                                       skipped or failed); --json prints the summary as JSON.
+                                       This form is taken with --auto-lens, several photos, or
+                                       an OUTDIR that exists or ends in /
+  maridex lens PHOTO... [--profile FILE.mrd] [--profiles DIR] [--database DIR] [--json]
+                                       which profile and coefficients each photo gets and why
+                                       (make, model, lens model, focal length, crop factor),
+                                       or why none fits
+  maridex profile import --maker M --lens L -o FILE.mrd [--crop C] [--size WxH]
                 [--database DIR]       a zoom profile from all the entries of one lens of the
-                                       published lens database (DIR, else $MARIDEX_LENS_DATABASE,
-                                       else /usr/share/lensfun/version_1), converted for photos
-                                       of WxH pixels (default 4000 wide) at crop factor C
-                                       (default the calibration's); an entry whose fit leaves
-                                       more than 0.5 px is refused with its figure
+                                       lens database, converted for photos of WxH pixels
+                                       (default 4000 wide) at crop factor C (default the
+                                       calibration's); an entry whose fit leaves more than
+                                       0.5 px is refused with its figure
+                                       The profile library is DIR, else $MARIDEX_PROFILES, else
+                                       share/maridex/profiles beside bin/; the lens database
+                                       (Debian's liblensfun-data-v1) DIR, else
+                                       $MARIDEX_LENS_DATABASE, else /usr/share/lensfun/version_1
 )"
 #ifdef _WIN32
-           R"(                                       (left out of the Windows build: it has no
-                                       XML reader for the database)
+           R"(                                       The lens database is left out of the Windows
+                                       build (it has no XML reader for it): profile import
+                                       is not available, and --auto-lens and lens use the
+                                       profile library alone
 )"
 #endif
         ;
