@@ -451,7 +451,15 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
                    (status ? status.message() : std::string("a file of that name is in the way")));
         return exitFailure;
     }
-    PluginSet plugins = loadPluginFolder(pluginFolder(line.pluginFolder));
+    const std::string folder = pluginFolder(line.pluginFolder);
+    PluginSet plugins = loadPluginFolder(folder);
+    for (const PluginLoadFailure& failure : plugins.failures) {
+        if (failure.path == folder) {
+            printError(failure.message);
+            unloadPlugins(plugins);
+            return exitFailure;
+        }
+    }
     HostServices services;
     services.faults.faults = line.faults;
     FilterRunOptions filterOptions;
@@ -479,7 +487,10 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
         error.clear();
         if (!written.insert(name).second) {
             error = "an earlier input has the name " + name + "; its result is not overwritten";
-        } else if (!checkDistinctOutputs({{"the input", input}}, {{"the output", output}}, error)) {
+        } else if (!checkDistinctOutputs(options.profile.empty()
+                                             ? std::vector<NamedFile>{{"the input", input}}
+                                             : std::vector<NamedFile>{{"the input", input}, {"the profile", options.profile}},
+                                         {{"the output", output}}, error)) {
         } else if (readImageFile(input, document, error) && checkWritable(output, document, error)) {
             choice = chooseLens(sources, photoFacts(document));
             if (!choice.found) {
