@@ -80,9 +80,10 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
     put16(out, value >> 16);
 }
 
-// A little-endian TIFF structure with Make and Model, and FocalLength (tenths of a millimetre)
-// in its Exif directory unless it is 0.
-std::vector<std::uint8_t> exifBlock(const std::string& make, const std::string& model, std::uint32_t focalTenths)
+// A little-endian TIFF structure with Make and Model, and in its Exif directory FocalLength
+// (tenths of a millimetre) unless it is 0 and LensModel unless it is empty.
+std::vector<std::uint8_t> exifBlock(const std::string& make, const std::string& model, std::uint32_t focalTenths,
+                                    const std::string& lens)
 {
     std::vector<std::uint8_t> out = {'I', 'I', 42, 0};
     put32(out, 8);
@@ -107,20 +108,26 @@ std::vector<std::uint8_t> exifBlock(const std::string& make, const std::string& 
     out.push_back(0);
     while (out.size() < exifAt)
         out.push_back(0);
-    const std::uint16_t entries = focalTenths != 0 ? 1 : 0;
+    const std::uint16_t entries = static_cast<std::uint16_t>((focalTenths != 0 ? 1 : 0) + (lens.empty() ? 0 : 1));
+    const std::uint32_t dataAt = exifAt + 2 + 12u * entries + 4;
     put16(out, entries);
-    if (entries != 0)
-        entry(37386, 5, 1, exifAt + 2 + 12 + 4);
+    if (focalTenths != 0)
+        entry(37386, 5, 1, dataAt);
+    if (!lens.empty())
+        entry(42036, 2, static_cast<std::uint32_t>(lens.size() + 1), dataAt + (focalTenths != 0 ? 8 : 0));
     put32(out, 0);
-    if (entries != 0) {
+    if (focalTenths != 0) {
         put32(out, focalTenths);
         put32(out, 10);
     }
+    out.insert(out.end(), lens.begin(), lens.end());
+    if (!lens.empty())
+        out.push_back(0);
     return out;
 }
 
 void writePhoto(const std::string& path, std::uint32_t focalTenths, std::uint32_t seed,
-                const std::string& make = "Orvik", const std::string& model = "Studio 24")
+                const std::string& make = "Orvik", const std::string& model = "Studio 24", const std::string& lens = "")
 {
     Document document;
     std::string problem;
@@ -129,7 +136,7 @@ void writePhoto(const std::string& path, std::uint32_t focalTenths, std::uint32_
         for (std::int32_t x = 0; x < 300; ++x)
             for (std::int32_t c = 0; c < 3; ++c)
                 document.setSample(x, y, c, ((x / 10 + y / 10 + c) % 2 == 0 ? 30u : 220u) ^ ((x * seed + y) & 7u));
-    document.exif = exifBlock(make, model, focalTenths);
+    document.exif = exifBlock(make, model, focalTenths, lens);
     ASSERT_TRUE(writeImageFile(path, document, problem)) << problem;
 }
 
@@ -251,13 +258,22 @@ TEST(LensCommand, TheLibraryNamesTheCameraAndTheDatabaseAPhotoWithoutProfile)
     std::ofstream(folder / "library/zoom.mrd") << zoomProfile;
     writePhoto(folder / "studio.png", 350, 1);
     writePhoto(folder / "other.png", 350, 1, "Nobody", "Camera 1");
-    const Outcome outcome = runEditor(folder, {"lens", folder / "studio.png", folder / "other.png", "--profiles",
-                                               folder / "library", "--database", folder / "library"},
+    // A profile that names the lens comes before one that names the camera, also one earlier by name.
+    std::ofstream(folder / "library/z-prime.mrd") << "# MRD\nlens: Orvik 35 prime\n#@ lens-model:  ORVIK 35MM F/2 \n"
+                                                     "focallength: 35\nk1: -0.03\n";
+    writePhoto(folder / "prime.png", 350, 1, "Orvik", "Studio 24", "Orvik 35mm f/2");
+    const Outcome outcome = runEditor(folder, {"lens", folder / "studio.png", folder / "other.png", folder / "prime.png",
+                                               "--profiles", folder / "library", "--database", folder / "library"},
                                       false);
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.out.find("its camera keys name \"Orvik Studio 24\"; the profile's sets for 35 mm"),
               std::string::npos)
         << outcome.out;
+    EXPECT_NE(outcome.out.find("prime.png: camera \"Orvik Studio 24\", lens \"Orvik 35mm f/2\", focal length 35 mm\n  " +
+                               (folder / "library/z-prime.mrd") + ": Orvik 35 prime\n  its lens-model key names"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("k1 -0.03, k2 0,"), std::string::npos) << outcome.out;
     // The library folder holds no database files: said for the photo that needs one.
     EXPECT_NE(outcome.out.find("no correction: no profile in " + (folder / "library") +
                                " names the lens or the camera \"Nobody Camera 1\"; the lens database folder"),
