@@ -301,6 +301,43 @@ TEST(LensCommand, SharedSamplesFindTheirFixedLensesInTheInstalledDatabase)
         << outcome.out;
 }
 
+// The number after "key": in a JSON text, as written.
+std::string jsonNumber(const std::string& json, const std::string& key)
+{
+    const std::size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos)
+        return std::string();
+    const std::size_t start = at + key.size() + 4;
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnUnknownLens)
+{
+    const std::filesystem::path samples = std::filesystem::path(MARIDEX_SHARED_DATA_DIR) / "exif" / "jpeg";
+    if (std::string(MARIDEX_SHARED_DATA_DIR).empty() || !std::filesystem::is_directory(samples) ||
+        !std::filesystem::is_directory("/usr/share/lensfun/version_1"))
+        GTEST_SKIP() << "no shared data or no installed lens database";
+    Folder folder;
+    const std::string fz30 = (samples / "Panasonic_DMC-FZ30.jpg").string();
+    const Outcome batch = runEditor(folder, {"correct", fz30, (samples / "Canon_40D.jpg").string(), "--auto-lens",
+                                             "-o", folder / "out", "--json"});
+    EXPECT_EQ(batch.code, 1);
+    EXPECT_NE(batch.out.find("\"corrected\": 1, \"skipped\": 1, \"failed\": 0}"), std::string::npos) << batch.out;
+    // The same coefficients typed into a single correct give the same bytes.
+    const std::string k1 = jsonNumber(batch.out, "k1");
+    const std::string k2 = jsonNumber(batch.out, "k2");
+    const std::string k3 = jsonNumber(batch.out, "k3");
+    ASSERT_FALSE(k1.empty() || k2.empty() || k3.empty()) << batch.out;
+    EXPECT_NE(k1, "0");
+    const Outcome single =
+        runEditor(folder, {"correct", fz30, "-o", folder / "typed.jpg", "--k1", k1, "--k2", k2, "--k3", k3});
+    ASSERT_EQ(single.code, 0) << single.err;
+    const std::string corrected = fileBytes(folder / "out/Panasonic_DMC-FZ30.jpg");
+    EXPECT_FALSE(corrected.empty());
+    EXPECT_EQ(corrected, fileBytes(folder / "typed.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out/Canon_40D.jpg"));
+}
+
 TEST(ProfileImport, WritesAReadableZoomProfileOrNamesTheMissingLens)
 {
     Folder folder;
