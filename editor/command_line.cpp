@@ -31,6 +31,7 @@
 #include "editor/document_channels.h"
 #include "editor/image_files.h"
 #include "editor/info_command.h"
+#include "editor/lens_commands.h"
 #include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
 #include "editor/result_messages.h"
@@ -969,6 +970,8 @@ int runCommandLine(const std::vector<std::string>& arguments)
         const StopSignalScope stopSignals;
         return runCalibrateCommand(arguments);
     }
+    if (isLensCommand(arguments))
+        return runLensCommand(arguments);
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(arguments, commandLine, error)) {
