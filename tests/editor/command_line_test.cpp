@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "editor/plugin_loader.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
 
 namespace maridex::editor {
 namespace {
@@ -191,10 +191,10 @@ TEST(PluginLoader, HiddenPluginsAreFoundByTheirEventOnly)
 
 TEST(PluginLoader, TheFolderOptionWinsOverTheEnvironment)
 {
-    testing_support::setVariable("MARIDEX_PLUGINS", "/from/environment");
+    test_support::setVariable("MARIDEX_PLUGINS", "/from/environment");
     EXPECT_EQ(pluginFolder("/from/option"), "/from/option");
     EXPECT_EQ(pluginFolder(""), "/from/environment");
-    testing_support::setVariable("MARIDEX_PLUGINS", nullptr);
+    test_support::setVariable("MARIDEX_PLUGINS", nullptr);
 #ifdef _WIN32
     EXPECT_TRUE(pluginFolder("").ends_with("\\plugins"));
 #else

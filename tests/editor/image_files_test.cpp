@@ -1145,7 +1145,7 @@ INSTANTIATE_TEST_SUITE_P(EachFormat, FailedWrites,
 TEST(Write, ReplacesAFileUnderAUtf8NameAndLeavesNothingElse)
 {
     ScratchFolder folder;
-    const std::u8string base = folder.path.u8string();
+    const std::u8string base = folder.path().u8string();
     const std::string path = std::string(base.begin(), base.end()) + "/\xC3\xA9t\xC3\xA9 \xE2\x80\x93 photo.tif";
     std::string error;
     ASSERT_TRUE(writeImageFile(path, patternDocument(ImageMode::grey, 8, 4, 4, 0), error)) << error;
@@ -1155,7 +1155,7 @@ TEST(Write, ReplacesAFileUnderAUtf8NameAndLeavesNothingElse)
     ASSERT_TRUE(readImageFile(path, read, error)) << error;
     EXPECT_EQ(read.mode, ImageMode::rgb);
     EXPECT_EQ(read.pixels, replacement.pixels);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(FailedWrite, ARenameThatFailsRemovesTheTemporaryFile)

@@ -123,30 +123,6 @@ std::span<const std::uint8_t> withoutPrefix(std::span<const std::uint8_t> block)
 
 } // namespace
 
-ScratchFolder::ScratchFolder()
-{
-    static int serial = 0;
-    path = std::filesystem::temp_directory_path() /
-           ("maridex-files-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::vector<std::string> ScratchFolder::names() const
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Document patternDocument(ImageMode mode, std::int32_t depth, std::int32_t width, std::int32_t height,
                          std::int32_t extraChannels, bool smooth, std::uint32_t seed)
 {

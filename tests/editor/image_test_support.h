@@ -1,10 +1,11 @@
-// Helpers for the image file tests: a scratch folder, documents filled with known samples, EXIF
-// blocks and ICC profiles made here, and direct libtiff and libpng access for writing fixtures the
-// editor's writers cannot make and for looking at files as they were written.
+// Helpers for the image file tests: documents filled with known samples, EXIF blocks and ICC
+// profiles made here, and direct libtiff and libpng access for writing fixtures the editor's
+// writers cannot make and for looking at files as they were written.
 #pragma once
 
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/support/scratch_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,18 +16,8 @@
 
 namespace maridex::editor::test_support {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-struct ScratchFolder {
-    std::filesystem::path path;
-
-    ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::vector<std::string> names() const;
-};
+// The helpers every test shares (tests/support/) answer to this name too.
+using namespace maridex::test_support;
 
 // A document of the shape with reproducible samples: noise over the whole range (0..255 or
 // 0..32768), or smooth gradients that lossy compression keeps close.

@@ -7,6 +7,7 @@
 #include "editor/image_files.h"
 #include "platform/regular_file.h"
 #include "profiles/lens_profile.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,7 @@ namespace {
 
 #ifndef _WIN32
 
-struct Folder {
-    std::filesystem::path path;
-    Folder()
-    {
-        char pattern[] = "/tmp/maridex-input-files-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
+using test_support::ScratchFolder;
 
 // Runs `read` and gives its error text; fails when it blocks.
 std::string errorOf(const std::string& fifo, const std::function<std::string()>& read)
@@ -57,8 +50,8 @@ std::string errorOf(const std::string& fifo, const std::function<std::string()>&
 
 TEST(InputFiles, EveryReaderRefusesAFifoWithoutWaiting)
 {
-    Folder folder;
-    const std::string fifo = (folder.path / "pipe.tif").string();
+    ScratchFolder folder;
+    const std::string fifo = (folder.path() / "pipe.tif").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     const struct {
@@ -87,12 +80,12 @@ TEST(InputFiles, EveryReaderRefusesAFifoWithoutWaiting)
 
 TEST(InputFiles, OnlyRegularFilesOpen)
 {
-    Folder folder;
-    const std::string regular = (folder.path / "file").string();
+    ScratchFolder folder;
+    const std::string regular = (folder.path() / "file").string();
     std::ofstream(regular) << "bytes";
-    const std::string fifo = (folder.path / "fifo").string();
+    const std::string fifo = (folder.path() / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string link = (folder.path / "link").string();
+    const std::string link = (folder.path() / "link").string();
     std::filesystem::create_symlink(regular, link);
 
     const struct {
@@ -101,10 +94,10 @@ TEST(InputFiles, OnlyRegularFilesOpen)
     } cases[] = {
         {regular, ""},
         {link, ""},
-        {folder.path.string(), "it is a folder"},
+        {folder.path().string(), "it is a folder"},
         {fifo, "it is not a regular file (a FIFO)"},
         {"/dev/null", "it is not a regular file (a character device)"},
-        {(folder.path / "missing").string(), std::strerror(ENOENT)},
+        {(folder.path() / "missing").string(), std::strerror(ENOENT)},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.path);

@@ -13,20 +13,20 @@
 #include "editor/host_services.h"
 #include "editor/property_suite.h"
 #include "exif/camera_facts.h"
-#include "tests/exif/tiff_blocks.h"
+#include "tests/support/tiff_blocks.h"
 
 namespace maridex {
 namespace {
 
 using editor::Document;
 using editor::HostServices;
-using testing::ascii;
-using testing::Bytes;
-using testing::Field;
-using testing::pointing;
-using testing::rational;
-using testing::shortValue;
-using testing::tiffBlock;
+using test_support::ascii;
+using test_support::Bytes;
+using test_support::Field;
+using test_support::pointing;
+using test_support::rational;
+using test_support::shortValue;
+using test_support::tiffBlock;
 
 std::vector<std::string> shown;
 
@@ -127,7 +127,7 @@ TEST_P(CameraFacts, WrittenAndShownAsTheBlockHolds)
 TEST_P(CameraFacts, AlsoFromAJpegStream)
 {
     Host host;
-    host.document.exif = testing::exifPayload(GetParam().exif);
+    host.document.exif = test_support::exifPayload(GetParam().exif);
     host.services.exifAsJpegStream = true;
     if (GetParam().exif.empty())
         host.document.exif.clear();

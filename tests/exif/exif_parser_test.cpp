@@ -14,22 +14,22 @@
 #include <vector>
 
 #include "exif/exif_parser.h"
-#include "tests/exif/tiff_blocks.h"
+#include "tests/support/tiff_blocks.h"
 
 namespace maridex {
 namespace {
 
-using testing::ascii;
-using testing::Bytes;
-using testing::concatenate;
-using testing::exifPayload;
-using testing::Field;
-using testing::pointing;
-using testing::put16;
-using testing::put32;
-using testing::rational;
-using testing::segment;
-using testing::tiffBlock;
+using test_support::ascii;
+using test_support::Bytes;
+using test_support::concatenate;
+using test_support::exifPayload;
+using test_support::Field;
+using test_support::pointing;
+using test_support::put16;
+using test_support::put32;
+using test_support::rational;
+using test_support::segment;
+using test_support::tiffBlock;
 
 struct ParserDeleter {
     void operator()(ExifParser* parser) const { freeExifParser(parser); }

@@ -13,7 +13,8 @@
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
-#include "../platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -317,8 +318,8 @@ TEST_F(AutomationPlugin, AskingForTheDialogWithNoOneToAnswerItEndsAsCancelled)
     const Document original = patternDocument(20, 10);
     Document document = original;
     // The dialog reads and stores the remembered profile path: in a folder of the test's own.
-    const testing_support::TemporaryFolder settings;
-    const testing_support::ScopedEnvironment configHome("XDG_CONFIG_HOME", settings.path());
+    const test_support::ScratchFolder settings;
+    const test_support::ScopedEnvironment configHome("XDG_CONFIG_HOME", settings.text());
     AutomationRunOptions options;
     options.playInfo = mxDialogDisplay;
     EXPECT_EQ(run(document, options), mxUserCancelled);

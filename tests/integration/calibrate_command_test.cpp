@@ -15,7 +15,7 @@
 #include "profiles/lens_profile.h"
 #include "tests/editor/distorted_chessboard.h"
 #include "tests/editor/image_test_support.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace maridex::editor {
 namespace {
@@ -28,7 +28,7 @@ struct Outcome {
 
 Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
 {
-    testing_support::ProgramRun run;
+    test_support::ProgramRun run;
     run.arguments.push_back(MARIDEX_EDITOR);
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
     run.arguments.push_back("--plugins");
@@ -36,9 +36,9 @@ Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::st
     run.outPath = (folder / "stdout.txt").string();
     run.errPath = (folder / "stderr.txt").string();
     Outcome outcome;
-    outcome.exitCode = testing_support::runProgram(run);
-    outcome.output = testing_support::writtenText(run.outPath);
-    outcome.errors = testing_support::writtenText(run.errPath);
+    outcome.exitCode = test_support::runProgram(run);
+    outcome.output = test_support::writtenText(run.outPath);
+    outcome.errors = test_support::writtenText(run.errPath);
     return outcome;
 }
 
@@ -94,7 +94,7 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     arguments.insert(arguments.end(), photos.begin(), photos.end());
     for (const char* more : {"-o", "", "--pattern", "chessboard:9x6", "--lens", "Zoom 35-50"})
         arguments.push_back(*more == '\0' ? profilePath : more);
-    const Outcome fit = runEditor(folder.path, arguments);
+    const Outcome fit = runEditor(folder.path(), arguments);
     ASSERT_EQ(fit.exitCode, 0) << fit.output << fit.errors;
     EXPECT_NE(fit.output.find("Focal length 35 mm: 4 photographs"), std::string::npos) << fit.output;
     EXPECT_NE(fit.output.find("Focal length 50 mm: 4 photographs"), std::string::npos) << fit.output;
@@ -117,7 +117,7 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     // Each photograph corrected with the set for its own focal length.
     std::vector<std::string> check = {"calibrate", "--check", profilePath, "--pattern", "chessboard:9x6"};
     check.insert(check.end(), photos.begin(), photos.end());
-    const Outcome checked = runEditor(folder.path, check);
+    const Outcome checked = runEditor(folder.path(), check);
     ASSERT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
     EXPECT_NE(checked.output.find("All photographs: 864 points"), std::string::npos) << checked.output;
     for (const std::string& photo : photos) {
@@ -135,12 +135,12 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
 
     std::vector<std::string> arguments = {"calibrate", "-o", profilePath, "--pattern", "chessboard:9x6"};
     arguments.insert(arguments.end(), straight.begin(), straight.end());
-    const Outcome refused = runEditor(folder.path, arguments);
+    const Outcome refused = runEditor(folder.path(), arguments);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.errors.find("no profile written"), std::string::npos) << refused.errors;
     EXPECT_FALSE(std::filesystem::exists(profilePath));
 
-    const Outcome notFound = runEditor(folder.path, {"calibrate", straight[0], "-o", profilePath, "--pattern",
+    const Outcome notFound = runEditor(folder.path(), {"calibrate", straight[0], "-o", profilePath, "--pattern",
                                                      "chessboard:7x5"});
     EXPECT_EQ(notFound.exitCode, 1);
     EXPECT_NE(notFound.errors.find("no chessboard of 7 x 5"), std::string::npos) << notFound.errors;
@@ -159,7 +159,7 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
         {{"calibrate", straight[0], straight[1], "-o", straight[1], "--pattern", "grid"}, "would overwrite the photograph"},
     };
     for (const Usage& usage : usages) {
-        const Outcome outcome = runEditor(folder.path, usage.arguments);
+        const Outcome outcome = runEditor(folder.path(), usage.arguments);
         EXPECT_EQ(outcome.exitCode, 2) << usage.message;
         EXPECT_NE(outcome.errors.find(usage.message), std::string::npos) << outcome.errors;
     }

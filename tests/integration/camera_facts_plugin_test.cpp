@@ -22,8 +22,8 @@
 #include "editor/info_command.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
-#include "tests/exif/tiff_blocks.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/tiff_blocks.h"
+#include "tests/support/run_program.h"
 
 #include <zlib.h>
 
@@ -35,12 +35,12 @@
 namespace maridex::editor {
 namespace {
 
-using testing::ascii;
-using testing::Bytes;
-using testing::exifPayload;
-using testing::pointing;
-using testing::rational;
-using testing::tiffBlock;
+using test_support::ascii;
+using test_support::Bytes;
+using test_support::exifPayload;
+using test_support::pointing;
+using test_support::rational;
+using test_support::tiffBlock;
 
 std::vector<std::string> shownMessages;
 
@@ -195,9 +195,9 @@ EditorRun runEditor(const std::vector<std::string>& arguments)
     copies.push_back("--plugins");
     copies.push_back(MARIDEX_PLUGIN_FOLDER);
     EditorRun run;
-    run.exitCode = testing_support::runProgram({copies, outPath, errPath, {}});
-    run.out = testing_support::writtenText(outPath);
-    run.err = testing_support::writtenText(errPath);
+    run.exitCode = test_support::runProgram({copies, outPath, errPath, {}});
+    run.out = test_support::writtenText(outPath);
+    run.err = test_support::writtenText(errPath);
     std::filesystem::remove_all(folder);
     return run;
 }

@@ -14,17 +14,17 @@
 #include "editor/image_files.h"
 #include "engine/lens_model.h"
 #include "engine/resampling.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace maridex::editor {
 namespace {
 
 int runEditor(const std::vector<std::string>& arguments)
 {
-    testing_support::ProgramRun run;
+    test_support::ProgramRun run;
     run.arguments.push_back(MARIDEX_EDITOR);
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-    return testing_support::runProgram(run);
+    return test_support::runProgram(run);
 }
 
 struct Method {

@@ -19,7 +19,8 @@
 #include "editor/line_straightness.h"
 #include "editor/test_chart.h"
 #include "profiles/lens_profile.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 
 namespace maridex::editor {
@@ -34,12 +35,12 @@ struct Outcome {
 Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
 {
     const std::string captured = (folder / "stdout.txt").string();
-    testing_support::ProgramRun run;
+    test_support::ProgramRun run;
     run.arguments.push_back(MARIDEX_EDITOR);
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
     run.outPath = captured;
     Outcome outcome;
-    outcome.exitCode = testing_support::runProgram(run);
+    outcome.exitCode = test_support::runProgram(run);
     if (outcome.exitCode < 0)
         return outcome;
     {
@@ -51,17 +52,6 @@ Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::st
     std::filesystem::remove(captured);
     return outcome;
 }
-
-struct ScratchFolder {
-    std::filesystem::path path;
-    explicit ScratchFolder(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / ("maridex-" + name + "-" + std::to_string(getpid())))
-    {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-};
 
 // The maximum deviation printed on the picture's line of the table.
 double printedMaximum(const std::string& output, const std::string& picture)
@@ -83,9 +73,9 @@ double printedMaximum(const std::string& output, const std::string& picture)
 
 TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
 {
-    const ScratchFolder scratch("demo");
-    const std::filesystem::path out = scratch.path / "out";
-    const Outcome outcome = runEditor(scratch.path, {"demo", out.string(), "--size", "900x600", "--interp", "lanczos6",
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path out = scratch.path() / "out";
+    const Outcome outcome = runEditor(scratch.path(), {"demo", out.string(), "--size", "900x600", "--interp", "lanczos6",
                                                      "--quiet", "--plugins", MARIDEX_PLUGIN_FOLDER});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
 
@@ -146,20 +136,20 @@ TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
 
 TEST(DemoCommand, FailuresWriteNothing)
 {
-    const ScratchFolder scratch("demo-bad");
-    const std::filesystem::path out = scratch.path / "out";
-    const std::filesystem::path empty = scratch.path / "no-plugins";
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path out = scratch.path() / "out";
+    const std::filesystem::path empty = scratch.path() / "no-plugins";
     std::filesystem::create_directories(empty);
-    EXPECT_EQ(runEditor(scratch.path, {"demo", out.string(), "--size", "300x256", "--plugins", empty.string()}).exitCode, 1);
+    EXPECT_EQ(runEditor(scratch.path(), {"demo", out.string(), "--size", "300x256", "--plugins", empty.string()}).exitCode, 1);
     EXPECT_TRUE(std::filesystem::is_empty(out));
 
-    const std::filesystem::path file = scratch.path / "file";
+    const std::filesystem::path file = scratch.path() / "file";
     std::ofstream(file) << "in the way";
-    EXPECT_EQ(runEditor(scratch.path, {"demo", file.string(), "--size", "300x256"}).exitCode, 1);
+    EXPECT_EQ(runEditor(scratch.path(), {"demo", file.string(), "--size", "300x256"}).exitCode, 1);
 
-    EXPECT_EQ(runEditor(scratch.path, {"demo", out.string(), "--k1", "0.1"}).exitCode, 2);
-    EXPECT_EQ(runEditor(scratch.path, {"demo", out.string(), "--size", "100x100"}).exitCode, 2);
-    EXPECT_EQ(runEditor(scratch.path, {"demo"}).exitCode, 2);
+    EXPECT_EQ(runEditor(scratch.path(), {"demo", out.string(), "--k1", "0.1"}).exitCode, 2);
+    EXPECT_EQ(runEditor(scratch.path(), {"demo", out.string(), "--size", "100x100"}).exitCode, 2);
+    EXPECT_EQ(runEditor(scratch.path(), {"demo"}).exitCode, 2);
     EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 

@@ -17,7 +17,8 @@
 #include "editor/command_line.h"
 #include "editor/document.h"
 #include "editor/image_files.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 
 namespace maridex::editor {
@@ -35,26 +36,10 @@ std::string fileText(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-class Folder {
-public:
-    Folder()
-        : path_(std::filesystem::temp_directory_path() /
-                ("maridex-correct-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)))
-    {
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
+using test_support::ScratchFolder;
 
 // Runs the editor with the built plug-ins; standard output and error are captured.
-Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
+Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
     arguments.push_back("--plugins");
@@ -63,9 +48,9 @@ Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
     const std::string outPath = folder / "stdout.txt";
     const std::string errPath = folder / "stderr.txt";
     Outcome outcome;
-    outcome.code = testing_support::runProgram({arguments, outPath, errPath, {}});
-    outcome.out = testing_support::writtenText(outPath);
-    outcome.err = testing_support::writtenText(errPath);
+    outcome.code = test_support::runProgram({arguments, outPath, errPath, {}});
+    outcome.out = test_support::writtenText(outPath);
+    outcome.err = test_support::writtenText(errPath);
     return outcome;
 }
 
@@ -98,7 +83,7 @@ struct SizeCase {
 
 TEST(CorrectCommand, ExpandModesGiveTheFittedCanvas)
 {
-    Folder folder;
+    ScratchFolder folder;
     // JPEG and Bilinear keep the seven whole-size runs quick; only the canvas is checked here.
     const std::string input = folder / "input.jpg";
     writePicture(input, 3000, 2000, 3);
@@ -147,7 +132,7 @@ protected:
         return arguments;
     }
 
-    Folder folder;
+    ScratchFolder folder;
 };
 
 TEST_F(SavedStep, HoldsTheTwentyRecordedKeys)
@@ -269,7 +254,7 @@ protected:
         return runEditor(folder, arguments);
     }
 
-    Folder folder;
+    ScratchFolder folder;
     const std::string wide = folder / "wide.jpg";
     const std::string step = folder / "step.json";
     std::pair<std::int32_t, std::int32_t> directSize;
@@ -369,7 +354,7 @@ TEST(CorrectCommandLine, RefusesOptionsThatDoNotBelong)
 
 TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
 {
-    Folder folder;
+    ScratchFolder folder;
     writePicture(folder / "input.png", 300, 200, 1);
     const Outcome outcome = runEditor(folder, {"correct", folder / "input.png", "-o", folder / "output.png", "--k1",
                                                "-0.1", "--expand", "outer", "--inject-fault", "advance:1"});
@@ -385,7 +370,7 @@ TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
 // nothing written, whether the filter runs alone or inside the automation step.
 TEST(CorrectCommand, ACorrectionThatTakesNoPixelFromThePhotographIsRefused)
 {
-    Folder folder;
+    ScratchFolder folder;
     writePicture(folder / "input.png", 300, 200, 1);
     const std::vector<std::vector<std::string>> commands = {
         {"filter", folder / "input.png", "-o", folder / "output.png", "--k1", "1e308"},

@@ -25,7 +25,9 @@
 #include "editor/document.h"
 #include "editor/image_files.h"
 #include "platform/platform.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_blocks.h"
 
 
 namespace maridex::editor {
@@ -44,39 +46,20 @@ std::string fileText(const std::filesystem::path& path)
 }
 #endif
 
-// A scratch folder that is also the settings home, so that the remembered profile stays here.
-class Folder {
-public:
-    Folder()
-        : path_(std::filesystem::temp_directory_path() /
-                ("maridex-dialog-correct-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)))
-    {
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::string path() const { return path_.string(); }
-    // Files other than the inputs that the test wrote and the editor's own logs.
-    std::vector<std::string> written(const std::vector<std::string>& inputs) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            const std::string name = entry.path().filename().string();
-            if (name != "stderr.txt" && name != "config" &&
-                std::find(inputs.begin(), inputs.end(), name) == inputs.end())
-                names.push_back(name);
-        }
-        return names;
-    }
+using test_support::ScratchFolder;
 
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
+// Files other than the inputs that the test wrote and the editor's own logs. The folder is also
+// the settings home, so that the remembered profile stays in it.
+std::vector<std::string> writtenFiles(const ScratchFolder& folder, const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : folder.names())
+        if (name != "stderr.txt" && name != "config" && std::find(inputs.begin(), inputs.end(), name) == inputs.end())
+            names.push_back(name);
+    return names;
+}
 
-Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
+Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
     arguments.push_back("--plugins");
@@ -84,38 +67,18 @@ Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
     arguments.push_back("--quiet");
     const std::string errPath = folder / "stderr.txt";
     Outcome outcome;
-    outcome.code = testing_support::runProgram(
-        {arguments, testing_support::nullDevice, errPath, {{"XDG_CONFIG_HOME", folder / "config"}}});
-    outcome.err = testing_support::writtenText(errPath);
+    outcome.code = test_support::runProgram(
+        {arguments, test_support::nullDevice, errPath, {{"XDG_CONFIG_HOME", folder / "config"}}});
+    outcome.err = test_support::writtenText(errPath);
     return outcome;
-}
-
-void putLittle(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size)
-{
-    for (int index = 0; index < size; ++index)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
 }
 
 // The APP1 payload of a camera that wrote only its focal length: IFD0 pointing to an Exif
 // directory with FocalLength as a rational of tenths of a millimetre.
 std::vector<std::uint8_t> focalLengthExif(std::uint32_t tenthsOfMillimetre)
 {
-    std::vector<std::uint8_t> tiff = {'I', 'I'};
-    putLittle(tiff, 42, 2);
-    putLittle(tiff, 8, 4);
-    // IFD0 at 8: one entry, the Exif directory at 26.
-    putLittle(tiff, 1, 2);
-    putLittle(tiff, 34665, 2), putLittle(tiff, 4, 2), putLittle(tiff, 1, 4), putLittle(tiff, 26, 4);
-    putLittle(tiff, 0, 4);
-    // The Exif directory at 26: FocalLength, its rational at 44.
-    putLittle(tiff, 1, 2);
-    putLittle(tiff, 37386, 2), putLittle(tiff, 5, 2), putLittle(tiff, 1, 4), putLittle(tiff, 44, 4);
-    putLittle(tiff, 0, 4);
-    putLittle(tiff, tenthsOfMillimetre, 4);
-    putLittle(tiff, 10, 4);
-    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-    payload.insert(payload.end(), tiff.begin(), tiff.end());
-    return payload;
+    return test_support::exifPayload(
+        test_support::tiffBlock(false, {}, {test_support::rational(37386, tenthsOfMillimetre, 10, false)}));
 }
 
 // A smooth JPEG photograph, with the focal length in its EXIF data unless it is 0.
@@ -214,7 +177,7 @@ protected:
 #ifdef _WIN32
     RememberedProfile remembered;
 #endif
-    Folder folder;
+    ScratchFolder folder;
     const std::string profile = folder / "zoom.mrd";
     const std::string output = folder / "out.jpg";
     const std::string action = folder / "step.json";
@@ -282,7 +245,7 @@ TEST_F(DialogCorrect, TheDialogsMessagesArePrintedWithTheirCaptionAndNothingIsWr
         EXPECT_EQ(outcome.code, 1) << c.message;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("nothing was written"), std::string::npos) << outcome.err;
-        EXPECT_EQ(folder.written({"photo.jpg", "zoom.mrd"}), std::vector<std::string>{}) << c.message;
+        EXPECT_EQ(writtenFiles(folder, {"photo.jpg", "zoom.mrd"}), std::vector<std::string>{}) << c.message;
     }
 }
 
@@ -364,7 +327,7 @@ TEST_F(DialogCorrect, AScriptRunsAfterTheOptionsAndItsFailuresNameTheirLine)
                                      "--save-action", action});
         EXPECT_NE(outcome.code, 0) << c.script;
         EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
-        EXPECT_EQ(folder.written({"photo.jpg", "zoom.mrd", "check.txt"}), std::vector<std::string>{}) << c.script;
+        EXPECT_EQ(writtenFiles(folder, {"photo.jpg", "zoom.mrd", "check.txt"}), std::vector<std::string>{}) << c.script;
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace maridex::editor {
 namespace {
@@ -40,12 +40,12 @@ TEST(MultiPageTiff, FilterSaysWhatBecomesOfTheOtherPages)
     for (const char* name : {"out.tif", "out.png"}) {
         SCOPED_TRACE(name);
         const std::string output = (folder / name).string();
-        testing_support::ProgramRun run;
+        test_support::ProgramRun run;
         run.arguments = {MARIDEX_EDITOR, "filter", input, "-o", output, "--k1", "-0.05", "--quiet",
                          "--plugins", MARIDEX_PLUGIN_FOLDER};
         run.errPath = (folder / "err").string();
-        ASSERT_EQ(testing_support::runProgram(run), 0) << testing_support::writtenText(run.errPath);
-        const std::string said = testing_support::writtenText(run.errPath);
+        ASSERT_EQ(test_support::runProgram(run), 0) << test_support::writtenText(run.errPath);
+        const std::string said = test_support::writtenText(run.errPath);
         Document written;
         ASSERT_TRUE(readImageFile(output, written, error)) << error;
         EXPECT_EQ(written.width, 40);

@@ -14,7 +14,9 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_blocks.h"
 
 #ifndef MARIDEX_SHARED_DATA_DIR
 #define MARIDEX_SHARED_DATA_DIR ""
@@ -35,25 +37,9 @@ std::string fileBytes(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-class Folder {
-public:
-    Folder()
-        : path_(std::filesystem::temp_directory_path() /
-                ("maridex-lens-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)))
-    {
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+using test_support::ScratchFolder;
 
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
-
-Outcome runEditor(const Folder& folder, std::vector<std::string> arguments, bool withPlugins = true)
+Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments, bool withPlugins = true)
 {
     arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
     if (withPlugins)
@@ -62,68 +48,25 @@ Outcome runEditor(const Folder& folder, std::vector<std::string> arguments, bool
     const std::string errPath = folder / "stderr.txt";
     Outcome outcome;
     // An empty library, whatever the user running the tests has.
-    outcome.code = testing_support::runProgram({arguments, outPath, errPath, {{"MARIDEX_PROFILES", folder / "none"}}});
-    outcome.out = testing_support::writtenText(outPath);
-    outcome.err = testing_support::writtenText(errPath);
+    outcome.code = test_support::runProgram({arguments, outPath, errPath, {{"MARIDEX_PROFILES", folder / "none"}}});
+    outcome.out = test_support::writtenText(outPath);
+    outcome.err = test_support::writtenText(errPath);
     return outcome;
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.push_back(value & 0xff);
-    out.push_back((value >> 8) & 0xff);
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    put16(out, value & 0xffff);
-    put16(out, value >> 16);
-}
-
 // A little-endian TIFF structure with Make and Model, and in its Exif directory FocalLength
-// (tenths of a millimetre) unless it is 0 and LensModel unless it is empty.
+// (tenths of a millimetre) unless it is 0 and LensModel unless it is empty; the Exif directory
+// stands even when it is empty.
 std::vector<std::uint8_t> exifBlock(const std::string& make, const std::string& model, std::uint32_t focalTenths,
                                     const std::string& lens)
 {
-    std::vector<std::uint8_t> out = {'I', 'I', 42, 0};
-    put32(out, 8);
-    const std::uint32_t ifd0Size = 2 + 3 * 12 + 4;
-    const std::uint32_t makeAt = 8 + ifd0Size;
-    const std::uint32_t modelAt = makeAt + static_cast<std::uint32_t>(make.size() + 1);
-    const std::uint32_t exifAt = (modelAt + static_cast<std::uint32_t>(model.size() + 1) + 1) & ~1u;
-    put16(out, 3);
-    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
-        put16(out, tag);
-        put16(out, type);
-        put32(out, count);
-        put32(out, value);
-    };
-    entry(271, 2, static_cast<std::uint32_t>(make.size() + 1), makeAt);
-    entry(272, 2, static_cast<std::uint32_t>(model.size() + 1), modelAt);
-    entry(34665, 4, 1, exifAt);
-    put32(out, 0);
-    out.insert(out.end(), make.begin(), make.end());
-    out.push_back(0);
-    out.insert(out.end(), model.begin(), model.end());
-    out.push_back(0);
-    while (out.size() < exifAt)
-        out.push_back(0);
-    const std::uint16_t entries = static_cast<std::uint16_t>((focalTenths != 0 ? 1 : 0) + (lens.empty() ? 0 : 1));
-    const std::uint32_t dataAt = exifAt + 2 + 12u * entries + 4;
-    put16(out, entries);
+    std::vector<test_support::Field> exif;
     if (focalTenths != 0)
-        entry(37386, 5, 1, dataAt);
+        exif.push_back(test_support::rational(37386, focalTenths, 10, false));
     if (!lens.empty())
-        entry(42036, 2, static_cast<std::uint32_t>(lens.size() + 1), dataAt + (focalTenths != 0 ? 8 : 0));
-    put32(out, 0);
-    if (focalTenths != 0) {
-        put32(out, focalTenths);
-        put32(out, 10);
-    }
-    out.insert(out.end(), lens.begin(), lens.end());
-    if (!lens.empty())
-        out.push_back(0);
-    return out;
+        exif.push_back(test_support::ascii(42036, lens));
+    return test_support::tiffBlock(false, {test_support::ascii(271, make), test_support::ascii(272, model)}, exif,
+                                   true);
 }
 
 void writePhoto(const std::string& path, std::uint32_t focalTenths, std::uint32_t seed,
@@ -156,7 +99,7 @@ k3: -0.004
 
 TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
 {
-    Folder folder;
+    ScratchFolder folder;
     std::ofstream(folder / "zoom.mrd") << zoomProfile;
     writePhoto(folder / "wide.png", 240, 1);
     writePhoto(folder / "middle.png", 350, 2);
@@ -215,7 +158,7 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
 
 TEST(CorrectBatch, JsonSummaryNamesProfileAndFocalLengthOfEachFile)
 {
-    Folder folder;
+    ScratchFolder folder;
     std::ofstream(folder / "zoom.mrd") << zoomProfile;
     writePhoto(folder / "a.png", 500, 1);
     writePhoto(folder / "b.png", 0, 2);
@@ -231,7 +174,7 @@ TEST(CorrectBatch, JsonSummaryNamesProfileAndFocalLengthOfEachFile)
 
 TEST(CorrectBatch, RefusesCoefficientOptionsAndAMissingSource)
 {
-    Folder folder;
+    ScratchFolder folder;
     std::ofstream(folder / "zoom.mrd") << zoomProfile;
     const struct {
         std::vector<std::string> arguments;
@@ -253,7 +196,7 @@ TEST(CorrectBatch, RefusesCoefficientOptionsAndAMissingSource)
 
 TEST(LensCommand, TheLibraryNamesTheCameraAndTheDatabaseAPhotoWithoutProfile)
 {
-    Folder folder;
+    ScratchFolder folder;
     std::filesystem::create_directories(folder / "library");
     std::ofstream(folder / "library/zoom.mrd") << zoomProfile;
     writePhoto(folder / "studio.png", 350, 1);
@@ -287,7 +230,7 @@ TEST(LensCommand, SharedSamplesFindTheirFixedLensesInTheInstalledDatabase)
     if (std::string(MARIDEX_SHARED_DATA_DIR).empty() || !std::filesystem::is_directory(samples) ||
         !std::filesystem::is_directory("/usr/share/lensfun/version_1"))
         GTEST_SKIP() << "no shared data or no installed lens database";
-    Folder folder;
+    ScratchFolder folder;
     const Outcome outcome = runEditor(folder, {"lens", (samples / "Panasonic_DMC-FZ30.jpg").string(),
                                                (samples / "Canon_40D.jpg").string(), "--json"},
                                       false);
@@ -317,7 +260,7 @@ TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnU
     if (std::string(MARIDEX_SHARED_DATA_DIR).empty() || !std::filesystem::is_directory(samples) ||
         !std::filesystem::is_directory("/usr/share/lensfun/version_1"))
         GTEST_SKIP() << "no shared data or no installed lens database";
-    Folder folder;
+    ScratchFolder folder;
     const std::string fz30 = (samples / "Panasonic_DMC-FZ30.jpg").string();
     const Outcome batch = runEditor(folder, {"correct", fz30, (samples / "Canon_40D.jpg").string(), "--auto-lens",
                                              "-o", folder / "out", "--json"});
@@ -340,7 +283,7 @@ TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnU
 
 TEST(ProfileImport, WritesAReadableZoomProfileOrNamesTheMissingLens)
 {
-    Folder folder;
+    ScratchFolder folder;
     std::filesystem::create_directories(folder / "db");
     std::ofstream(folder / "db/test.xml") << R"(<lensdatabase version="1">
 <lens><maker>Testa</maker><model>Zoom 10-20</model><mount>testMount</mount><cropfactor>1.5</cropfactor>

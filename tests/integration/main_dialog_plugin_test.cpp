@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 #include "editor/automation_host.h"
 #include "editor/document.h"
 #include "editor/plugin_loader.h"
@@ -112,8 +113,8 @@ protected:
         static_cast<MainDialogPlugin*>(context)->shown.push_back(text);
     }
 
-    const testing_support::TemporaryFolder settings;
-    const testing_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.path()};
+    const test_support::ScratchFolder settings;
+    const test_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.text()};
     HostServices services;
     PluginSet plugins;
     LoadedPlugin* automation = nullptr;

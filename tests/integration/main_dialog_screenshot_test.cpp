@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 #include "editor/automation_host.h"
 #include "editor/document.h"
 #include "editor/image_files.h"
@@ -129,8 +130,8 @@ Document gradientDocument(std::int32_t width, std::int32_t height)
 
 TEST(MainDialogScreenshot, CorrectedPreviewWithCrosshairFillsThePreviewAndTheDialogHasItsSize)
 {
-    const testing_support::TemporaryFolder settings;
-    const testing_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.path()};
+    const test_support::ScratchFolder settings;
+    const test_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.text()};
     PluginSet plugins = loadPluginFolder(MARIDEX_PLUGIN_FOLDER);
     LoadedPlugin* automation = findPluginByEvent(plugins, MX_FOURCC('M', 'd', 'x', 'A'));
     ASSERT_NE(automation, nullptr);

@@ -25,7 +25,8 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
-#include "tests/integration/run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -39,14 +40,12 @@ std::string fileText(const fs::path& path)
 }
 
 // A scratch folder holding a photograph and whatever a case puts beside it.
-class Scene {
+class Scene : public test_support::ScratchFolder {
 public:
     Scene()
-        : path_(fs::temp_directory_path() /
-                ("maridex-outputs-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)))
     {
-        fs::create_directories(path_ / "sub");
-        fs::create_directories(path_ / "logs");
+        fs::create_directories(path() / "sub");
+        fs::create_directories(path() / "logs");
         Document document;
         std::string problem;
         EXPECT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 320, 240, 0, problem)) << problem;
@@ -56,24 +55,19 @@ public:
                     document.setSample(x, y, c, static_cast<std::uint32_t>((x * 7 + y * 13 + c * 29) * 2654435761u >> 24));
         EXPECT_TRUE(writeImageFile(*this / "in.png", document, problem)) << problem;
     }
+    // A locked folder that a case left is opened again, so that the scratch folder can go.
     ~Scene()
     {
         std::error_code ignored;
-        fs::permissions(path_ / "locked", fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
+        fs::permissions(path() / "locked", fs::perms::owner_all, ignored);
     }
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
-
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
 
     // Every file below the folder (the logs aside) with its bytes.
     std::map<std::string, std::string> files() const
     {
         std::map<std::string, std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-            const fs::path relative = entry.path().lexically_relative(path_);
+        for (const auto& entry : fs::recursive_directory_iterator(path())) {
+            const fs::path relative = entry.path().lexically_relative(path());
             if (*relative.begin() == "logs" || entry.is_directory() || entry.is_symlink())
                 continue;
             found[relative.generic_string()] = fileText(entry.path());
@@ -81,11 +75,7 @@ public:
         return found;
     }
 
-    std::string errors() const { return testing_support::writtenText(*this / "logs/stderr.txt"); }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
+    std::string errors() const { return test_support::writtenText(*this / "logs/stderr.txt"); }
 };
 
 std::vector<std::string> editorArguments(const Scene& scene, const std::vector<std::string>& arguments)
@@ -100,8 +90,8 @@ std::vector<std::string> editorArguments(const Scene& scene, const std::vector<s
 // Runs the editor in the scene; "@name" in the arguments is the file `name` of the scene.
 int runEditor(const Scene& scene, const std::vector<std::string>& arguments)
 {
-    return testing_support::runProgram(
-        {editorArguments(scene, arguments), testing_support::nullDevice, scene / "logs/stderr.txt", {}});
+    return test_support::runProgram(
+        {editorArguments(scene, arguments), test_support::nullDevice, scene / "logs/stderr.txt", {}});
 }
 
 struct SameFileCase {

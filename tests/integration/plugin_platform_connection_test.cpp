@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 #include "editor/automation_host.h"
 #include "editor/document.h"
 #include "editor/plugin_loader.h"
@@ -99,8 +100,8 @@ struct HostHooks {
 // The filter's about box from a copy of the plug-in that nobody connects.
 TEST(PluginPlatformConnection, AnUnconnectedPluginUsesTheSystemAndNoLibraryOfOurs)
 {
-    const testing_support::TemporaryFolder folder;
-    const std::filesystem::path lone = std::filesystem::path(folder.path()) / "OrvikMaridexFilter.8bf";
+    const test_support::ScratchFolder folder;
+    const std::filesystem::path lone = std::filesystem::path(folder.text()) / "OrvikMaridexFilter.8bf";
     std::filesystem::copy_file(std::filesystem::path(MARIDEX_PLUGIN_FOLDER) / "OrvikMaridexFilter.8bf", lone);
 
     // The host's hooks are all set; the plug-in's own copy must not see them.
@@ -164,8 +165,8 @@ protected:
         return runAutomation(services, plugins, *automation, document, options, report);
     }
 
-    const testing_support::TemporaryFolder settings;
-    const testing_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.path()};
+    const test_support::ScratchFolder settings;
+    const test_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.text()};
     HostServices services;
     PluginSet plugins;
     LoadedPlugin* automation = nullptr;

@@ -15,12 +15,13 @@
 #endif
 
 #include "platform/atomic_file.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::platform {
 namespace {
 
-using testing_support::TemporaryFolder;
+using test_support::ScratchFolder;
 
 std::string contentOf(const std::string& path)
 {
@@ -39,8 +40,8 @@ std::vector<std::string> namesIn(const std::string& folder)
 
 TEST(AtomicFile, TheTargetChangesOnlyOnCommitAndKeepsItsPermissions)
 {
-    TemporaryFolder folder;
-    const std::string target = folder.path() + "/out.json";
+    ScratchFolder folder;
+    const std::string target = folder.text() + "/out.json";
     std::ofstream(target, std::ios::binary) << "old";
 #ifndef _WIN32
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
@@ -50,14 +51,14 @@ TEST(AtomicFile, TheTargetChangesOnlyOnCommitAndKeepsItsPermissions)
         AtomicFile file;
         ASSERT_TRUE(createAtomicFile(target, file, problem)) << problem;
         ASSERT_TRUE(writeAtomicFile(file, "new content", problem)) << problem;
-        const std::vector<std::string> during = namesIn(folder.path());
+        const std::vector<std::string> during = namesIn(folder.text());
         ASSERT_EQ(during.size(), 2u);
         EXPECT_EQ(during[0].rfind(".out.json.", 0), 0u) << during[0];
         EXPECT_EQ(contentOf(target), "old");
         ASSERT_TRUE(commitAtomicFile(file, problem)) << problem;
     }
     EXPECT_EQ(contentOf(target), "new content");
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"out.json"});
+    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"out.json"});
 #ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
@@ -67,8 +68,8 @@ TEST(AtomicFile, TheTargetChangesOnlyOnCommitAndKeepsItsPermissions)
 
 TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporary)
 {
-    TemporaryFolder folder;
-    const std::string target = folder.path() + "/out.png";
+    ScratchFolder folder;
+    const std::string target = folder.text() + "/out.png";
     std::ofstream(target, std::ios::binary) << "old";
     std::string problem;
     {
@@ -84,21 +85,21 @@ TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporary)
         EXPECT_FALSE(commitAtomicFile(file, problem));
     }
     EXPECT_EQ(contentOf(target), "old");
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"out.png"});
+    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"out.png"});
 }
 
 TEST(AtomicFile, FoldersThatTakeNoFileAreRefusedBeforeAnythingIsWritten)
 {
-    TemporaryFolder folder;
-    std::filesystem::create_directory(folder.path() + "/taken.png");
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.text() + "/taken.png");
     struct Case {
         std::string target;
         std::string problem;
     };
     const Case cases[] = {
-        {folder.path() + "/missing/out.png", "cannot create a temporary file in '" + folder.path() + "/missing/': "},
-        {folder.path() + "/taken.png", "it is a folder"},
-        {folder.path() + "/", "it is a folder"},
+        {folder.text() + "/missing/out.png", "cannot create a temporary file in '" + folder.text() + "/missing/': "},
+        {folder.text() + "/taken.png", "it is a folder"},
+        {folder.text() + "/", "it is a folder"},
     };
     for (const Case& c : cases) {
         AtomicFile file;
@@ -108,13 +109,13 @@ TEST(AtomicFile, FoldersThatTakeNoFileAreRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(file.descriptor, -1);
         EXPECT_TRUE(file.temporary.empty());
     }
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"taken.png"});
+    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"taken.png"});
 }
 
 TEST(AtomicFile, ReplaceFileMakesOwnerOnlyFilesWhenAsked)
 {
-    TemporaryFolder folder;
-    const std::string target = folder.path() + "/settings";
+    ScratchFolder folder;
+    const std::string target = folder.text() + "/settings";
     std::string problem;
     ASSERT_TRUE(replaceFile(target, "a=1\n", problem, true)) << problem;
     EXPECT_EQ(contentOf(target), "a=1\n");
@@ -123,8 +124,8 @@ TEST(AtomicFile, ReplaceFileMakesOwnerOnlyFilesWhenAsked)
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 #endif
-    EXPECT_FALSE(replaceFile(folder.path() + "/no/settings", "a=1\n", problem));
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings"});
+    EXPECT_FALSE(replaceFile(folder.text() + "/no/settings", "a=1\n", problem));
+    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"settings"});
 }
 
 }  // namespace

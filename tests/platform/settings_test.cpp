@@ -11,22 +11,23 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::platform {
 namespace {
 
-using testing_support::ScopedEnvironment;
-using testing_support::TemporaryFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 constexpr const char* lastFile = "Software\\Orvik\\Maridex\\LastFile";
 
 class SettingsTest : public testing::Test {
 protected:
-    TemporaryFolder folder;
-    ScopedEnvironment configHome{"XDG_CONFIG_HOME", folder.path() + "/config"};
+    ScratchFolder folder;
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME", folder.text() + "/config"};
 
-    std::string storePath() const { return folder.path() + "/config/orvik-maridex/settings"; }
+    std::string storePath() const { return folder.text() + "/config/orvik-maridex/settings"; }
 };
 
 TEST_F(SettingsTest, MissingStoreReadsAsNothingAndTheFirstWriteMakesIt)
@@ -78,7 +79,7 @@ TEST_F(SettingsTest, WritesReplaceTheFileWholeThroughARename)
     EXPECT_NE(before.st_ino, after.st_ino);
     // No temporary file is left behind.
     for (const auto& entry :
-         std::filesystem::directory_iterator(folder.path() + "/config/orvik-maridex")) {
+         std::filesystem::directory_iterator(folder.text() + "/config/orvik-maridex")) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "settings" || name == "settings.lock") << name;
     }
@@ -86,7 +87,7 @@ TEST_F(SettingsTest, WritesReplaceTheFileWholeThroughARename)
 
 TEST_F(SettingsTest, BrokenLinesAreSkipped)
 {
-    std::filesystem::create_directories(folder.path() + "/config/orvik-maridex");
+    std::filesystem::create_directories(folder.text() + "/config/orvik-maridex");
     {
         std::ofstream file(storePath());
         file << "# comment\nno equals sign\nbad\\qescape=1\n=no key\ncut\\x4=1\n"
@@ -103,7 +104,7 @@ TEST_F(SettingsTest, BrokenLinesAreSkipped)
 TEST_F(SettingsTest, AStoreThatCannotBeReadIsLeftAlone)
 {
     // Too large to be a settings file: reading it fails, so a write must not replace it.
-    std::filesystem::create_directories(folder.path() + "/config/orvik-maridex");
+    std::filesystem::create_directories(folder.text() + "/config/orvik-maridex");
     const std::uintmax_t size = 16 * 1024 * 1024 + 1;
     {
         std::ofstream file(storePath());
@@ -117,14 +118,14 @@ TEST_F(SettingsTest, AStoreThatCannotBeReadIsLeftAlone)
 
 TEST(SettingsLocation, FollowsTheConfigurationFolderRules)
 {
-    TemporaryFolder folder;
+    ScratchFolder folder;
     {
         ScopedEnvironment configHome("XDG_CONFIG_HOME", std::string("relative/config"));
-        ScopedEnvironment home("HOME", folder.path());
+        ScopedEnvironment home("HOME", folder.text());
         // A relative configuration folder is ignored.
-        EXPECT_EQ(settingsFilePath(), folder.path() + "/.config/orvik-maridex/settings");
+        EXPECT_EQ(settingsFilePath(), folder.text() + "/.config/orvik-maridex/settings");
         ASSERT_TRUE(writeSetting("A", "b"));
-        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/.config/orvik-maridex/settings"));
+        EXPECT_TRUE(std::filesystem::exists(folder.text() + "/.config/orvik-maridex/settings"));
     }
     {
         ScopedEnvironment configHome("XDG_CONFIG_HOME", std::nullopt);

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::platform {
 namespace {
 
-using testing_support::ScopedEnvironment;
-using testing_support::TemporaryFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 bool recordAddress(void* context, const char* address)
 {
@@ -37,16 +38,16 @@ TEST(ShellOpen, AReplacedHandlerGetsEveryAddress)
 
 TEST(ShellOpen, FailsWithoutXdgOpen)
 {
-    TemporaryFolder empty;
-    ScopedEnvironment path("PATH", empty.path());
+    ScratchFolder empty;
+    ScopedEnvironment path("PATH", empty.text());
     EXPECT_FALSE(shellOpen("https://example.org/"));
 }
 
 TEST(ShellOpen, RunsXdgOpenWithTheAddressAsItsOnlyArgument)
 {
-    TemporaryFolder folder;
-    const std::string log = folder.path() + "/arguments";
-    const std::string program = folder.path() + "/xdg-open";
+    ScratchFolder folder;
+    const std::string log = folder.text() + "/arguments";
+    const std::string program = folder.text() + "/xdg-open";
     {
         std::ofstream script(program);
         // Writes its arguments one per line; exits 1 for an address ending in "fail".
@@ -54,10 +55,10 @@ TEST(ShellOpen, RunsXdgOpenWithTheAddressAsItsOnlyArgument)
                << "'; done\ncase \"$1\" in *fail) exit 1;; esac\nexit 0\n";
     }
     chmod(program.c_str(), 0700);
-    const std::string path = folder.path() + ":/usr/bin:/bin";
+    const std::string path = folder.text() + ":/usr/bin:/bin";
     ScopedEnvironment pathVariable("PATH", path);
 
-    const std::string tricky = "https://example.org/a b;$(touch " + folder.path() + "/x)'\"";
+    const std::string tricky = "https://example.org/a b;$(touch " + folder.text() + "/x)'\"";
     EXPECT_TRUE(shellOpen(tricky));
     EXPECT_FALSE(shellOpen("https://example.org/fail"));
     // Refused before anything runs.
@@ -68,7 +69,7 @@ TEST(ShellOpen, RunsXdgOpenWithTheAddressAsItsOnlyArgument)
     std::stringstream content;
     content << file.rdbuf();
     EXPECT_EQ(content.str(), tricky + "\nhttps://example.org/fail\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/x"));  // no shell read the address
+    EXPECT_FALSE(std::filesystem::exists(folder.text() + "/x"));  // no shell read the address
 }
 
 TEST(Modules, TheLibraryOfAnAddressIsFound)

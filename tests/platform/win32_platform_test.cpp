@@ -14,7 +14,8 @@
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_text.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::platform {
 namespace {
@@ -24,8 +25,8 @@ constexpr const char* testKeyRoot = "Software\\Orvik\\MaridexPlatformTest";
 class RegistryTest : public testing::Test {
 protected:
     // A current user's registry of the test's own: the tests run in parallel.
-    testing_support::TemporaryFolder folder;
-    testing_support::ScopedEnvironment scope{"XDG_CONFIG_HOME", folder.path()};
+    test_support::ScratchFolder folder;
+    test_support::ScopedEnvironment scope{"XDG_CONFIG_HOME", folder.text()};
 
     void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvik\\MaridexPlatformTest"); }
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvik\\MaridexPlatformTest"); }

@@ -25,7 +25,8 @@
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_text.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::platform {
 namespace {
@@ -358,7 +359,7 @@ class FileDialogTest : public SystemPathsTest {
 protected:
     std::wstring folder() const
     {
-        return std::filesystem::path(temporary_.path()).make_preferred().wstring();
+        return std::filesystem::path(temporary_.text()).make_preferred().wstring();
     }
     std::wstring makeFile(const std::wstring& name) const
     {
@@ -369,7 +370,7 @@ protected:
     }
 
 private:
-    testing_support::TemporaryFolder temporary_;
+    test_support::ScratchFolder temporary_;
 };
 
 TEST_F(FileDialogTest, ShowsTheRequestAndGivesTheTypedPathAsUtf8)
@@ -540,7 +541,7 @@ protected:
             ASSERT_TRUE(writeScheme(HKEY_LOCAL_MACHINE, command));
     }
 
-    testing_support::TemporaryFolder folder_;
+    test_support::ScratchFolder folder_;
 
 private:
     std::wstring key() const { return L"Software\\Classes\\" + scheme_; }
@@ -582,7 +583,7 @@ std::wstring systemProgram(const wchar_t* name)
 TEST_F(ShellSchemeTest, OpenStartsTheSchemesProgramWithTheAddressAsGiven)
 {
     const std::wstring output =
-        std::filesystem::path(folder_.path()).make_preferred().wstring() + L"\\address.txt";
+        std::filesystem::path(folder_.text()).make_preferred().wstring() + L"\\address.txt";
     // The command interpreter writes its argument, as the shell put it in, to the file in
     // UTF-16.
     registerScheme(L"\"" + systemProgram(L"cmd.exe") + L"\" /u /c echo %1> \"" + output + L"\"");

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/dialog_driver.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/dialog_templates.h"
 #include "ui/focal_length_dialog.h"
 #include "ui/last_file.h"
@@ -16,8 +17,8 @@
 namespace maridex::ui {
 namespace {
 
-using testing_support::ScopedEnvironment;
-using testing_support::TemporaryFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 class Driver : public platform::DialogDriver {
 public:
@@ -128,8 +129,8 @@ TEST_F(FocalLengthDialogTest, ReplacesTheFocalLengthOfTheCameraFacts)
 
 class LastFileTest : public testing::Test {
 protected:
-    TemporaryFolder folder;
-    ScopedEnvironment configHome{"XDG_CONFIG_HOME", folder.path()};
+    ScratchFolder folder;
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME", folder.text()};
     automation::AutomationState state;
 };
 

@@ -20,7 +20,8 @@
 #include "automation/message_capture.h"
 #include "platform/dialog_driver.h"
 #include "platform/platform.h"
-#include "tests/platform/test_environment.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 #include "ui/dialog_templates.h"
 #include "ui/main_dialog.h"
 
@@ -305,9 +306,9 @@ private:
     }
 
     // The settings store's folder, set before the test's own members are made.
-    const testing_support::TemporaryFolder settingsFolder_;
-    const std::string& folder_ = settingsFolder_.path();
-    const testing_support::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", settingsFolder_.path()};
+    const test_support::ScratchFolder settingsFolder_;
+    const std::string& folder_ = settingsFolder_.text();
+    const test_support::ScopedEnvironment configHome_{"XDG_CONFIG_HOME", settingsFolder_.text()};
     platform::ShellOpenHandler previousShell_ = nullptr;
 };
 

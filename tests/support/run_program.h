@@ -23,7 +23,7 @@
 extern char** environ;
 #endif
 
-namespace maridex::testing_support {
+namespace maridex::test_support {
 
 #ifdef _WIN32
 inline constexpr const char* nullDevice = "NUL";
@@ -191,4 +191,4 @@ inline int runProgram(const ProgramRun& run)
 
 #endif
 
-} // namespace maridex::testing_support
+} // namespace maridex::test_support

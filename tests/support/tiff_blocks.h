@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace maridex::testing {
+namespace maridex::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -74,14 +74,16 @@ inline Field pointing(std::uint16_t tag, std::uint16_t type, std::uint32_t count
 
 inline constexpr std::uint16_t exifPointerTag = 34665;
 
-// A TIFF structure; an EXIF directory is written and pointed to when `exif` is not empty.
-inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Field>& exif = {})
+// A TIFF structure; an EXIF directory is written and pointed to when `exif` is not empty, or
+// empty when `emptyExif` asks for one.
+inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Field>& exif = {}, bool emptyExif = false)
 {
     const auto directoryBytes = [](std::size_t entries) { return 2 + 12 * entries + 4; };
-    if (!exif.empty())
+    const bool withExif = !exif.empty() || emptyExif;
+    if (withExif)
         ifd0.push_back(Field{exifPointerTag, 4, 1, {}, true});
     const std::uint32_t exifAt = static_cast<std::uint32_t>(8 + directoryBytes(ifd0.size()));
-    std::uint32_t dataAt = exifAt + static_cast<std::uint32_t>(exif.empty() ? 0 : directoryBytes(exif.size()));
+    std::uint32_t dataAt = exifAt + static_cast<std::uint32_t>(withExif ? directoryBytes(exif.size()) : 0);
     Bytes data;
     const auto directory = [&](Bytes& out, const std::vector<Field>& fields) {
         put16(out, static_cast<std::uint16_t>(fields.size()), big);
@@ -105,7 +107,7 @@ inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Fiel
     Bytes out = big ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
     put32(out, 8, big);
     directory(out, ifd0);
-    if (!exif.empty())
+    if (withExif)
         directory(out, exif);
     out.insert(out.end(), data.begin(), data.end());
     return out;
@@ -136,4 +138,4 @@ inline Bytes concatenate(std::initializer_list<Bytes> parts)
     return out;
 }
 
-}  // namespace maridex::testing
+}  // namespace maridex::test_support

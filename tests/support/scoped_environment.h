@@ -1,13 +1,11 @@
-// A temporary folder removed with everything in it, and an environment variable set for the
-// length of a scope. On Windows, where the settings store is the registry, setting
-// XDG_CONFIG_HOME (the headless store's folder) also gives the scope a current user's registry
-// of its own.
+// An environment variable set for the length of a scope. On Windows, where the settings store is
+// the registry, setting XDG_CONFIG_HOME (the headless store's folder) also gives the scope a
+// current user's registry of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace maridex::testing_support {
+namespace maridex::test_support {
 
 #ifdef _WIN32
 inline void setVariable(const char* name, const char* value) { _putenv_s(name, value ? value : ""); }
@@ -31,36 +29,6 @@ inline void setVariable(const char* name, const char* value)
         unsetenv(name);
 }
 #endif
-
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const std::filesystem::path candidate =
-                std::filesystem::temp_directory_path() /
-                ("maridex-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-            std::error_code status;
-            if (std::filesystem::create_directory(candidate, status) && !status)
-                path_ = candidate.generic_string();
-        }
-        EXPECT_FALSE(path_.empty());
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 class ScopedEnvironment {
 public:
@@ -113,4 +81,4 @@ private:
     std::optional<std::string> previous_;
 };
 
-}  // namespace maridex::testing_support
+}  // namespace maridex::test_support

@@ -1,0 +1,31 @@
+// A fresh folder under the system's temporary folder for one test, removed with everything in it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace maridex::test_support {
+
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The path with forward slashes, as text.
+    const std::string& text() const { return text_; }
+    // A file in the folder.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return file(name); }
+    // The names of what the folder holds, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::filesystem::path path_;
+    std::string text_;
+};
+
+} // namespace maridex::test_support
