@@ -10,6 +10,7 @@
 #include <string>
 
 #include "message_capture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::automation {
 namespace {
@@ -79,17 +80,10 @@ void expectSameBlock(const AutomationParameters& a, const AutomationParameters& 
 
 class ProfileLoading : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        directory_ = std::filesystem::temp_directory_path() /
-                     (std::string("maridex-loading-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
 
     std::string write(const std::string& text)
     {
-        const std::filesystem::path path = directory_ / ("profile" + std::to_string(files_++) + ".mrd");
+        const std::filesystem::path path = folder_.path() / ("profile" + std::to_string(files_++) + ".mrd");
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
@@ -105,7 +99,7 @@ protected:
         return capture.shown[0].text;
     }
 
-    std::filesystem::path directory_;
+    const test_support::ScratchFolder folder_;
     int files_ = 0;
 };
 
@@ -124,7 +118,7 @@ TEST_F(ProfileLoading, FilesWithoutAProfileChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = c.contents.empty() ? (directory_ / "absent.mrd").string() : write(c.contents);
+        const std::string path = c.contents.empty() ? folder_ / "absent.mrd" : write(c.contents);
         AutomationParameters parameters = loadedBefore();
         parameters.unitResolutionX = 3;  // present but faulty: a reference-width update would clear it
         const AutomationParameters before = parameters;

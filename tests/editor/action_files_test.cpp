@@ -16,6 +16,7 @@
 
 #include "editor/action_files.h"
 #include "editor/json_text.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -71,25 +72,20 @@ void expectSameItems(const Descriptor& read, const Descriptor& written)
 TEST(ActionFiles, EveryTypeSurvivesAFileUnchangedAndInOrder)
 {
     const ActionStep step = sampleStep();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("action_round_trip_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               ".json"))
-                                 .string();
+    const test_support::ScratchFolder folder;
+    const std::string path = folder / "round-trip.json";
     std::string error;
     ASSERT_TRUE(writeActionFile(path, step, error)) << error;
     ActionStep read;
     ASSERT_TRUE(readActionFile(path, read, error)) << error;
-    std::filesystem::remove(path);
     EXPECT_EQ(read.event, step.event);
     expectSameItems(read.descriptor, step.descriptor);
 }
 
 TEST(ActionFiles, ASecondWriteReplacesTheFileUnderAUtf8Name)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("action_replace_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::u8string base = folder.u8string();
     const std::string path = std::string(base.begin(), base.end()) + "/\xC3\xA9t\xC3\xA9 \xE2\x80\x93 lens.json";
     ActionStep first = sampleStep();
@@ -103,7 +99,6 @@ TEST(ActionFiles, ASecondWriteReplacesTheFileUnderAUtf8Name)
     EXPECT_EQ(read.event, second.event);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
         << "no temporary file is left";
-    std::filesystem::remove_all(folder);
 }
 
 #ifndef _WIN32
@@ -111,10 +106,8 @@ TEST(ActionFiles, ASecondWriteReplacesTheFileUnderAUtf8Name)
 // predictable temporary would go is never written through.
 TEST(ActionFiles, ALinkPlantedBesideTheTargetIsNotWrittenThrough)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("action_link_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::string victim = (folder / "victim.txt").string();
     const std::string path = (folder / "step.json").string();
     std::ofstream(victim, std::ios::binary) << "precious";
@@ -126,7 +119,6 @@ TEST(ActionFiles, ALinkPlantedBesideTheTargetIsNotWrittenThrough)
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     ActionStep read;
     EXPECT_TRUE(readActionFile(path, read, error)) << error;
-    std::filesystem::remove_all(folder);
 }
 #endif
 
@@ -234,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ActionFiles, ReadErrorsNameTheFileAndLine)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "action_malformed_line.json").string();
+    const test_support::ScratchFolder folder;
+    const std::string path = folder / "malformed-line.json";
     {
         std::ofstream file(path);
         file << "{\n  \"event\": \"MdxA\",\n  \"descriptor\": {\n    \"caTo\": {\"type\": \"integer\", \"value\": "

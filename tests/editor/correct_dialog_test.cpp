@@ -2,6 +2,7 @@
 // belong to it and their refusals, and the actions that the options become, in their order.
 
 #include "editor/correct_dialog.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,8 @@ std::vector<std::string> describeAll(const std::vector<DialogAction>& actions)
 
 TEST(CorrectDialogOptions, BecomeWhatAUserDoesInTheDialogInOrder)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("maridex-correct-dialog-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::string scriptPath = (folder / "extra.txt").string();
     std::ofstream(scriptPath) << "expect K1 = -0.02\n";
 
@@ -132,7 +132,6 @@ TEST(CorrectDialogOptions, BecomeWhatAUserDoesInTheDialogInOrder)
     EXPECT_FALSE(correctDialogActions(plain, actions, finish, error));
     EXPECT_EQ(error, scriptPath + ":2: unknown action 'wiat' (type, set, click, check, uncheck, close, choose, "
                                   "wait or expect)");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // comments, and malformed lines reported with their file and line.
 
 #include "editor/dialog_script.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,8 @@ TEST(DialogScript, MalformedLinesNameTheirLineAndReason)
 
 TEST(DialogScript, FilesAreReadOrRefusedByName)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("maridex-script-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::string path = (folder / "script.txt").string();
     std::ofstream(path) << "click Cancel\n";
     std::vector<DialogAction> actions;
@@ -121,7 +121,6 @@ TEST(DialogScript, FilesAreReadOrRefusedByName)
     std::ofstream(path, std::ios::binary) << std::string((1u << 20) + 1, '#');
     EXPECT_FALSE(readDialogScript(path, actions, error));
     EXPECT_NE(error.find("is larger than"), std::string::npos) << error;
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

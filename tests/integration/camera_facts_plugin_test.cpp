@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "tests/support/tiff_blocks.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 #include <zlib.h>
 
@@ -184,12 +185,9 @@ std::string slurp(const std::filesystem::path& path)
 
 EditorRun runEditor(const std::vector<std::string>& arguments)
 {
-    static int runs = 0;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("maridex-info-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
-    std::filesystem::create_directories(folder);
-    const std::string outPath = (folder / "out").string();
-    const std::string errPath = (folder / "err").string();
+    const test_support::ScratchFolder folder;
+    const std::string outPath = folder / "out";
+    const std::string errPath = folder / "err";
     std::vector<std::string> copies{MARIDEX_EDITOR};
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     copies.push_back("--plugins");
@@ -198,7 +196,6 @@ EditorRun runEditor(const std::vector<std::string>& arguments)
     run.exitCode = test_support::runProgram({copies, outPath, errPath, {}});
     run.out = test_support::writtenText(outPath);
     run.err = test_support::writtenText(errPath);
-    std::filesystem::remove_all(folder);
     return run;
 }
 
@@ -225,12 +222,11 @@ std::optional<std::string> jsonValue(const std::string& json, const std::string&
 }
 
 
-std::filesystem::path scratchFolder()
+// One folder for the files of the info tests, removed when the program ends.
+const std::filesystem::path& scratchFolder()
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("maridex-info-files-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return folder;
+    static const test_support::ScratchFolder folder;
+    return folder.path();
 }
 
 TEST(InfoCommand, ReportsTheDocumentAndItsCameraAsJsonAndText)

@@ -15,6 +15,7 @@
 #include "engine/lens_model.h"
 #include "engine/resampling.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -41,9 +42,8 @@ class EditorMatchesKernels : public ::testing::TestWithParam<int> {};
 TEST_P(EditorMatchesKernels, ForEveryMethod)
 {
     const int depth = GetParam();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("maridex-e2e-" + std::to_string(depth) + "-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
 
     Document document;
     document.width = 317;
@@ -94,7 +94,6 @@ TEST_P(EditorMatchesKernels, ForEveryMethod)
         findResampler(method.id, source.bytesPerSample())->kernel(&sourceRegion, &destination, mapCorrectedToSource, &lens);
         EXPECT_EQ(corrected.pixels, expected.pixels) << method.option << " at " << depth << " bits";
     }
-    std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, EditorMatchesKernels, ::testing::Values(8, 16),
@@ -102,14 +101,13 @@ INSTANTIATE_TEST_SUITE_P(Depths, EditorMatchesKernels, ::testing::Values(8, 16),
 
 TEST(EditorCommandLine, BadInputWritesNothing)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("maridex-bad-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::string output = (folder / "out.png").string();
     EXPECT_NE(runEditor({"filter", (folder / "missing.png").string(), "-o", output, "--quiet"}), 0);
     EXPECT_EQ(runEditor({"filter", (folder / "missing.png").string(), "-o", output, "--k1", "zero"}), 2);
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

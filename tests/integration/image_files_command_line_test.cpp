@@ -10,6 +10,7 @@
 #include "editor/document.h"
 #include "editor/image_files.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -26,9 +27,8 @@ Document filled(ImageMode mode, std::int32_t depth, std::int32_t width, std::int
 
 TEST(MultiPageTiff, FilterSaysWhatBecomesOfTheOtherPages)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("maridex-pages-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     Document document = filled(ImageMode::rgb, 8, 40, 30, 1);
     auto others = std::make_shared<OtherPages>();
     others->pages.push_back(filled(ImageMode::grey, 8, 12, 9, 2));
@@ -60,7 +60,6 @@ TEST(MultiPageTiff, FilterSaysWhatBecomesOfTheOtherPages)
                             "PNG file holds one page\n");
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

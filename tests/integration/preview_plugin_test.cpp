@@ -18,6 +18,7 @@
 #include "editor/plugin_loader.h"
 #include "host/preview_request.h"
 #include "platform/platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -390,9 +391,8 @@ TEST_F(PreviewPlugin, RequestsThatAreNotSetOrNotUsableAreLeftAlone)
 
 TEST(ChannelsOption, CorrectsOnlyTheListedChannels)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("maridex-channels-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     Document document;
     std::string problem;
     ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 64, 48, 0, problem)) << problem;
@@ -421,7 +421,6 @@ TEST(ChannelsOption, CorrectsOnlyTheListedChannels)
 
     EXPECT_EQ(runCommandLine({"filter", input, "-o", output, "--channels", "alpha", "--plugins", MARIDEX_PLUGIN_FOLDER}),
               exitUsage);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/dialog_driver.h"
 #include "platform/dialogs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::platform {
 namespace {
@@ -383,12 +384,8 @@ TEST_F(DialogTest, NestedDialogsComeBackToTheDriver)
 
 TEST_F(DialogTest, OpenFileAnswersAreCheckedAgainstTheOptions)
 {
-    const std::filesystem::path base =
-        std::filesystem::temp_directory_path() /
-        ("maridex-open-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" +
-         std::to_string(reinterpret_cast<std::uintptr_t>(&procedure)));
-    std::filesystem::create_directories(base);
-    const std::string folder = base.generic_string();
+    const test_support::ScratchFolder scratch;
+    const std::string folder = scratch.text();
     const std::string existing = folder + "/lens.mrd";
     FILE* file = std::fopen(existing.c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -436,9 +433,6 @@ TEST_F(DialogTest, OpenFileAnswersAreCheckedAgainstTheOptions)
     ASSERT_EQ(seen.filters.size(), 2u);
     EXPECT_EQ(seen.filters[0].pattern, "*.mrd");
     EXPECT_EQ(seen.initialPath, "before.mrd");
-
-    std::error_code ignored;
-    std::filesystem::remove_all(base, ignored);
 }
 
 TEST(Bitmaps, ImpossibleSizesAreRefusedAndPixelsArePacked)

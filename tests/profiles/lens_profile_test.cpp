@@ -3,6 +3,7 @@
 
 #include "profiles/lens_profile.h"
 #include "profiles/zoom_interpolation.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -459,15 +460,6 @@ TEST(LensProfileLongLines, LongTextValueIsCutAndItsContinuationIgnored)
 
 class LensProfileFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("maridex-profiles-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                      "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     std::string write(const std::string& name, const std::string& text)
     {
         const std::filesystem::path path = directory_ / std::u8string(name.begin(), name.end());
@@ -476,7 +468,8 @@ protected:
         return std::string(utf8.begin(), utf8.end());
     }
 
-    std::filesystem::path directory_;
+    const test_support::ScratchFolder folder_;
+    const std::filesystem::path& directory_ = folder_.path();
 };
 
 TEST_F(LensProfileFiles, ReadsAFileUnderAUtf8Name)
