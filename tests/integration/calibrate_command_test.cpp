@@ -15,31 +15,16 @@
 #include "profiles/lens_profile.h"
 #include "tests/editor/distorted_chessboard.h"
 #include "tests/editor/image_test_support.h"
-#include "tests/support/run_program.h"
+#include "tests/support/editor_run.h"
 
 namespace maridex::editor {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-};
+using Outcome = test_support::EditorRun;
 
-Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
+Outcome runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
 {
-    test_support::ProgramRun run;
-    run.arguments.push_back(MARIDEX_EDITOR);
-    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-    run.arguments.push_back("--plugins");
-    run.arguments.push_back(MARIDEX_PLUGIN_FOLDER);
-    run.outPath = (folder / "stdout.txt").string();
-    run.errPath = (folder / "stderr.txt").string();
-    Outcome outcome;
-    outcome.exitCode = test_support::runProgram(run);
-    outcome.output = test_support::writtenText(run.outPath);
-    outcome.errors = test_support::writtenText(run.errPath);
-    return outcome;
+    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {MARIDEX_PLUGIN_FOLDER});
 }
 
 // Writes shots of a chessboard through `lens` as PNG files whose EXIF data gives the focal length.
@@ -94,14 +79,14 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     arguments.insert(arguments.end(), photos.begin(), photos.end());
     for (const char* more : {"-o", "", "--pattern", "chessboard:9x6", "--lens", "Zoom 35-50"})
         arguments.push_back(*more == '\0' ? profilePath : more);
-    const Outcome fit = runEditor(folder.path(), arguments);
-    ASSERT_EQ(fit.exitCode, 0) << fit.output << fit.errors;
-    EXPECT_NE(fit.output.find("Focal length 35 mm: 4 photographs"), std::string::npos) << fit.output;
-    EXPECT_NE(fit.output.find("Focal length 50 mm: 4 photographs"), std::string::npos) << fit.output;
-    EXPECT_NE(fit.output.find("k1 "), std::string::npos);
-    EXPECT_NE(fit.output.find("+-"), std::string::npos);
-    EXPECT_NE(fit.output.find("row 6"), std::string::npos);
-    EXPECT_NE(fit.output.find("column 9"), std::string::npos);
+    const Outcome fit = runEditor(folder, arguments);
+    ASSERT_EQ(fit.code, 0) << fit.out << fit.err;
+    EXPECT_NE(fit.out.find("Focal length 35 mm: 4 photographs"), std::string::npos) << fit.out;
+    EXPECT_NE(fit.out.find("Focal length 50 mm: 4 photographs"), std::string::npos) << fit.out;
+    EXPECT_NE(fit.out.find("k1 "), std::string::npos);
+    EXPECT_NE(fit.out.find("+-"), std::string::npos);
+    EXPECT_NE(fit.out.find("row 6"), std::string::npos);
+    EXPECT_NE(fit.out.find("column 9"), std::string::npos);
 
     LensProfile* profile = readLensProfile(profilePath.c_str());
     ASSERT_NE(profile, nullptr);
@@ -117,12 +102,12 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     // Each photograph corrected with the set for its own focal length.
     std::vector<std::string> check = {"calibrate", "--check", profilePath, "--pattern", "chessboard:9x6"};
     check.insert(check.end(), photos.begin(), photos.end());
-    const Outcome checked = runEditor(folder.path(), check);
-    ASSERT_EQ(checked.exitCode, 0) << checked.output << checked.errors;
-    EXPECT_NE(checked.output.find("All photographs: 864 points"), std::string::npos) << checked.output;
+    const Outcome checked = runEditor(folder, check);
+    ASSERT_EQ(checked.code, 0) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("All photographs: 864 points"), std::string::npos) << checked.out;
     for (const std::string& photo : photos) {
-        const double after = printedAfterRms(checked.output, std::filesystem::path(photo).filename().string());
-        EXPECT_GE(after, 0.0) << photo << "\n" << checked.output;
+        const double after = printedAfterRms(checked.out, std::filesystem::path(photo).filename().string());
+        EXPECT_GE(after, 0.0) << photo << "\n" << checked.out;
         EXPECT_LE(after, 0.1) << photo;
     }
 }
@@ -135,15 +120,15 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
 
     std::vector<std::string> arguments = {"calibrate", "-o", profilePath, "--pattern", "chessboard:9x6"};
     arguments.insert(arguments.end(), straight.begin(), straight.end());
-    const Outcome refused = runEditor(folder.path(), arguments);
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.errors.find("no profile written"), std::string::npos) << refused.errors;
+    const Outcome refused = runEditor(folder, arguments);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("no profile written"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(profilePath));
 
-    const Outcome notFound = runEditor(folder.path(), {"calibrate", straight[0], "-o", profilePath, "--pattern",
+    const Outcome notFound = runEditor(folder, {"calibrate", straight[0], "-o", profilePath, "--pattern",
                                                      "chessboard:7x5"});
-    EXPECT_EQ(notFound.exitCode, 1);
-    EXPECT_NE(notFound.errors.find("no chessboard of 7 x 5"), std::string::npos) << notFound.errors;
+    EXPECT_EQ(notFound.code, 1);
+    EXPECT_NE(notFound.err.find("no chessboard of 7 x 5"), std::string::npos) << notFound.err;
     EXPECT_FALSE(std::filesystem::exists(profilePath));
 
     struct Usage {
@@ -159,9 +144,9 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
         {{"calibrate", straight[0], straight[1], "-o", straight[1], "--pattern", "grid"}, "would overwrite the photograph"},
     };
     for (const Usage& usage : usages) {
-        const Outcome outcome = runEditor(folder.path(), usage.arguments);
-        EXPECT_EQ(outcome.exitCode, 2) << usage.message;
-        EXPECT_NE(outcome.errors.find(usage.message), std::string::npos) << outcome.errors;
+        const Outcome outcome = runEditor(folder, usage.arguments);
+        EXPECT_EQ(outcome.code, 2) << usage.message;
+        EXPECT_NE(outcome.err.find(usage.message), std::string::npos) << outcome.err;
     }
     EXPECT_FALSE(std::filesystem::exists(profilePath));
     Document photo;

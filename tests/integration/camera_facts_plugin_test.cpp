@@ -23,6 +23,7 @@
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
 #include "tests/support/tiff_blocks.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
 
@@ -168,13 +169,6 @@ TEST_F(CameraFactsPlugin, WithoutAPreviewRequestTheCorrectionFollows)
     EXPECT_EQ(report.heldSuites, 0);
 }
 
-// `maridex info` as a separate process, with its standard output and error captured.
-struct EditorRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
 std::string slurp(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -183,20 +177,13 @@ std::string slurp(const std::filesystem::path& path)
     return text.str();
 }
 
+using test_support::EditorRun;
+
+// `maridex info` as a separate process, with its standard output and error captured.
 EditorRun runEditor(const std::vector<std::string>& arguments)
 {
     const test_support::ScratchFolder folder;
-    const std::string outPath = folder / "out";
-    const std::string errPath = folder / "err";
-    std::vector<std::string> copies{MARIDEX_EDITOR};
-    copies.insert(copies.end(), arguments.begin(), arguments.end());
-    copies.push_back("--plugins");
-    copies.push_back(MARIDEX_PLUGIN_FOLDER);
-    EditorRun run;
-    run.exitCode = test_support::runProgram({copies, outPath, errPath, {}});
-    run.out = test_support::writtenText(outPath);
-    run.err = test_support::writtenText(errPath);
-    return run;
+    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {MARIDEX_PLUGIN_FOLDER});
 }
 
 // The value of `key` in the one-line JSON object: a string (unescaped for \" and \\ only), a
@@ -244,7 +231,7 @@ TEST(InfoCommand, ReportsTheDocumentAndItsCameraAsJsonAndText)
         if (jpegStream)
             arguments.push_back("--exif-as-jpeg");
         const EditorRun json = runEditor(arguments);
-        ASSERT_EQ(json.exitCode, 0) << json.err;
+        ASSERT_EQ(json.code, 0) << json.err;
         EXPECT_EQ(json.err, "");
         EXPECT_EQ(jsonValue(json.out, "width"), "16");
         EXPECT_EQ(jsonValue(json.out, "height"), "12");
@@ -258,7 +245,7 @@ TEST(InfoCommand, ReportsTheDocumentAndItsCameraAsJsonAndText)
     }
 
     const EditorRun text = runEditor({"info", path});
-    ASSERT_EQ(text.exitCode, 0) << text.err;
+    ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_NE(text.out.find("size: 16 x 12 pixels\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("camera make: Tab?here \"quoted\" \\ back\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("focal length: 4.7 mm\n"), std::string::npos) << text.out;
@@ -272,7 +259,7 @@ TEST(InfoCommand, FactsThatAreMissingAreNullAndFilterMessagesCarryTheirCaption)
     std::string error;
     ASSERT_TRUE(writeImageFile(path, document, error)) << error;
     EditorRun run = runEditor({"info", path, "--json"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(jsonValue(run.out, "make"), "null");
     EXPECT_EQ(jsonValue(run.out, "model"), "\"Only a model\"");
     EXPECT_EQ(jsonValue(run.out, "focalLength"), "null");
@@ -280,7 +267,7 @@ TEST(InfoCommand, FactsThatAreMissingAreNullAndFilterMessagesCarryTheirCaption)
     document.exif = tiffBlock(false, {ascii(271, "Canon")}, {ascii(37386, "35 mm")});
     ASSERT_TRUE(writeImageFile(path, document, error)) << error;
     run = runEditor({"info", path, "--json"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "Orvik Maridex Filter: Malforatted Focal Length tag.\n");
     EXPECT_EQ(jsonValue(run.out, "make"), "\"Canon\"");
     EXPECT_EQ(jsonValue(run.out, "focalLength"), "null");
@@ -300,7 +287,7 @@ TEST(InfoCommand, BadInputIsOneLineOnStandardErrorAndFails)
                           {{"info", "a.jpg", "b.jpg"}, exitUsage}};
     for (const Case& entry : cases) {
         const EditorRun run = runEditor(entry.arguments);
-        EXPECT_EQ(run.exitCode, entry.exitCode) << run.err;
+        EXPECT_EQ(run.code, entry.exitCode) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.err.rfind("maridex: ", 0), 0u) << run.err;
@@ -320,7 +307,7 @@ TEST(InfoCommand, ATruncatedFileStillHasItsExifReportedAndFails)
     std::ofstream(folder / "cut.jpg", std::ios::binary) << bytes;
 
     const EditorRun run = runEditor({"info", (folder / "cut.jpg").string(), "--json"});
-    EXPECT_EQ(run.exitCode, exitFailure);
+    EXPECT_EQ(run.code, exitFailure);
     EXPECT_NE(run.err.find("only its EXIF data is reported"), std::string::npos) << run.err;
     EXPECT_EQ(jsonValue(run.out, "width"), "null");
     EXPECT_EQ(jsonValue(run.out, "make"), "\"Canon\"");
@@ -383,12 +370,12 @@ TEST(InfoCommand, DescribesAnImageWithoutDecodingItsPixels)
     const std::string big = (folder / "big.png").string();
     std::ofstream(big, std::ios::binary) << blackPng(32768);
     const EditorRun described = runEditor({"info", big, "--json"});
-    EXPECT_EQ(described.exitCode, 0) << described.err;
+    EXPECT_EQ(described.code, 0) << described.err;
     EXPECT_EQ(jsonValue(described.out, "width"), "32768");
     EXPECT_EQ(jsonValue(described.out, "height"), "32768");
     EXPECT_EQ(jsonValue(described.out, "mode"), "\"greyscale\"");
     const EditorRun filtered = runEditor({"filter", big, "-o", (folder / "out.png").string()});
-    EXPECT_EQ(filtered.exitCode, exitFailure);
+    EXPECT_EQ(filtered.code, exitFailure);
     EXPECT_NE(filtered.err.find("32768 x 32768 pixels is larger than the limit of 1000000000 pixels; --max-pixels "
                                 "raises it"),
               std::string::npos)
@@ -400,20 +387,20 @@ TEST(InfoCommand, DescribesAnImageWithoutDecodingItsPixels)
     const std::string broken = (folder / "broken.png").string();
     std::ofstream(broken, std::ios::binary) << damaged;
     const EditorRun text = runEditor({"info", broken});
-    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.code, 0) << text.err;
     EXPECT_NE(text.out.find("size: 64 x 64 pixels\n"), std::string::npos) << text.out;
-    EXPECT_NE(runEditor({"filter", broken, "-o", (folder / "out.png").string()}).exitCode, 0);
+    EXPECT_NE(runEditor({"filter", broken, "-o", (folder / "out.png").string()}).code, 0);
 
     // The limit is the user's to set.
     const std::string small = (folder / "small.jpg").string();
     std::string error;
     ASSERT_TRUE(writeImageFile(small, smallDocument(), error)) << error;
     const EditorRun limited = runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "191"});
-    EXPECT_EQ(limited.exitCode, exitFailure);
+    EXPECT_EQ(limited.code, exitFailure);
     EXPECT_NE(limited.err.find("16 x 12 pixels is larger than the limit of 191 pixels"), std::string::npos)
         << limited.err;
-    EXPECT_EQ(runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "192"}).exitCode, 0);
-    EXPECT_EQ(runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "0"}).exitCode,
+    EXPECT_EQ(runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "192"}).code, 0);
+    EXPECT_EQ(runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "0"}).code,
               exitUsage);
 }
 
@@ -494,7 +481,7 @@ TEST(InfoCommand, GivesTheCameraOfEverySharedSample)
         SCOPED_TRACE(row.file);
         const EditorRun run = runEditor({"info", (folder / row.file).string(), "--json"});
         // Files whose pixels cannot be decoded fail but still report their EXIF data.
-        ASSERT_TRUE(run.exitCode == 0 || (run.exitCode == 1 && jsonValue(run.out, "problem"))) << run.err;
+        ASSERT_TRUE(run.code == 0 || (run.code == 1 && jsonValue(run.out, "problem"))) << run.err;
         const auto textFact = [&](const char* key) -> std::string {
             const std::optional<std::string> value = jsonValue(run.out, key);
             if (!value || *value == "null")

@@ -19,38 +19,19 @@
 #include "editor/line_straightness.h"
 #include "editor/test_chart.h"
 #include "profiles/lens_profile.h"
-#include "tests/support/run_program.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
 
 
 namespace maridex::editor {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
+using Outcome = test_support::EditorRun;
 
 // Runs the editor with standard output caught in a file of `folder`.
-Outcome runEditor(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
+Outcome runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
 {
-    const std::string captured = (folder / "stdout.txt").string();
-    test_support::ProgramRun run;
-    run.arguments.push_back(MARIDEX_EDITOR);
-    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-    run.outPath = captured;
-    Outcome outcome;
-    outcome.exitCode = test_support::runProgram(run);
-    if (outcome.exitCode < 0)
-        return outcome;
-    {
-        std::ifstream file(captured);
-        std::ostringstream text;
-        text << file.rdbuf();
-        outcome.output = text.str();
-    }
-    std::filesystem::remove(captured);
-    return outcome;
+    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {"", false, true, false});
 }
 
 // The maximum deviation printed on the picture's line of the table.
@@ -75,9 +56,9 @@ TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
 {
     const test_support::ScratchFolder scratch;
     const std::filesystem::path out = scratch.path() / "out";
-    const Outcome outcome = runEditor(scratch.path(), {"demo", out.string(), "--size", "900x600", "--interp", "lanczos6",
+    const Outcome outcome = runEditor(scratch, {"demo", out.string(), "--size", "900x600", "--interp", "lanczos6",
                                                      "--quiet", "--plugins", MARIDEX_PLUGIN_FOLDER});
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    ASSERT_EQ(outcome.code, 0) << outcome.out;
 
     Document chart;
     Document distorted;
@@ -108,11 +89,11 @@ TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
         EXPECT_GE(report->verticalLines, 7);
     }
 
-    EXPECT_NEAR(printedMaximum(outcome.output, "chart.png"), chartLines.maximumDeviation, 0.0005);
-    EXPECT_NEAR(printedMaximum(outcome.output, "distorted.png"), bent.maximumDeviation, 0.0005);
-    EXPECT_NEAR(printedMaximum(outcome.output, "corrected.png"), straight.maximumDeviation, 0.0005);
+    EXPECT_NEAR(printedMaximum(outcome.out, "chart.png"), chartLines.maximumDeviation, 0.0005);
+    EXPECT_NEAR(printedMaximum(outcome.out, "distorted.png"), bent.maximumDeviation, 0.0005);
+    EXPECT_NEAR(printedMaximum(outcome.out, "corrected.png"), straight.maximumDeviation, 0.0005);
     for (const char* name : {"chart.png", "distorted.png", "corrected.png"})
-        EXPECT_NE(outcome.output.find((out / name).string()), std::string::npos) << name;
+        EXPECT_NE(outcome.out.find((out / name).string()), std::string::npos) << name;
 
 #ifdef MARIDEX_HAVE_CALIBRATION
     // The distorted chart calibrated from its own grid lines: the profile reads back, holds the
@@ -123,7 +104,7 @@ TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
     EXPECT_LT(calibratedLines.maximumDeviation, 0.3);
     EXPECT_GE(calibratedLines.horizontalLines, 4);
     EXPECT_GE(calibratedLines.verticalLines, 7);
-    EXPECT_NEAR(printedMaximum(outcome.output, "calibrated.png"), calibratedLines.maximumDeviation, 0.0005);
+    EXPECT_NEAR(printedMaximum(outcome.out, "calibrated.png"), calibratedLines.maximumDeviation, 0.0005);
     LensProfile* profile = readLensProfile((out / "calibrated.mrd").string().c_str());
     ASSERT_NE(profile, nullptr);
     ASSERT_EQ(profile->entries.size(), 1u);
@@ -140,16 +121,16 @@ TEST(DemoCommand, FailuresWriteNothing)
     const std::filesystem::path out = scratch.path() / "out";
     const std::filesystem::path empty = scratch.path() / "no-plugins";
     std::filesystem::create_directories(empty);
-    EXPECT_EQ(runEditor(scratch.path(), {"demo", out.string(), "--size", "300x256", "--plugins", empty.string()}).exitCode, 1);
+    EXPECT_EQ(runEditor(scratch, {"demo", out.string(), "--size", "300x256", "--plugins", empty.string()}).code, 1);
     EXPECT_TRUE(std::filesystem::is_empty(out));
 
     const std::filesystem::path file = scratch.path() / "file";
     std::ofstream(file) << "in the way";
-    EXPECT_EQ(runEditor(scratch.path(), {"demo", file.string(), "--size", "300x256"}).exitCode, 1);
+    EXPECT_EQ(runEditor(scratch, {"demo", file.string(), "--size", "300x256"}).code, 1);
 
-    EXPECT_EQ(runEditor(scratch.path(), {"demo", out.string(), "--k1", "0.1"}).exitCode, 2);
-    EXPECT_EQ(runEditor(scratch.path(), {"demo", out.string(), "--size", "100x100"}).exitCode, 2);
-    EXPECT_EQ(runEditor(scratch.path(), {"demo"}).exitCode, 2);
+    EXPECT_EQ(runEditor(scratch, {"demo", out.string(), "--k1", "0.1"}).code, 2);
+    EXPECT_EQ(runEditor(scratch, {"demo", out.string(), "--size", "100x100"}).code, 2);
+    EXPECT_EQ(runEditor(scratch, {"demo"}).code, 2);
     EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 

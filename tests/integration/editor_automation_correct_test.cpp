@@ -17,18 +17,12 @@
 #include "editor/command_line.h"
 #include "editor/document.h"
 #include "editor/image_files.h"
-#include "tests/support/run_program.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
 
 
 namespace maridex::editor {
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -38,20 +32,12 @@ std::string fileText(const std::filesystem::path& path)
 
 using test_support::ScratchFolder;
 
+using Outcome = test_support::EditorRun;
+
 // Runs the editor with the built plug-ins; standard output and error are captured.
 Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
-    arguments.push_back("--plugins");
-    arguments.push_back(MARIDEX_PLUGIN_FOLDER);
-    arguments.push_back("--quiet");
-    const std::string outPath = folder / "stdout.txt";
-    const std::string errPath = folder / "stderr.txt";
-    Outcome outcome;
-    outcome.code = test_support::runProgram({arguments, outPath, errPath, {}});
-    outcome.out = test_support::writtenText(outPath);
-    outcome.err = test_support::writtenText(errPath);
-    return outcome;
+    return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments), {MARIDEX_PLUGIN_FOLDER, true});
 }
 
 void writePicture(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t seed)

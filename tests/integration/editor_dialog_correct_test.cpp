@@ -25,18 +25,13 @@
 #include "editor/document.h"
 #include "editor/image_files.h"
 #include "platform/platform.h"
-#include "tests/support/run_program.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_blocks.h"
 
 
 namespace maridex::editor {
 namespace {
-
-struct Outcome {
-    int code = -1;
-    std::string err;
-};
 
 #ifndef _WIN32
 std::string fileText(const std::filesystem::path& path)
@@ -48,29 +43,24 @@ std::string fileText(const std::filesystem::path& path)
 
 using test_support::ScratchFolder;
 
-// Files other than the inputs that the test wrote and the editor's own logs. The folder is also
-// the settings home, so that the remembered profile stays in it.
+// Files other than the inputs that the test wrote and the settings. The folder is also the
+// settings home, so that the remembered profile stays in it.
 std::vector<std::string> writtenFiles(const ScratchFolder& folder, const std::vector<std::string>& inputs)
 {
     std::vector<std::string> names;
     for (const std::string& name : folder.names())
-        if (name != "stderr.txt" && name != "config" && std::find(inputs.begin(), inputs.end(), name) == inputs.end())
+        if (name != "config" && std::find(inputs.begin(), inputs.end(), name) == inputs.end())
             names.push_back(name);
     return names;
 }
 
+using Outcome = test_support::EditorRun;
+
+// The built plug-ins, standard output dropped, and the folder as the settings home.
 Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
-    arguments.push_back("--plugins");
-    arguments.push_back(MARIDEX_PLUGIN_FOLDER);
-    arguments.push_back("--quiet");
-    const std::string errPath = folder / "stderr.txt";
-    Outcome outcome;
-    outcome.code = test_support::runProgram(
-        {arguments, test_support::nullDevice, errPath, {{"XDG_CONFIG_HOME", folder / "config"}}});
-    outcome.err = test_support::writtenText(errPath);
-    return outcome;
+    return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments),
+                                   {MARIDEX_PLUGIN_FOLDER, true, false, true, {{"XDG_CONFIG_HOME", folder / "config"}}});
 }
 
 // The APP1 payload of a camera that wrote only its focal length: IFD0 pointing to an Exif

@@ -14,7 +14,7 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
-#include "tests/support/run_program.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_blocks.h"
 
@@ -25,12 +25,6 @@
 namespace maridex::editor {
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
 std::string fileBytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -39,19 +33,14 @@ std::string fileBytes(const std::filesystem::path& path)
 
 using test_support::ScratchFolder;
 
+using Outcome = test_support::EditorRun;
+
+// The built plug-ins, and an empty lens library whatever the user running the tests has.
 Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments, bool withPlugins = true)
 {
-    arguments.insert(arguments.begin(), {MARIDEX_EDITOR});
-    if (withPlugins)
-        arguments.insert(arguments.end(), {"--plugins", MARIDEX_PLUGIN_FOLDER, "--quiet"});
-    const std::string outPath = folder / "stdout.txt";
-    const std::string errPath = folder / "stderr.txt";
-    Outcome outcome;
-    // An empty library, whatever the user running the tests has.
-    outcome.code = test_support::runProgram({arguments, outPath, errPath, {{"MARIDEX_PROFILES", folder / "none"}}});
-    outcome.out = test_support::writtenText(outPath);
-    outcome.err = test_support::writtenText(errPath);
-    return outcome;
+    return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments),
+                                   {withPlugins ? MARIDEX_PLUGIN_FOLDER : "", withPlugins, true, true,
+                                    {{"MARIDEX_PROFILES", folder / "none"}}});
 }
 
 // A little-endian TIFF structure with Make and Model, and in its Exif directory FocalLength
