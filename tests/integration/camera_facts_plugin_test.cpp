@@ -22,6 +22,7 @@
 #include "editor/info_command.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/loaded_filter_plugin.h"
 #include "tests/support/tiff_blocks.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/run_program.h"
@@ -44,13 +45,6 @@ using test_support::pointing;
 using test_support::rational;
 using test_support::tiffBlock;
 
-std::vector<std::string> shownMessages;
-
-void captureMessage(void*, void*, const char* caption, const char* text)
-{
-    shownMessages.push_back(std::string(caption) + ": " + text);
-}
-
 Document smallDocument()
 {
     Document document;
@@ -64,28 +58,7 @@ Document smallDocument()
 const Bytes canonExif = exifPayload(
     tiffBlock(false, {ascii(271, "Canon"), ascii(272, "Canon EOS 40D")}, {rational(37386, 240, 10, false)}));
 
-class CameraFactsPlugin : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(loadPlugin(MARIDEX_FILTER_PLUGIN, plugin, error)) << error;
-        shownMessages.clear();
-        previousSink = platform::setMessageSink(captureMessage, nullptr);
-    }
-
-    void TearDown() override
-    {
-        platform::setMessageSink(previousSink, nullptr);
-        releasePluginState(services, plugin);
-        EXPECT_EQ(services.handles.live.size(), 0u);
-        unloadPlugin(plugin);
-    }
-
-    HostServices services;
-    LoadedPlugin plugin{};
-    platform::MessageSink previousSink = nullptr;
-};
+class CameraFactsPlugin : public test_support::LoadedFilterPlugin {};
 
 TEST_F(CameraFactsPlugin, ServedWithAnIdlePreviewRequestLeavesTheDocumentAlone)
 {

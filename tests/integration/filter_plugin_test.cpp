@@ -13,35 +13,13 @@
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/loaded_filter_plugin.h"
 
 namespace maridex::editor {
 namespace {
 
-std::vector<std::string> shownMessages;
-
-void captureMessage(void*, void*, const char* caption, const char* text)
-{
-    shownMessages.push_back(std::string(caption) + ": " + text);
-}
-
-class FilterPlugin : public ::testing::Test {
+class FilterPlugin : public test_support::LoadedFilterPlugin {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(loadPlugin(MARIDEX_FILTER_PLUGIN, plugin, error)) << error;
-        shownMessages.clear();
-        previousSink = platform::setMessageSink(captureMessage, nullptr);
-    }
-
-    void TearDown() override
-    {
-        platform::setMessageSink(previousSink, nullptr);
-        releasePluginState(services, plugin);
-        EXPECT_EQ(services.handles.live.size(), 0u);
-        unloadPlugin(plugin);
-    }
-
     std::int16_t run(Document& document, const CorrectionOptions& correction, FilterRunReport& report,
                      TileSize tile = {256, 256}, bool bigDocument = true)
     {
@@ -53,10 +31,6 @@ protected:
         options.offerBigDocument = bigDocument;
         return runFilter(services, plugin, document, options, report);
     }
-
-    HostServices services;
-    LoadedPlugin plugin{};
-    platform::MessageSink previousSink = nullptr;
 };
 
 Document makeDocument(int width, int height, int depth, std::uint32_t seed, int extraChannels = 0)

@@ -18,6 +18,7 @@
 #include "editor/plugin_loader.h"
 #include "host/preview_request.h"
 #include "platform/platform.h"
+#include "tests/support/loaded_filter_plugin.h"
 #include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
@@ -27,13 +28,6 @@ constexpr std::uint8_t untouched = 0xEE;
 constexpr MxFourCC keyUncorrected = MX_FOURCC('p', 'r', 'U', 'n');
 constexpr MxFourCC keyCorrected = MX_FOURCC('p', 'r', 'C', 'o');
 constexpr MxFourCC keyCrosshair = MX_FOURCC('x', 'H', 'a', 'r');
-
-std::vector<std::string> shownMessages;
-
-void captureMessage(void*, void*, const char* caption, const char* text)
-{
-    shownMessages.push_back(std::string(caption) + ": " + text);
-}
 
 // A request record with its own pixels; rows carry `padding` bytes beyond the 3 * width used.
 struct Picture {
@@ -82,24 +76,8 @@ void fillChannel(Document& document, std::int32_t channel, std::uint32_t value)
             document.setSample(x, y, channel, value);
 }
 
-class PreviewPlugin : public ::testing::Test {
+class PreviewPlugin : public test_support::LoadedFilterPlugin {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(loadPlugin(MARIDEX_FILTER_PLUGIN, plugin, error)) << error;
-        shownMessages.clear();
-        previousSink = platform::setMessageSink(captureMessage, nullptr);
-    }
-
-    void TearDown() override
-    {
-        platform::setMessageSink(previousSink, nullptr);
-        releasePluginState(services, plugin);
-        EXPECT_EQ(services.handles.live.size(), 0u);
-        unloadPlugin(plugin);
-    }
-
     // Plays the filter's event with the request addresses, as a preview request is played; the
     // document must come back unchanged whatever the answer.
     std::int16_t play(Document& document, Picture* uncorrected, Picture* corrected,
@@ -119,11 +97,8 @@ protected:
         return result;
     }
 
-    HostServices services;
-    LoadedPlugin plugin{};
     FilterRunReport report;
     bool offerWideResultCode = true;
-    platform::MessageSink previousSink = nullptr;
 };
 
 TEST_F(PreviewPlugin, GreyDocumentIsAveragedIntoEqualBlueGreenRedAndPaddingStaysUntouched)
