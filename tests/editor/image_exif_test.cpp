@@ -52,7 +52,7 @@ TEST(ExifInTiff, DamagedEntriesAndLoopsAreLeftOutAndTheRestKept)
     // JPEG carries the block as it is.
     ASSERT_TRUE(writeImageFile(folder.file("damaged.jpg"), document, error)) << error;
     ASSERT_TRUE(readImageFile(folder.file("damaged.jpg"), read, error)) << error;
-    EXPECT_EQ(read.exif, withExifPrefix(block));
+    EXPECT_EQ(read.exif, exifPayload(block));
 }
 
 // An orientation that libtiff cannot write (out of range, or given as text) is left out of a TIFF

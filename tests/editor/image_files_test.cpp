@@ -487,7 +487,7 @@ TEST_P(MetadataRoundTrip, ExifAndIccSurvive)
     ScratchFolder folder;
     Document original = patternDocument(ImageMode::rgb, trip.format == FileFormat::jpeg ? 8 : 16, 16, 8, 0, true);
     const std::vector<std::uint8_t> structure = cameraExif(trip.bigEndian);
-    original.exif = trip.jpegPayload ? withExifPrefix(structure) : structure;
+    original.exif = trip.jpegPayload ? exifPayload(structure) : structure;
     // Larger than one JPEG segment holds, so JPEG has to split it.
     original.icc = iccProfile("RGB ", 150000);
     const std::string path = folder.file(std::string("meta.") + extensionOf(trip.format));
@@ -499,7 +499,7 @@ TEST_P(MetadataRoundTrip, ExifAndIccSurvive)
 
     switch (trip.format) {
     case FileFormat::jpeg: {
-        EXPECT_EQ(read.exif, withExifPrefix(structure));
+        EXPECT_EQ(read.exif, exifPayload(structure));
         RawJpeg raw;
         ASSERT_TRUE(readRawJpeg(path, raw));
         EXPECT_EQ(raw.app2Segments, 3);

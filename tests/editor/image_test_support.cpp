@@ -6,10 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <unistd.h>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -32,70 +29,6 @@ std::uint64_t get(std::span<const std::uint8_t> bytes, std::size_t at, std::size
     for (std::size_t index = 0; index < size; ++index)
         value = (value << 8) | bytes[at + (bigEndian ? index : size - 1 - index)];
     return value;
-}
-
-struct Field {
-    std::uint16_t tag;
-    std::uint16_t type;
-    std::uint32_t count;
-    std::vector<std::uint8_t> value;  // in the block's byte order
-};
-
-Field ascii(std::uint16_t tag, const std::string& text)
-{
-    Field field{tag, 2, static_cast<std::uint32_t>(text.size() + 1), {}};
-    field.value.assign(text.begin(), text.end());
-    field.value.push_back(0);
-    return field;
-}
-
-Field rational(std::uint16_t tag, std::uint32_t numerator, std::uint32_t denominator, bool bigEndian)
-{
-    Field field{tag, 5, 1, {}};
-    put(field.value, 4, numerator, bigEndian);
-    put(field.value, 4, denominator, bigEndian);
-    return field;
-}
-
-Field number(std::uint16_t tag, std::uint16_t type, std::uint32_t value, bool bigEndian)
-{
-    Field field{tag, type, 1, {}};
-    put(field.value, type == 3 ? 2 : 4, value, bigEndian);
-    return field;
-}
-
-// Lays out one directory at `at`; values that do not fit their entry follow the table.
-void layDirectory(std::vector<std::uint8_t>& out, const std::vector<Field>& fields, bool bigEndian)
-{
-    const std::size_t at = out.size();
-    std::size_t data = at + 2 + fields.size() * 12 + 4;
-    std::vector<std::uint8_t> tail;
-    put(out, 2, fields.size(), bigEndian);
-    for (const Field& field : fields) {
-        put(out, 2, field.tag, bigEndian);
-        put(out, 2, field.type, bigEndian);
-        put(out, 4, field.count, bigEndian);
-        if (field.value.size() <= 4) {
-            out.insert(out.end(), field.value.begin(), field.value.end());
-            out.resize(out.size() + 4 - field.value.size(), 0);
-        } else {
-            put(out, 4, data + tail.size(), bigEndian);
-            tail.insert(tail.end(), field.value.begin(), field.value.end());
-            if (tail.size() & 1u)
-                tail.push_back(0);
-        }
-    }
-    put(out, 4, 0, bigEndian);
-    out.insert(out.end(), tail.begin(), tail.end());
-}
-
-std::size_t directorySize(const std::vector<Field>& fields)
-{
-    std::size_t size = 2 + fields.size() * 12 + 4;
-    for (const Field& field : fields)
-        if (field.value.size() > 4)
-            size += field.value.size() + (field.value.size() & 1u);
-    return size;
 }
 
 // The offset of a directory and the byte order, following the Exif or GPS pointer when asked.
@@ -152,40 +85,13 @@ Document patternDocument(ImageMode mode, std::int32_t depth, std::int32_t width,
 
 std::vector<std::uint8_t> cameraExif(bool bigEndian, std::uint32_t focalLengthTenths)
 {
-    const std::vector<Field> exifFields = {
-        rational(33437, 28, 10, bigEndian),  // FNumber
-        ascii(36867, cameraDate),            // DateTimeOriginal
-        rational(37386, focalLengthTenths, 10, bigEndian), // FocalLength
-    };
-    std::vector<Field> gpsFields = {Field{0, 1, 4, {2, 3, 0, 0}}};  // GPSVersionID
-    std::vector<Field> imageFields = {
-        ascii(271, cameraMake),
-        ascii(272, cameraModel),
-        number(274, 3, 1, bigEndian),    // Orientation
-        number(34665, 4, 0, bigEndian),  // Exif directory, set below
-        number(34853, 4, 0, bigEndian),  // GPS directory, set below
-    };
-    const std::size_t exifAt = 8 + directorySize(imageFields);
-    const std::size_t gpsAt = exifAt + directorySize(exifFields);
-    imageFields[3] = number(34665, 4, static_cast<std::uint32_t>(exifAt), bigEndian);
-    imageFields[4] = number(34853, 4, static_cast<std::uint32_t>(gpsAt), bigEndian);
-
-    std::vector<std::uint8_t> block = {static_cast<std::uint8_t>(bigEndian ? 'M' : 'I'),
-                                       static_cast<std::uint8_t>(bigEndian ? 'M' : 'I')};
-    put(block, 2, 42, bigEndian);
-    put(block, 4, 8, bigEndian);
-    layDirectory(block, imageFields, bigEndian);
-    layDirectory(block, exifFields, bigEndian);
-    layDirectory(block, gpsFields, bigEndian);
-    return block;
-}
-
-std::vector<std::uint8_t> withExifPrefix(const std::vector<std::uint8_t>& tiffStructure)
-{
-    std::vector<std::uint8_t> payload(6 + tiffStructure.size());
-    std::memcpy(payload.data(), "Exif\0\0", 6);
-    std::copy(tiffStructure.begin(), tiffStructure.end(), payload.begin() + 6);
-    return payload;
+    return tiffBlock(bigEndian, {ascii(271, cameraMake), ascii(272, cameraModel), shortValue(274, 1, bigEndian)},
+                     {
+                         rational(33437, 28, 10, bigEndian),                  // FNumber
+                         ascii(36867, cameraDate),                            // DateTimeOriginal
+                         rational(37386, focalLengthTenths, 10, bigEndian),   // FocalLength
+                     },
+                     false, {Field{0, 1, 4, {2, 3, 0, 0}}});                 // GPSVersionID
 }
 
 std::optional<std::size_t> tiffEntryOffset(std::span<const std::uint8_t> block, Directory directory,
@@ -262,18 +168,6 @@ std::vector<std::uint8_t> iccProfile(const char* colourSpace, std::size_t size)
     for (std::size_t index = profile.size(); index < size; ++index)
         profile.push_back(static_cast<std::uint8_t>(index * 7 + 3));
     return profile;
-}
-
-std::vector<std::uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool writeRawTiff(const std::string& path, const RawTiff& layout, const std::vector<std::uint8_t>& samples)

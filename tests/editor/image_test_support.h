@@ -5,7 +5,9 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_blocks.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,8 +35,6 @@ inline const char* const cameraMake = "Orvik Optics";
 inline const char* const cameraModel = "Test Body 7";
 inline const char* const cameraDate = "2024:05:06 07:08:09";
 
-std::vector<std::uint8_t> withExifPrefix(const std::vector<std::uint8_t>& tiffStructure);
-
 enum class Directory { image, exif, gps };
 
 // The raw value bytes of a tag in a classic TIFF structure (after an optional "Exif\0\0"), or
@@ -53,9 +53,6 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> tiffRational(std::span<co
 // An ICC profile with a valid header for the colour space ("RGB ", "GRAY", "CMYK", "Lab "), no
 // tags and `size` bytes in all.
 std::vector<std::uint8_t> iccProfile(const char* colourSpace, std::size_t size);
-
-std::vector<std::uint8_t> fileBytes(const std::string& path);
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // A TIFF written straight through libtiff from interleaved samples as the file holds them
 // (16-bit in native order), in any layout libtiff can write.

@@ -24,7 +24,7 @@ using Outcome = test_support::EditorRun;
 
 Outcome runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
 {
-    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {MARIDEX_PLUGIN_FOLDER});
+    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {.plugins = MARIDEX_PLUGIN_FOLDER});
 }
 
 // Writes shots of a chessboard through `lens` as PNG files whose EXIF data gives the focal length.

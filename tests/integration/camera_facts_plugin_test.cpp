@@ -22,6 +22,7 @@
 #include "editor/info_command.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
 #include "tests/support/loaded_filter_plugin.h"
 #include "tests/support/tiff_blocks.h"
 #include "tests/support/editor_run.h"
@@ -142,21 +143,13 @@ TEST_F(CameraFactsPlugin, WithoutAPreviewRequestTheCorrectionFollows)
     EXPECT_EQ(report.heldSuites, 0);
 }
 
-std::string slurp(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 using test_support::EditorRun;
 
 // `maridex info` as a separate process, with its standard output and error captured.
 EditorRun runEditor(const std::vector<std::string>& arguments)
 {
     const test_support::ScratchFolder folder;
-    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {MARIDEX_PLUGIN_FOLDER});
+    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {.plugins = MARIDEX_PLUGIN_FOLDER});
 }
 
 // The value of `key` in the one-line JSON object: a string (unescaped for \" and \\ only), a
@@ -275,7 +268,7 @@ TEST(InfoCommand, ATruncatedFileStillHasItsExifReportedAndFails)
     const std::string whole = (folder / "whole.jpg").string();
     std::string error;
     ASSERT_TRUE(writeImageFile(whole, document, error)) << error;
-    std::string bytes = slurp(whole);
+    std::string bytes = test_support::fileText(whole);
     bytes.resize(canonExif.size() + 40);   // through the EXIF segment, but no image data
     std::ofstream(folder / "cut.jpg", std::ios::binary) << bytes;
 

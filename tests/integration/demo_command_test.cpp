@@ -31,7 +31,7 @@ using Outcome = test_support::EditorRun;
 // Runs the editor with standard output caught in a file of `folder`.
 Outcome runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
 {
-    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {"", false, true, false});
+    return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {.catchErrors = false});
 }
 
 // The maximum deviation printed on the picture's line of the table.

@@ -17,6 +17,7 @@
 #include "editor/command_line.h"
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/support/files.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
 
@@ -24,12 +25,7 @@
 namespace maridex::editor {
 namespace {
 
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
+using test_support::fileText;
 using test_support::ScratchFolder;
 
 using Outcome = test_support::EditorRun;
@@ -37,7 +33,7 @@ using Outcome = test_support::EditorRun;
 // Runs the editor with the built plug-ins; standard output and error are captured.
 Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
-    return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments), {MARIDEX_PLUGIN_FOLDER, true});
+    return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments), {.plugins = MARIDEX_PLUGIN_FOLDER, .quiet = true});
 }
 
 void writePicture(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t seed)

@@ -25,6 +25,7 @@
 #include "editor/document.h"
 #include "editor/image_files.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_blocks.h"
@@ -33,14 +34,7 @@
 namespace maridex::editor {
 namespace {
 
-#ifndef _WIN32
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-#endif
-
+using test_support::fileText;
 using test_support::ScratchFolder;
 
 // Files other than the inputs that the test wrote and the settings. The folder is also the
@@ -60,7 +54,10 @@ using Outcome = test_support::EditorRun;
 Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
     return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments),
-                                   {MARIDEX_PLUGIN_FOLDER, true, false, true, {{"XDG_CONFIG_HOME", folder / "config"}}});
+                                   {.plugins = MARIDEX_PLUGIN_FOLDER,
+                                    .quiet = true,
+                                    .catchOutput = false,
+                                    .variables = {{"XDG_CONFIG_HOME", folder / "config"}}});
 }
 
 // The APP1 payload of a camera that wrote only its focal length: IFD0 pointing to an Exif

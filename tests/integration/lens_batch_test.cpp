@@ -14,6 +14,7 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/support/files.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_blocks.h"
@@ -25,12 +26,7 @@
 namespace maridex::editor {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
+using test_support::fileText;
 using test_support::ScratchFolder;
 
 using Outcome = test_support::EditorRun;
@@ -39,8 +35,9 @@ using Outcome = test_support::EditorRun;
 Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments, bool withPlugins = true)
 {
     return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments),
-                                   {withPlugins ? MARIDEX_PLUGIN_FOLDER : "", withPlugins, true, true,
-                                    {{"MARIDEX_PROFILES", folder / "none"}}});
+                                   {.plugins = withPlugins ? MARIDEX_PLUGIN_FOLDER : "",
+                                    .quiet = withPlugins,
+                                    .variables = {{"MARIDEX_PROFILES", folder / "none"}}});
 }
 
 // A little-endian TIFF structure with Make and Model, and in its Exif directory FocalLength
@@ -128,9 +125,9 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
         const Outcome one = runEditor(folder, {"correct", folder / single.name, "--profile", folder / "zoom.mrd", "-o",
                                                folder / "single/", "--interp", "bilinear"});
         ASSERT_EQ(one.code, 0) << one.err;
-        const std::string batchBytes = fileBytes(folder / ("batch/" + std::string(single.name)));
+        const std::string batchBytes = fileText(folder / ("batch/" + std::string(single.name)));
         ASSERT_FALSE(batchBytes.empty()) << single.name;
-        EXPECT_EQ(batchBytes, fileBytes(folder / ("single/" + std::string(single.name)))) << single.name;
+        EXPECT_EQ(batchBytes, fileText(folder / ("single/" + std::string(single.name)))) << single.name;
         outputs.push_back(batchBytes);
         if (single.name != std::string("middle.png")) {
             // The exact sets give what correct gives with those coefficients typed in.
@@ -138,7 +135,7 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
                                               "bilinear"};
             typed.insert(typed.end(), single.coefficients.begin(), single.coefficients.end());
             ASSERT_EQ(runEditor(folder, typed).code, 0);
-            EXPECT_EQ(batchBytes, fileBytes(folder / "typed.png")) << single.name;
+            EXPECT_EQ(batchBytes, fileText(folder / "typed.png")) << single.name;
         }
     }
     EXPECT_NE(outputs[0], outputs[1]);
@@ -264,9 +261,9 @@ TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnU
     const Outcome single =
         runEditor(folder, {"correct", fz30, "-o", folder / "typed.jpg", "--k1", k1, "--k2", k2, "--k3", k3});
     ASSERT_EQ(single.code, 0) << single.err;
-    const std::string corrected = fileBytes(folder / "out/Panasonic_DMC-FZ30.jpg");
+    const std::string corrected = fileText(folder / "out/Panasonic_DMC-FZ30.jpg");
     EXPECT_FALSE(corrected.empty());
-    EXPECT_EQ(corrected, fileBytes(folder / "typed.jpg"));
+    EXPECT_EQ(corrected, fileText(folder / "typed.jpg"));
     EXPECT_FALSE(std::filesystem::exists(folder / "out/Canon_40D.jpg"));
 }
 
@@ -286,7 +283,7 @@ TEST(ProfileImport, WritesAReadableZoomProfileOrNamesTheMissingLens)
                                       false);
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("10 mm: poly3, exact"), std::string::npos) << outcome.out;
-    const std::string text = fileBytes(folder / "zoom.mrd");
+    const std::string text = fileText(folder / "zoom.mrd");
     EXPECT_EQ(text.rfind("# MRD", 0), 0u);
     EXPECT_NE(text.find("lens: Testa Zoom 10-20\n"), std::string::npos) << text;
     EXPECT_NE(text.find("focallength: 20\nk1: "), std::string::npos) << text;

@@ -25,6 +25,7 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
 
@@ -33,11 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using test_support::fileText;
 
 // A scratch folder holding a photograph and whatever a case puts beside it.
 class Scene : public test_support::ScratchFolder {

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,28 +13,15 @@
 #endif
 
 #include "platform/atomic_file.h"
+#include "tests/support/files.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
 namespace maridex::platform {
 namespace {
 
+using test_support::fileText;
 using test_support::ScratchFolder;
-
-std::string contentOf(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(AtomicFile, TheTargetChangesOnlyOnCommitAndKeepsItsPermissions)
 {
@@ -51,14 +36,14 @@ TEST(AtomicFile, TheTargetChangesOnlyOnCommitAndKeepsItsPermissions)
         AtomicFile file;
         ASSERT_TRUE(createAtomicFile(target, file, problem)) << problem;
         ASSERT_TRUE(writeAtomicFile(file, "new content", problem)) << problem;
-        const std::vector<std::string> during = namesIn(folder.text());
+        const std::vector<std::string> during = folder.names();
         ASSERT_EQ(during.size(), 2u);
         EXPECT_EQ(during[0].rfind(".out.json.", 0), 0u) << during[0];
-        EXPECT_EQ(contentOf(target), "old");
+        EXPECT_EQ(fileText(target), "old");
         ASSERT_TRUE(commitAtomicFile(file, problem)) << problem;
     }
-    EXPECT_EQ(contentOf(target), "new content");
-    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"out.json"});
+    EXPECT_EQ(fileText(target), "new content");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.json"});
 #ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
@@ -84,8 +69,8 @@ TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporary)
         EXPECT_TRUE(file.temporary.empty());
         EXPECT_FALSE(commitAtomicFile(file, problem));
     }
-    EXPECT_EQ(contentOf(target), "old");
-    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"out.png"});
+    EXPECT_EQ(fileText(target), "old");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"out.png"});
 }
 
 TEST(AtomicFile, FoldersThatTakeNoFileAreRefusedBeforeAnythingIsWritten)
@@ -109,7 +94,7 @@ TEST(AtomicFile, FoldersThatTakeNoFileAreRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(file.descriptor, -1);
         EXPECT_TRUE(file.temporary.empty());
     }
-    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"taken.png"});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"taken.png"});
 }
 
 TEST(AtomicFile, ReplaceFileMakesOwnerOnlyFilesWhenAsked)
@@ -118,14 +103,14 @@ TEST(AtomicFile, ReplaceFileMakesOwnerOnlyFilesWhenAsked)
     const std::string target = folder.text() + "/settings";
     std::string problem;
     ASSERT_TRUE(replaceFile(target, "a=1\n", problem, true)) << problem;
-    EXPECT_EQ(contentOf(target), "a=1\n");
+    EXPECT_EQ(fileText(target), "a=1\n");
 #ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 #endif
     EXPECT_FALSE(replaceFile(folder.text() + "/no/settings", "a=1\n", problem));
-    EXPECT_EQ(namesIn(folder.text()), std::vector<std::string>{"settings"});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"settings"});
 }
 
 }  // namespace

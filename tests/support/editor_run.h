@@ -17,11 +17,11 @@ struct EditorRun {
 };
 
 struct EditorSetup {
-    std::string plugins;          // given as --plugins after the arguments unless empty
+    std::string plugins{};        // given as --plugins after the arguments unless empty
     bool quiet = false;           // --quiet after that
     bool catchOutput = true;      // false: standard output is dropped
     bool catchErrors = true;      // false: standard error is the test's own
-    std::vector<std::pair<std::string, std::string>> variables;  // set for the editor alone
+    std::vector<std::pair<std::string, std::string>> variables{};  // set for the editor alone
 };
 
 // Runs `editor` with the arguments. The output goes through stdout.txt and stderr.txt of the

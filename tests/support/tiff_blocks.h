@@ -73,17 +73,23 @@ inline Field pointing(std::uint16_t tag, std::uint16_t type, std::uint32_t count
 }
 
 inline constexpr std::uint16_t exifPointerTag = 34665;
+inline constexpr std::uint16_t gpsPointerTag = 34853;
 
 // A TIFF structure; an EXIF directory is written and pointed to when `exif` is not empty, or
-// empty when `emptyExif` asks for one.
-inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Field>& exif = {}, bool emptyExif = false)
+// empty when `emptyExif` asks for one, and a GPS directory after it when `gps` is not empty.
+inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Field>& exif = {}, bool emptyExif = false,
+                       const std::vector<Field>& gps = {})
 {
     const auto directoryBytes = [](std::size_t entries) { return 2 + 12 * entries + 4; };
     const bool withExif = !exif.empty() || emptyExif;
+    const bool withGps = !gps.empty();
     if (withExif)
         ifd0.push_back(Field{exifPointerTag, 4, 1, {}, true});
+    if (withGps)
+        ifd0.push_back(Field{gpsPointerTag, 4, 1, {}, true});
     const std::uint32_t exifAt = static_cast<std::uint32_t>(8 + directoryBytes(ifd0.size()));
-    std::uint32_t dataAt = exifAt + static_cast<std::uint32_t>(withExif ? directoryBytes(exif.size()) : 0);
+    const std::uint32_t gpsAt = exifAt + static_cast<std::uint32_t>(withExif ? directoryBytes(exif.size()) : 0);
+    std::uint32_t dataAt = gpsAt + static_cast<std::uint32_t>(withGps ? directoryBytes(gps.size()) : 0);
     Bytes data;
     const auto directory = [&](Bytes& out, const std::vector<Field>& fields) {
         put16(out, static_cast<std::uint16_t>(fields.size()), big);
@@ -93,6 +99,8 @@ inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Fiel
             put32(out, field.count, big);
             if (field.tag == exifPointerTag && field.data.empty()) {
                 put32(out, exifAt, big);
+            } else if (field.tag == gpsPointerTag && field.data.empty()) {
+                put32(out, gpsAt, big);
             } else if (field.rawValueField || field.data.size() <= 4) {
                 Bytes value = field.data;
                 value.resize(4, 0);
@@ -109,6 +117,8 @@ inline Bytes tiffBlock(bool big, std::vector<Field> ifd0, const std::vector<Fiel
     directory(out, ifd0);
     if (withExif)
         directory(out, exif);
+    if (withGps)
+        directory(out, gps);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
