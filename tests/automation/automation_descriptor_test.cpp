@@ -12,10 +12,12 @@
 #include "editor/action_descriptor_suite.h"
 #include "editor/host_services.h"
 #include "host/suite_cache.h"
-#include "message_capture.h"
+#include "tests/support/message_capture.h"
 
 namespace maridex::automation {
 namespace {
+
+using test_support::MessageCapture;
 
 using editor::Descriptor;
 using editor::DescriptorItem;

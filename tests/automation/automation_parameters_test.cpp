@@ -11,10 +11,12 @@
 #include <string>
 
 #include "automation/automation_messages.h"
-#include "message_capture.h"
+#include "tests/support/message_capture.h"
 
 namespace maridex::automation {
 namespace {
+
+using test_support::MessageCapture;
 
 // A block whose every byte is set, so that fields left alone show.
 AutomationParameters scribbledBlock()

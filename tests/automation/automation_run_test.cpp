@@ -12,11 +12,12 @@
 
 #include "automation/filter_invocation.h"
 #include "fake_automation_host.h"
-#include "message_capture.h"
+#include "tests/support/message_capture.h"
 
 namespace maridex::automation {
 namespace {
 
+using test_support::MessageCapture;
 using testing::fourCC;
 using testing::FakeAutomationHost;
 using testing::PlayedEvent;
@@ -55,13 +56,7 @@ protected:
         return autoPluginMain(state, caller, selector, &host.message);
     }
 
-    std::vector<std::string> shownTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const ShownMessage& message : messages.shown)
-            texts.push_back(message.text);
-        return texts;
-    }
+    std::vector<std::string> shownTexts() const { return messages.texts(); }
 
     MessageCapture messages;
     FakeAutomationHost host;

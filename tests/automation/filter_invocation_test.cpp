@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "fake_automation_host.h"
-#include "message_capture.h"
+#include "tests/support/message_capture.h"
 
 namespace maridex::automation {
 namespace {
 
+using test_support::MessageCapture;
 using testing::fourCC;
 using testing::FakeAutomationHost;
 using testing::PlayedEvent;

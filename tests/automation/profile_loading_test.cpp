@@ -9,11 +9,13 @@
 #include <fstream>
 #include <string>
 
-#include "message_capture.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/scratch_folder.h"
 
 namespace maridex::automation {
 namespace {
+
+using test_support::MessageCapture;
 
 const char* const zoom24to70 =
     "# MRD\n"

@@ -13,6 +13,7 @@
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/loaded_plugin_folder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
@@ -22,13 +23,6 @@ namespace {
 constexpr MxFourCC fourCC(const char (&text)[5])
 {
     return MX_FOURCC(text[0], text[1], text[2], text[3]);
-}
-
-std::vector<std::string> shownTexts;
-
-void captureMessage(void*, void*, const char*, const char* text)
-{
-    shownTexts.push_back(text);
 }
 
 // Every pixel different: red the column, green the row, blue a mix.
@@ -59,26 +53,8 @@ Descriptor customExpansion(std::int32_t left, std::int32_t right, std::int32_t t
     return descriptor;
 }
 
-class AutomationPlugin : public ::testing::Test {
+class AutomationPlugin : public test_support::LoadedPluginFolder {
 protected:
-    void SetUp() override
-    {
-        plugins = loadPluginFolder(MARIDEX_PLUGIN_FOLDER);
-        automation = findPluginByEvent(plugins, fourCC("MdxA"));
-        ASSERT_NE(automation, nullptr) << "no automation plug-in in " << MARIDEX_PLUGIN_FOLDER;
-        ASSERT_NE(findPluginByEvent(plugins, fourCC("MdxF")), nullptr);
-        shownTexts.clear();
-        previousSink = platform::setMessageSink(captureMessage, nullptr);
-    }
-
-    void TearDown() override
-    {
-        platform::setMessageSink(previousSink, nullptr);
-        for (auto& plugin : plugins.plugins)
-            releasePluginState(services, *plugin);
-        unloadPlugins(plugins);
-    }
-
     std::int32_t run(Document& document, const AutomationRunOptions& options, const PluginSet& set)
     {
         report = AutomationReport{};
@@ -106,11 +82,7 @@ protected:
         return played;
     }
 
-    HostServices services;
-    PluginSet plugins;
-    LoadedPlugin* automation = nullptr;
     AutomationReport report;
-    platform::MessageSink previousSink = nullptr;
 };
 
 struct SplitCase {
@@ -131,7 +103,7 @@ TEST_P(AutomationSplit, CanvasFollowsTheExpansionsAndTheImageMovesWithThem)
     options.descriptor = customExpansion(split.left, split.right, split.top, split.bottom);
     ASSERT_EQ(run(document, options), mxNoError) << report.message;
     EXPECT_EQ(playedEvents(), split.played);
-    EXPECT_TRUE(shownTexts.empty());
+    EXPECT_TRUE(shownTexts().empty());
     ASSERT_EQ(report.history.steps.size(), 1u);
     EXPECT_FALSE(report.history.steps[0].undone);
 
@@ -253,8 +225,8 @@ TEST_F(AutomationPlugin, SilentRunWithoutDescriptorKeepsEveryPixelAndRecordsTheD
 TEST_F(AutomationPlugin, AboutAnswersZeroAndTouchesNoDocument)
 {
     EXPECT_EQ(runAbout(services, *automation, nullptr), mxNoError);
-    ASSERT_EQ(shownTexts.size(), 1u);
-    EXPECT_NE(shownTexts[0].find("Orvik Maridex"), std::string::npos);
+    ASSERT_EQ(shownTexts().size(), 1u);
+    EXPECT_NE(shownTexts()[0].find("Orvik Maridex"), std::string::npos);
     EXPECT_EQ(services.handles.live.size(), 0u);
 }
 
@@ -267,7 +239,7 @@ TEST_F(AutomationPlugin, WithoutTheFilterTheRunSaysSoAndLeavesTheDocument)
     options.hasDescriptor = true;
     options.descriptor = customExpansion(5, 5, 0, 0);
     EXPECT_NE(run(document, options, alone), mxNoError);
-    EXPECT_EQ(shownTexts, std::vector<std::string>{"ERROR: Could not find the filter plugin!\n"});
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"ERROR: Could not find the filter plugin!\n"});
     // The enlargement made before the filter was looked for is undone with the step.
     EXPECT_EQ(playedEvents(), std::vector<std::string>{"CnvS 30x10"});
     EXPECT_EQ(document.width, 20);
@@ -284,7 +256,7 @@ TEST_F(AutomationPlugin, AFilterThatFailsAfterTheEnlargementIsUndoneWithTheStep)
     options.hasDescriptor = true;
     options.descriptor = customExpansion(10, 10, 4, 4);
     EXPECT_EQ(run(document, options), injectedAdvanceStateCode);
-    EXPECT_EQ(shownTexts, std::vector<std::string>{"ERROR: Call to the filter plugin failed!\n"});
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"ERROR: Call to the filter plugin failed!\n"});
     EXPECT_EQ(playedEvents(), (std::vector<std::string>{"CnvS 60x38", "MdxF 60x38"}));
     ASSERT_EQ(report.history.steps.size(), 1u);
     EXPECT_TRUE(report.history.steps[0].undone);
@@ -304,7 +276,7 @@ TEST_F(AutomationPlugin, ACancelledCorrectionLeavesTheDocumentAndRecordsNothing)
     options.descriptor = customExpansion(-10, 0, 0, 0);
     options.filter.cancelRequested = &cancelled;
     EXPECT_EQ(run(document, options), mxUserCancelled);
-    EXPECT_TRUE(shownTexts.empty());
+    EXPECT_TRUE(shownTexts().empty());
     EXPECT_EQ(playedEvents(), std::vector<std::string>{"MdxF 40x30"});
     EXPECT_EQ(document.width, 40);
     EXPECT_EQ(document.pixels, original.pixels);
@@ -323,7 +295,7 @@ TEST_F(AutomationPlugin, AskingForTheDialogWithNoOneToAnswerItEndsAsCancelled)
     AutomationRunOptions options;
     options.playInfo = mxDialogDisplay;
     EXPECT_EQ(run(document, options), mxUserCancelled);
-    EXPECT_TRUE(shownTexts.empty());
+    EXPECT_TRUE(shownTexts().empty());
     EXPECT_TRUE(report.plays.empty());
     EXPECT_EQ(document.pixels, original.pixels);
     EXPECT_FALSE(report.hasRecordedDescriptor);

@@ -12,6 +12,7 @@
 #include "editor/automation_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/loaded_plugin_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -70,10 +71,10 @@ std::int32_t MX_CALL previewEntry(const char*, const char*, void* message)
     return state.runStatus;
 }
 
-TEST(AutomationPreview, FilterPaintsBothPicturesIntoThePluginsRecords)
+class AutomationPreview : public test_support::LoadedPluginFolder {};
+
+TEST_F(AutomationPreview, FilterPaintsBothPicturesIntoThePluginsRecords)
 {
-    PluginSet plugins = loadPluginFolder(MARIDEX_PLUGIN_FOLDER);
-    ASSERT_NE(findPluginByEvent(plugins, fourCC("MdxF")), nullptr);
     LoadedPlugin standIn = makeAutomationPlugin(previewEntry, "Preview probe", fourCC("MdxP"), "Preview probe");
 
     Document document;
@@ -87,18 +88,11 @@ TEST(AutomationPreview, FilterPaintsBothPicturesIntoThePluginsRecords)
         }
     const std::vector<std::uint8_t> before = document.pixels;
 
-    HostServices services;
     AutomationReport report;
-    std::vector<std::string> shown;
-    const auto sink = [](void* context, void*, const char*, const char* text) {
-        static_cast<std::vector<std::string>*>(context)->push_back(text);
-    };
-    const platform::MessageSink previous = platform::setMessageSink(sink, &shown);
     const std::int32_t result = runAutomation(services, plugins, standIn, document, {}, report);
-    platform::setMessageSink(previous, nullptr);
 
     EXPECT_EQ(result, mxNoError) << report.message;
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(shownTexts().empty());
     EXPECT_EQ(report.leakedDescriptors, 0);
     EXPECT_EQ(probe.uncorrectedStatus, mxNoError);
     EXPECT_EQ(probe.correctedStatus, mxNoError);
@@ -132,7 +126,6 @@ TEST(AutomationPreview, FilterPaintsBothPicturesIntoThePluginsRecords)
             ASSERT_EQ(row[823], 0xEE);
         }
     }
-    unloadPlugins(plugins);
 }
 
 }  // namespace

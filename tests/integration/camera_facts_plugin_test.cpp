@@ -72,7 +72,7 @@ TEST_F(CameraFactsPlugin, ServedWithAnIdlePreviewRequestLeavesTheDocumentAlone)
     EXPECT_EQ(camera.make, "Canon");
     EXPECT_EQ(camera.model, "Canon EOS 40D");
     EXPECT_EQ(camera.focalLength, 24.0);
-    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_TRUE(shownMessages().empty());
     EXPECT_EQ(document.pixels, original.pixels);
 }
 
@@ -85,7 +85,7 @@ TEST_F(CameraFactsPlugin, WithoutExifNothingIsWrittenOrShown)
     EXPECT_FALSE(camera.make);
     EXPECT_FALSE(camera.model);
     EXPECT_FALSE(camera.focalLength);
-    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_TRUE(shownMessages().empty());
 }
 
 TEST_F(CameraFactsPlugin, AnInvalidBlockIsShownWithTheFilterCaption)
@@ -96,8 +96,8 @@ TEST_F(CameraFactsPlugin, AnInvalidBlockIsShownWithTheFilterCaption)
     std::string error;
     ASSERT_TRUE(readCameraInfo(services, plugin, document, camera, error)) << error;
     EXPECT_FALSE(camera.make);
-    ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0], "Orvik Maridex Filter: Invalid Exif data.");
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0], "Orvik Maridex Filter: Invalid Exif data.");
 }
 
 TEST_F(CameraFactsPlugin, ALockFailureOfTheExifHandleEndsThePlayOutOfMemory)
@@ -111,7 +111,7 @@ TEST_F(CameraFactsPlugin, ALockFailureOfTheExifHandleEndsThePlayOutOfMemory)
     EXPECT_FALSE(readCameraInfo(services, plugin, document, camera, error));
     EXPECT_NE(error.find("-108"), std::string::npos) << error;
     EXPECT_EQ(services.handles.failedLocks, 1);
-    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_TRUE(shownMessages().empty());
 }
 
 // Camera pointers without a preview request: the facts are written and the correction goes on.

@@ -13,6 +13,7 @@
 #include "editor/canvas_size.h"
 #include "editor/command_line.h"
 #include "editor/plugin_loader.h"
+#include "tests/support/loaded_plugin_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -74,12 +75,13 @@ std::int32_t MX_CALL runStep(void* data)
     return static_cast<StepData*>(data)->body();
 }
 
-class FilterPlays : public ::testing::Test {
+class FilterPlays : public test_support::LoadedPluginFolder {
 protected:
     void SetUp() override
     {
-        plugins = loadPluginFolder(MARIDEX_PLUGIN_FOLDER);
-        ASSERT_NE(findPluginByEvent(plugins, MX_FOURCC('M', 'd', 'x', 'F')), nullptr);
+        LoadedPluginFolder::SetUp();
+        if (HasFatalFailure())
+            return;
         std::string problem;
         ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 120, 80, 0, problem)) << problem;
         for (std::int32_t y = 0; y < 80; ++y)
@@ -93,10 +95,7 @@ protected:
         EXPECT_EQ(report.leakedDescriptors, 0);
         EXPECT_EQ(report.leakedReferences, 0);
         EXPECT_EQ(report.heldSuites, 0);
-        for (const auto& loaded : plugins.plugins)
-            releasePluginState(services, *loaded);
-        EXPECT_TRUE(services.handles.live.empty());
-        unloadPlugins(plugins);
+        LoadedPluginFolder::TearDown();
         script = nullptr;
     }
 
@@ -106,8 +105,6 @@ protected:
         return runAutomation(services, plugins, plugin, document, options, report);
     }
 
-    HostServices services;
-    PluginSet plugins;
     LoadedPlugin plugin = makeAutomationPlugin(scriptEntry, "Script...", MX_FOURCC('S', 'c', 'r', 'A'), "Script");
     AutomationRunOptions options;
     AutomationReport report;

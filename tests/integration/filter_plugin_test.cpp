@@ -66,7 +66,7 @@ TEST_F(FilterPlugin, TileGridProgressAndIdentity)
     }
     EXPECT_TRUE(report.usedBigDocument);
     EXPECT_EQ(document.pixels, original.pixels);  // the defaults map every pixel to itself
-    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_TRUE(shownMessages().empty());
 }
 
 TEST_F(FilterPlugin, CanvasExpansions)
@@ -181,16 +181,16 @@ TEST_F(FilterPlugin, WithoutDescriptorShowsTheMenuMessageAndKeepsPixels)
     options.outputTile = {128, 128};
     FilterRunReport report;
     ASSERT_EQ(runFilter(services, plugin, document, options, report), 0) << report.message;
-    ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0], "Orvik Maridex Filter: This plugin shall be executed from the FILE/Automation menu.");
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0], "Orvik Maridex Filter: This plugin shall be executed from the FILE/Automation menu.");
     EXPECT_EQ(document.pixels, original.pixels);
 }
 
 TEST_F(FilterPlugin, AboutTouchesNoBlock)
 {
     EXPECT_EQ(runAbout(services, plugin, nullptr), 0);
-    ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].rfind("Orvik Maridex Filter: ", 0), 0u);
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].rfind("Orvik Maridex Filter: ", 0), 0u);
     EXPECT_EQ(plugin.parameters, nullptr);
     EXPECT_EQ(plugin.data, 0);
     EXPECT_EQ(services.handles.live.size(), 0u);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loaded_plugin_folder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 #include "editor/automation_host.h"
@@ -76,24 +77,12 @@ Document gradientDocument(std::int32_t width, std::int32_t height)
     return document;
 }
 
-class MainDialogPlugin : public ::testing::Test {
+class MainDialogPlugin : public test_support::LoadedPluginFolder {
 protected:
-    void SetUp() override
-    {
-        plugins = loadPluginFolder(MARIDEX_PLUGIN_FOLDER);
-        automation = findPluginByEvent(plugins, fourCC("MdxA"));
-        ASSERT_NE(automation, nullptr);
-        ASSERT_NE(findPluginByEvent(plugins, fourCC("MdxF")), nullptr);
-        previousSink = platform::setMessageSink(&capture, this);
-    }
-
     void TearDown() override
     {
         platform::setDialogDriver(nullptr);
-        platform::setMessageSink(previousSink, nullptr);
-        for (auto& plugin : plugins.plugins)
-            releasePluginState(services, *plugin);
-        unloadPlugins(plugins);
+        LoadedPluginFolder::TearDown();
     }
 
     std::int32_t run(Document& document, TypingUser& user)
@@ -108,19 +97,9 @@ protected:
         return result;
     }
 
-    static void capture(void* context, void*, const char*, const char* text)
-    {
-        static_cast<MainDialogPlugin*>(context)->shown.push_back(text);
-    }
-
     const test_support::ScratchFolder settings;
     const test_support::ScopedEnvironment configHome{"XDG_CONFIG_HOME", settings.text()};
-    HostServices services;
-    PluginSet plugins;
-    LoadedPlugin* automation = nullptr;
     AutomationReport report;
-    std::vector<std::string> shown;
-    platform::MessageSink previousSink = nullptr;
 };
 
 TEST_F(MainDialogPlugin, ExecuteCorrectsWithTheTypedCoefficientAfterBothPreviews)
@@ -128,7 +107,7 @@ TEST_F(MainDialogPlugin, ExecuteCorrectsWithTheTypedCoefficientAfterBothPreviews
     Document document = gradientDocument(120, 80);
     TypingUser user(true);
     ASSERT_EQ(run(document, user), mxNoError);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(shownTexts().empty());
 
     // The filter's pictures were painted into the window; the corrected one is wider, for the
     // barrel correction grows the canvas.

@@ -115,7 +115,7 @@ TEST_F(PreviewPlugin, GreyDocumentIsAveragedIntoEqualBlueGreenRedAndPaddingStays
     EXPECT_EQ(picture.at(1, 0), (std::vector<int>{85, 85, 85}));
     for (std::size_t i = 6; i < picture.pixels.size(); ++i)
         EXPECT_EQ(picture.pixels[i], untouched) << "padding byte " << i;
-    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_TRUE(shownMessages().empty());
 }
 
 TEST_F(PreviewPlugin, RgbDocumentsShowTheirTargetedChannels)
@@ -264,11 +264,11 @@ TEST_F(PreviewPlugin, WithoutATargetedCompositeChannelThePreviewIsLightGrey)
     std::string problem;
     ASSERT_TRUE(shapeDocument(multichannel, ImageMode::multichannel, 8, 4, 4, 0, problem, 2)) << problem;
     for (Document* document : {&alphaOnly, &multichannel}) {
-        shownMessages.clear();
+        messages->shown.clear();
         Picture picture(3, 2, 2);
         ASSERT_EQ(play(*document, &picture, nullptr), mxUserCancelled) << report.message;
-        ASSERT_EQ(shownMessages.size(), 1u);
-        EXPECT_EQ(shownMessages[0], message);
+        ASSERT_EQ(shownMessages().size(), 1u);
+        EXPECT_EQ(shownMessages()[0], message);
         EXPECT_EQ(picture.pixels, std::vector<std::uint8_t>(picture.pixels.size(), 200));
         EXPECT_EQ(picture.request.requested, 0);
     }

@@ -1,15 +1,17 @@
-// A fixture with the built filter plug-in (MARIDEX_FILTER_PLUGIN) loaded into the editor's host,
-// the messages it shows caught; after each test no handle may be left and the plug-in goes.
+// A fixture with the built filter plug-in (MARIDEX_FILTER_PLUGIN) loaded into the editor's host
+// and the messages it shows caught; after each test its state is released, no handle may be
+// left, and the plug-in goes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
-#include "platform/platform.h"
+#include "tests/support/message_capture.h"
 
 namespace maridex::test_support {
 
@@ -19,29 +21,23 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(editor::loadPlugin(MARIDEX_FILTER_PLUGIN, plugin, error)) << error;
-        previousSink = platform::setMessageSink(captureMessage, this, &previousContext);
+        messages.emplace();
     }
 
     void TearDown() override
     {
-        platform::setMessageSink(previousSink, previousContext);
+        messages.reset();
         editor::releasePluginState(services, plugin);
         EXPECT_EQ(services.handles.live.size(), 0u);
         editor::unloadPlugin(plugin);
     }
 
+    // Each message shown so far as "caption: text".
+    std::vector<std::string> shownMessages() const { return messages ? messages->lines() : std::vector<std::string>{}; }
+
     editor::HostServices services;
     editor::LoadedPlugin plugin{};
-    std::vector<std::string> shownMessages;  // "caption: text"
-
-private:
-    static void captureMessage(void* context, void*, const char* caption, const char* text)
-    {
-        static_cast<LoadedFilterPlugin*>(context)->shownMessages.push_back(std::string(caption) + ": " + text);
-    }
-
-    platform::MessageSink previousSink = nullptr;
-    void* previousContext = nullptr;
+    std::optional<MessageCapture> messages;  // from loading to unloading
 };
 
 } // namespace maridex::test_support

@@ -17,7 +17,7 @@
 
 #include "automation/automation_run.h"
 #include "automation/fake_automation_host.h"
-#include "automation/message_capture.h"
+#include "tests/support/message_capture.h"
 #include "platform/dialog_driver.h"
 #include "platform/platform.h"
 #include "tests/support/scoped_environment.h"
@@ -261,18 +261,12 @@ protected:
         return runMainDialog(state);
     }
 
-    std::vector<std::string> shownTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const automation::ShownMessage& message : messages.shown)
-            texts.push_back(message.text);
-        return texts;
-    }
+    std::vector<std::string> shownTexts() const { return messages.texts(); }
 
     std::size_t timesShown(const std::string& text) const
     {
         std::size_t count = 0;
-        for (const automation::ShownMessage& message : messages.shown)
+        for (const test_support::ShownMessage& message : messages.shown)
             count += message.text == text;
         return count;
     }
@@ -287,7 +281,7 @@ protected:
 
     const std::string& folder() const { return folder_; }
 
-    automation::MessageCapture messages;
+    test_support::MessageCapture messages;
     FakeAutomationHost host;
     PaintingFilter filter{host};
     ScriptedUser user;
