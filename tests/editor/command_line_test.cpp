@@ -12,6 +12,7 @@
 
 #include "editor/plugin_loader.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
@@ -139,9 +140,8 @@ TEST(CommandLine, TheDescriptorCarriesEveryKeyWithNullAddresses)
 
 TEST(PluginLoader, FilesThatAreNotPluginsAreReportedByNameAndTheRestStillLoad)
 {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "maridex_plugins_test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     std::ofstream(folder / "garbage.8bf") << "not a shared library";
     std::ofstream(folder / "notes.txt") << "ignored: not a plug-in name";
     std::filesystem::copy_file(MARIDEX_PLAIN_LIBRARY, folder / "platform.8li");
@@ -159,7 +159,6 @@ TEST(PluginLoader, FilesThatAreNotPluginsAreReportedByNameAndTheRestStillLoad)
     const std::string noResources = "no resources (MaridexPluginResources)";
 #endif
     EXPECT_NE(set.failures[1].message.find(noResources), std::string::npos) << set.failures[1].message;
-    std::filesystem::remove_all(folder);
 
     PluginSet missing = loadPluginFolder((folder / "absent").string());
     ASSERT_EQ(missing.failures.size(), 1u);
