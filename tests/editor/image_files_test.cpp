@@ -4,6 +4,7 @@
 #include "editor/image_files.h"
 
 #include "tests/editor/image_test_support.h"
+#include "tests/support/png_chunks.h"
 
 #include <gtest/gtest.h>
 
@@ -814,19 +815,6 @@ void truncateToHalf(const std::string& path)
     writeBytes(path, bytes);
 }
 
-void appendChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data)
-{
-    const auto put32 = [&png](std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png.push_back(static_cast<std::uint8_t>(value >> shift));
-    };
-    put32(static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    put32(static_cast<std::uint32_t>(crc32(0, &png[typeAt], static_cast<uInt>(data.size() + 4))));
-}
-
 struct ReadRefusal {
     const char* name;
     const char* file;
@@ -918,9 +906,9 @@ const ReadRefusal readRefusals[] = {
      [](const std::string& path) {
          std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
          // 1899872 x 1899872, 16-bit RGBA.
-         appendChunk(png, "IHDR", {0x00, 0x1C, 0xFD, 0x60, 0x00, 0x1C, 0xFD, 0x60, 16, 6, 0, 0, 0});
-         appendChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-         appendChunk(png, "IEND", {});
+         appendPngChunk(png, "IHDR", Bytes{0x00, 0x1C, 0xFD, 0x60, 0x00, 0x1C, 0xFD, 0x60, 16, 6, 0, 0, 0});
+         appendPngChunk(png, "IDAT", Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+         appendPngChunk(png, "IEND", Bytes{});
          writeBytes(path, png);
      },
      "MiB a document may hold"},
@@ -963,9 +951,9 @@ const ReadRefusal readRefusals[] = {
      [](const std::string& path) {
          std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
          // 20000 x 20000, 8-bit RGB: 1.2 GB of rows from a few bytes.
-         appendChunk(png, "IHDR", {0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 8, 2, 0, 0, 0});
-         appendChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-         appendChunk(png, "IEND", {});
+         appendPngChunk(png, "IHDR", Bytes{0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 8, 2, 0, 0, 0});
+         appendPngChunk(png, "IDAT", Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+         appendPngChunk(png, "IEND", Bytes{});
          writeBytes(path, png);
      },
      "too small for the 20000 x 20000 pixels"},

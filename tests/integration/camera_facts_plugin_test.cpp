@@ -22,12 +22,13 @@
 #include "editor/info_command.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/files.h"
 #include "tests/support/loaded_filter_plugin.h"
-#include "tests/support/tiff_blocks.h"
-#include "tests/support/editor_run.h"
+#include "tests/support/png_chunks.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_blocks.h"
 
 #include <zlib.h>
 
@@ -175,20 +176,14 @@ std::optional<std::string> jsonValue(const std::string& json, const std::string&
 }
 
 
-// One folder for the files of the info tests, removed when the program ends.
-const std::filesystem::path& scratchFolder()
-{
-    static const test_support::ScratchFolder folder;
-    return folder.path();
-}
-
 TEST(InfoCommand, ReportsTheDocumentAndItsCameraAsJsonAndText)
 {
     Document document = smallDocument();
     document.resolution = 300.0;
     document.exif = exifPayload(tiffBlock(true, {ascii(271, "Tab\there \"quoted\" \\ back"), ascii(272, "Model")},
                                           {rational(37386, 470, 100, true)}));
-    const std::string path = (scratchFolder() / "camera.jpg").string();
+    const test_support::ScratchFolder folder;
+    const std::string path = folder / "camera.jpg";
     std::string error;
     ASSERT_TRUE(writeImageFile(path, document, error)) << error;
 
@@ -221,7 +216,8 @@ TEST(InfoCommand, FactsThatAreMissingAreNullAndFilterMessagesCarryTheirCaption)
 {
     Document document = smallDocument();
     document.exif = tiffBlock(false, {ascii(272, "Only a model"), rational(33434, 1, 250, false)});
-    const std::string path = (scratchFolder() / "model-only.png").string();
+    const test_support::ScratchFolder folder;
+    const std::string path = folder / "model-only.png";
     std::string error;
     ASSERT_TRUE(writeImageFile(path, document, error)) << error;
     EditorRun run = runEditor({"info", path, "--json"});
@@ -241,7 +237,8 @@ TEST(InfoCommand, FactsThatAreMissingAreNullAndFilterMessagesCarryTheirCaption)
 
 TEST(InfoCommand, BadInputIsOneLineOnStandardErrorAndFails)
 {
-    const std::filesystem::path folder = scratchFolder();
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     std::ofstream(folder / "notes.txt") << "not an image\n";
     struct Case {
         std::vector<std::string> arguments;
@@ -264,7 +261,8 @@ TEST(InfoCommand, ATruncatedFileStillHasItsExifReportedAndFails)
 {
     Document document = smallDocument();
     document.exif = canonExif;
-    const std::filesystem::path folder = scratchFolder();
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::string whole = (folder / "whole.jpg").string();
     std::string error;
     ASSERT_TRUE(writeImageFile(whole, document, error)) << error;
@@ -281,20 +279,6 @@ TEST(InfoCommand, ATruncatedFileStillHasItsExifReportedAndFails)
     EXPECT_TRUE(jsonValue(run.out, "problem"));
 }
 
-// A PNG chunk with its length and CRC.
-void appendChunk(std::string& png, const char* type, const std::string& data)
-{
-    const auto put32 = [&png](std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png.push_back(static_cast<char>((value >> shift) & 0xFFu));
-    };
-    put32(static_cast<std::uint32_t>(data.size()));
-    const std::string typed = type + data;
-    png += typed;
-    put32(static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
-}
-
 // A 1-bit grey PNG of side x side black pixels, its rows deflated as they are made.
 std::string blackPng(std::uint32_t side)
 {
@@ -304,7 +288,7 @@ std::string blackPng(std::uint32_t side)
         for (int shift = 24; shift >= 0; shift -= 8)
             header.push_back(static_cast<char>((side >> shift) & 0xFFu));
     header += std::string("\x01\x00\x00\x00\x00", 5);
-    appendChunk(png, "IHDR", header);
+    test_support::appendPngChunk(png, "IHDR", header);
     z_stream stream{};
     EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
     std::vector<Bytef> row((side + 7) / 8 + 1, 0);
@@ -323,8 +307,8 @@ std::string blackPng(std::uint32_t side)
         } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
     }
     deflateEnd(&stream);
-    appendChunk(png, "IDAT", data);
-    appendChunk(png, "IEND", "");
+    test_support::appendPngChunk(png, "IDAT", data);
+    test_support::appendPngChunk(png, "IEND", std::string());
     return png;
 }
 
@@ -332,7 +316,8 @@ std::string blackPng(std::uint32_t side)
 // still described, while reading its pixels is refused with the limit named.
 TEST(InfoCommand, DescribesAnImageWithoutDecodingItsPixels)
 {
-    const std::filesystem::path folder = scratchFolder();
+    const test_support::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
     const std::string big = (folder / "big.png").string();
     std::ofstream(big, std::ios::binary) << blackPng(32768);
     const EditorRun described = runEditor({"info", big, "--json"});
