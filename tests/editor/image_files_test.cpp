@@ -960,26 +960,11 @@ const ReadRefusal readRefusals[] = {
     {"TiffStripOutsideTheFile", "claims.tif",
      [](const std::string& path) {
          // Little-endian, one directory: 3000 x 3000 grey, one uncompressed strip of 9 MB at 200.
-         std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
-         const auto put = [&tiff](std::uint64_t value, int bytes) {
-             for (int at = 0; at < bytes; ++at)
-                 tiff.push_back(static_cast<std::uint8_t>(value >> (8 * at)));
-         };
-         const std::uint16_t tags[][3] = {{256, 4, 3000}, {257, 4, 3000}, {258, 3, 8}, {259, 3, 1},
-                                           {262, 3, 1},   {273, 4, 200},  {277, 3, 1}, {278, 4, 3000}};
-         put(std::size(tags) + 1, 2);
-         for (const auto& tag : tags) {
-             put(tag[0], 2);
-             put(tag[1], 2);
-             put(1, 4);
-             put(tag[2], 4);
-         }
-         put(279, 2);
-         put(4, 2);
-         put(1, 4);
-         put(9000000, 4);
-         put(0, 4);
-         writeBytes(path, tiff);
+         writeBytes(path, tiffBlock(false, {longValue(256, 3000, false), longValue(257, 3000, false),
+                                            shortValue(258, 8, false), shortValue(259, 1, false),
+                                            shortValue(262, 1, false), longValue(273, 200, false),
+                                            shortValue(277, 1, false), longValue(278, 3000, false),
+                                            longValue(279, 9000000, false)}));
      },
      "strip 0 lies outside the file"},
     {"TiffDeflateStripCannotHoldTheImage", "claims.tif",

@@ -64,6 +64,13 @@ inline Field shortValue(std::uint16_t tag, std::uint16_t value, bool big)
     return Field{tag, 3, 1, data};
 }
 
+inline Field longValue(std::uint16_t tag, std::uint32_t value, bool big)
+{
+    Bytes data;
+    put32(data, value, big);
+    return Field{tag, 4, 1, data};
+}
+
 // An entry whose value field holds `valueField` as it stands, such as an offset past the end.
 inline Field pointing(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t valueField, bool big)
 {
