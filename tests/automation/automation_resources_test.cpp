@@ -13,14 +13,12 @@
 
 #include "automation/automation_parameters.h"
 #include "editor/plugin_resources.h"
+#include "tests/support/four_cc.h"
 
 namespace maridex::automation {
 namespace {
 
-constexpr MxFourCC fourCC(const char (&text)[5])
-{
-    return MX_FOURCC(text[0], text[1], text[2], text[3]);
-}
+using test_support::fourCC;
 
 editor::Terminology decoded()
 {

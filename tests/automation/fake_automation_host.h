@@ -18,16 +18,14 @@
 #include "host/api/mx_automation.h"
 #include "host/preview_request.h"
 #include "host/records.h"
+#include "tests/support/four_cc.h"
 
 namespace maridex::automation::testing {
 
 using editor::Descriptor;
 using editor::DescriptorItem;
 
-inline constexpr MxFourCC fourCC(const char (&text)[5])
-{
-    return MX_FOURCC(text[0], text[1], text[2], text[3]);
-}
+using maridex::test_support::fourCC;
 
 struct PlayedEvent {
     MxFourCC event;

@@ -13,6 +13,7 @@
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/four_cc.h"
 #include "tests/support/loaded_plugin_folder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
@@ -20,10 +21,7 @@
 namespace maridex::editor {
 namespace {
 
-constexpr MxFourCC fourCC(const char (&text)[5])
-{
-    return MX_FOURCC(text[0], text[1], text[2], text[3]);
-}
+using test_support::fourCC;
 
 // Every pixel different: red the column, green the row, blue a mix.
 Document patternDocument(std::int32_t width, std::int32_t height, double resolution = 72.0)

@@ -12,15 +12,13 @@
 #include "editor/automation_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/four_cc.h"
 #include "tests/support/loaded_plugin_folder.h"
 
 namespace maridex::editor {
 namespace {
 
-constexpr MxFourCC fourCC(const char (&text)[5])
-{
-    return MX_FOURCC(text[0], text[1], text[2], text[3]);
-}
+using test_support::fourCC;
 
 struct PreviewProbe {
     AutomationParameters parameters{};

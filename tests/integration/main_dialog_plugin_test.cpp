@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/four_cc.h"
 #include "tests/support/loaded_plugin_folder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
@@ -21,10 +22,7 @@
 namespace maridex::editor {
 namespace {
 
-constexpr MxFourCC fourCC(const char (&text)[5])
-{
-    return MX_FOURCC(text[0], text[1], text[2], text[3]);
-}
+using test_support::fourCC;
 
 struct Seen {
     platform::WindowPicture original;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/four_cc.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 #include "editor/automation_host.h"
@@ -25,10 +26,7 @@
 namespace maridex::editor {
 namespace {
 
-constexpr MxFourCC fourCC(const char (&text)[5])
-{
-    return MX_FOURCC(text[0], text[1], text[2], text[3]);
-}
+using test_support::fourCC;
 
 std::string narrowed(const wchar_t* text)
 {
