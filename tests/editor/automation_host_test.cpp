@@ -15,6 +15,7 @@
 #include "editor/canvas_size.h"
 #include "editor/filter_host.h"
 #include "editor/ui_hooks_suite.h"
+#include "tests/support/documents.h"
 
 namespace maridex::editor {
 namespace {
@@ -93,13 +94,7 @@ std::uint32_t pattern(std::int32_t x, std::int32_t y, std::int32_t channel)
 
 Document makeDocument(std::int32_t width, std::int32_t height, double resolution = 72.0)
 {
-    Document document;
-    std::string problem;
-    EXPECT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            for (std::int32_t c = 0; c < 3; ++c)
-                document.setSample(x, y, c, pattern(x, y, c));
+    Document document = test_support::filledDocument(ImageMode::rgb, 8, width, height, pattern);
     document.resolution = resolution;
     return document;
 }

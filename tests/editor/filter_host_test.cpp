@@ -3,6 +3,7 @@
 // a real filter does, so the bookkeeping at the end of a run has something to tell apart.
 
 #include "editor/filter_host.h"
+#include "tests/support/documents.h"
 
 #include <gtest/gtest.h>
 
@@ -103,14 +104,7 @@ std::uint32_t pattern(std::int32_t x, std::int32_t y, std::int32_t channel)
 Document makeDocument(ImageMode mode, std::int32_t depth, std::int32_t width, std::int32_t height,
                       std::int32_t extraChannels = 0)
 {
-    Document document;
-    std::string problem;
-    EXPECT_TRUE(shapeDocument(document, mode, depth, width, height, extraChannels, problem)) << problem;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            for (std::int32_t c = 0; c < document.planes(); ++c)
-                document.setSample(x, y, c, pattern(x, y, c));
-    return document;
+    return test_support::filledDocument(mode, depth, width, height, pattern, extraChannels);
 }
 
 class FilterHostTest : public ::testing::Test {

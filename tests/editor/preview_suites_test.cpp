@@ -17,18 +17,12 @@
 #include "editor/color_space_suite.h"
 #include "editor/document_channels.h"
 #include "editor/host_services.h"
+#include "tests/support/documents.h"
 
 namespace maridex::editor {
 namespace {
 
-Document makeDocument(ImageMode mode, std::int32_t depth, std::int32_t width, std::int32_t height,
-                      std::int32_t extraChannels = 0)
-{
-    Document document;
-    std::string problem;
-    EXPECT_TRUE(shapeDocument(document, mode, depth, width, height, extraChannels, problem)) << problem;
-    return document;
-}
+using test_support::shapedDocument;
 
 // Reads channel `channel` of the whole document scaled to width x height, one byte per sample.
 std::vector<std::uint8_t> readScaled(const Document& document, std::int32_t channel, std::int32_t width,
@@ -61,7 +55,7 @@ TEST(AreaAveraging, WeighsPartlyCoveredPixelsByTheCoveredPart)
         {"unchanged", {3, 1, 4}, 3, {3, 1, 4}},
     };
     for (const AveragingCase& c : cases) {
-        Document document = makeDocument(ImageMode::grey, 8, static_cast<std::int32_t>(c.row.size()), 1);
+        Document document = shapedDocument(ImageMode::grey, 8, static_cast<std::int32_t>(c.row.size()), 1);
         for (std::size_t x = 0; x < c.row.size(); ++x)
             document.setSample(static_cast<std::int32_t>(x), 0, 0, c.row[x]);
         EXPECT_EQ(readScaled(document, 0, c.width, 1), c.expected) << c.name;
@@ -70,7 +64,7 @@ TEST(AreaAveraging, WeighsPartlyCoveredPixelsByTheCoveredPart)
 
 TEST(AreaAveraging, AveragesBlocksInBothDirectionsAndKeepsFlatChannelsFlat)
 {
-    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    Document document = shapedDocument(ImageMode::rgb, 8, 4, 4);
     for (std::int32_t y = 0; y < 4; ++y)
         for (std::int32_t x = 0; x < 4; ++x) {
             document.setSample(x, y, 0, static_cast<std::uint32_t>(x * 10 + y * 40));
@@ -85,13 +79,13 @@ TEST(AreaAveraging, AveragesBlocksInBothDirectionsAndKeepsFlatChannelsFlat)
 
 TEST(AreaAveraging, ConvertsBetweenEightAndSixteenBitsAndInvertsCmyk)
 {
-    Document deep = makeDocument(ImageMode::grey, 16, 3, 1);
+    Document deep = shapedDocument(ImageMode::grey, 16, 3, 1);
     deep.setSample(0, 0, 0, 32768);
     deep.setSample(1, 0, 0, 16384);
     deep.setSample(2, 0, 0, 0);
     EXPECT_EQ(readScaled(deep, 0, 3, 1), (std::vector<std::uint8_t>{255, 128, 0}));
 
-    Document shallow = makeDocument(ImageMode::grey, 8, 2, 1);
+    Document shallow = shapedDocument(ImageMode::grey, 8, 2, 1);
     shallow.setSample(0, 0, 0, 255);
     shallow.setSample(1, 0, 0, 51);
     std::array<std::uint16_t, 2> wide{};
@@ -100,7 +94,7 @@ TEST(AreaAveraging, ConvertsBetweenEightAndSixteenBitsAndInvertsCmyk)
     ASSERT_EQ(readScaledChannel(shallow, 0, &area, &memory, nullptr), mxNoError);
     EXPECT_EQ(wide, (std::array<std::uint16_t, 2>{32768, 6554}));
 
-    Document cmyk = makeDocument(ImageMode::cmyk, 8, 2, 1);
+    Document cmyk = shapedDocument(ImageMode::cmyk, 8, 2, 1);
     cmyk.setSample(0, 0, 3, 0);    // no black ink
     cmyk.setSample(1, 0, 3, 200);
     EXPECT_EQ(readScaled(cmyk, 3, 2, 1), (std::vector<std::uint8_t>{255, 55}));
@@ -108,7 +102,7 @@ TEST(AreaAveraging, ConvertsBetweenEightAndSixteenBitsAndInvertsCmyk)
 
 TEST(AreaAveraging, WritesAnAreaIntoItsPlaceOfAnInterleavedLayout)
 {
-    Document document = makeDocument(ImageMode::grey, 8, 4, 4);
+    Document document = shapedDocument(ImageMode::grey, 8, 4, 4);
     for (std::int32_t y = 0; y < 4; ++y)
         for (std::int32_t x = 0; x < 4; ++x)
             document.setSample(x, y, 0, static_cast<std::uint32_t>(10 * y + x));
@@ -122,7 +116,7 @@ TEST(AreaAveraging, WritesAnAreaIntoItsPlaceOfAnInterleavedLayout)
 
 TEST(AreaAveraging, RefusesRectanglesAndLayoutsThatDoNotFitAndWritesNothing)
 {
-    const Document document = makeDocument(ImageMode::rgb, 8, 8, 6);
+    const Document document = shapedDocument(ImageMode::rgb, 8, 8, 6);
     struct Case {
         const char* name;
         MxRect32 area;
@@ -348,7 +342,7 @@ protected:
         return static_cast<const Suite*>(table);
     }
 
-    Document document = makeDocument(ImageMode::rgb, 8, 2, 1);
+    Document document = shapedDocument(ImageMode::rgb, 8, 2, 1);
     MxChannelPortRecord ports[3]{};
     HostServices services;
     ActiveHostServices active{services};
@@ -410,14 +404,14 @@ TEST(ChannelTargets, ChoosesColourChannelsByNameOrNumber)
         {ImageMode::lab, "lightness", {true, false, false, true}},
     };
     for (const Case& c : cases) {
-        Document document = makeDocument(c.mode, 8, 1, 1, 1);
+        Document document = shapedDocument(c.mode, 8, 1, 1, 1);
         document.targeted.back() = true;
         std::string error;
         ASSERT_TRUE(targetChannels(document, c.list, error)) << c.list << ": " << error;
         EXPECT_EQ(document.targeted, c.targeted) << c.list;
     }
     for (const char* bad : {"purple", "4", "0", "alpha 1", ",", ""}) {
-        Document document = makeDocument(ImageMode::rgb, 8, 1, 1, 1);
+        Document document = shapedDocument(ImageMode::rgb, 8, 1, 1, 1);
         const std::vector<bool> before = document.targeted;
         std::string error;
         EXPECT_FALSE(targetChannels(document, bad, error)) << bad;

@@ -13,6 +13,7 @@
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "tests/support/documents.h"
 #include "tests/support/four_cc.h"
 #include "tests/support/loaded_plugin_folder.h"
 #include "tests/support/scoped_environment.h"
@@ -26,17 +27,10 @@ using test_support::fourCC;
 // Every pixel different: red the column, green the row, blue a mix.
 Document patternDocument(std::int32_t width, std::int32_t height, double resolution = 72.0)
 {
-    Document document;
-    std::string problem;
-    EXPECT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
+    Document document = test_support::filledDocument(ImageMode::rgb, 8, width, height, [](auto x, auto y, auto c) {
+        return c == 0 ? x % 256 : c == 1 ? y % 256 : (7 * x + 13 * y) % 256;
+    });
     document.resolution = resolution;
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            document.setSample(x, y, 0, static_cast<std::uint32_t>(x % 256));
-            document.setSample(x, y, 1, static_cast<std::uint32_t>(y % 256));
-            document.setSample(x, y, 2, static_cast<std::uint32_t>((7 * x + 13 * y) % 256));
-        }
-    }
     return document;
 }
 

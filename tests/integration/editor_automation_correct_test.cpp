@@ -17,6 +17,7 @@
 #include "editor/command_line.h"
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/support/documents.h"
 #include "tests/support/files.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
@@ -38,13 +39,11 @@ Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> argument
 
 void writePicture(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t seed)
 {
-    Document document;
+    const auto sample = [seed](auto x, auto y, auto c) {
+        return ((x / 8 + y / 8 + c) % 2 == 0 ? 40u : 210u) ^ ((x * seed + y) & 15u);
+    };
+    const Document document = test_support::filledDocument(ImageMode::rgb, 8, width, height, sample);
     std::string problem;
-    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            for (std::int32_t c = 0; c < 3; ++c)
-                document.setSample(x, y, c, ((x / 8 + y / 8 + c) % 2 == 0 ? 40u : 210u) ^ ((x * seed + y) & 15u));
     ASSERT_TRUE(writeImageFile(path, document, problem)) << problem;
 }
 

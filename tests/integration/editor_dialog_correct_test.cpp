@@ -25,6 +25,7 @@
 #include "editor/document.h"
 #include "editor/image_files.h"
 #include "platform/platform.h"
+#include "tests/support/documents.h"
 #include "tests/support/files.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
@@ -71,13 +72,9 @@ std::vector<std::uint8_t> focalLengthExif(std::uint32_t tenthsOfMillimetre)
 // A smooth JPEG photograph, with the focal length in its EXIF data unless it is 0.
 void writePhoto(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t focalTenths)
 {
-    Document document;
+    const auto sample = [](auto x, auto y, auto c) { return 40 + (x + 2 * y + 50 * c) % 160; };
+    Document document = test_support::filledDocument(ImageMode::rgb, 8, width, height, sample);
     std::string problem;
-    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            for (std::int32_t c = 0; c < 3; ++c)
-                document.setSample(x, y, c, static_cast<std::uint32_t>(40 + (x + 2 * y + 50 * c) % 160));
     if (focalTenths != 0)
         document.exif = focalLengthExif(focalTenths);
     ASSERT_TRUE(writeImageFile(path, document, problem)) << problem;

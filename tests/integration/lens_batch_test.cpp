@@ -14,6 +14,7 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
+#include "tests/support/documents.h"
 #include "tests/support/files.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"
@@ -58,13 +59,10 @@ std::vector<std::uint8_t> exifBlock(const std::string& make, const std::string& 
 void writePhoto(const std::string& path, std::uint32_t focalTenths, std::uint32_t seed,
                 const std::string& make = "Orvik", const std::string& model = "Studio 24", const std::string& lens = "")
 {
-    Document document;
+    Document document = test_support::filledDocument(ImageMode::rgb, 8, 300, 200, [seed](auto x, auto y, auto c) {
+        return ((x / 10 + y / 10 + c) % 2 == 0 ? 30u : 220u) ^ ((x * seed + y) & 7u);
+    });
     std::string problem;
-    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 300, 200, 0, problem)) << problem;
-    for (std::int32_t y = 0; y < 200; ++y)
-        for (std::int32_t x = 0; x < 300; ++x)
-            for (std::int32_t c = 0; c < 3; ++c)
-                document.setSample(x, y, c, ((x / 10 + y / 10 + c) % 2 == 0 ? 30u : 220u) ^ ((x * seed + y) & 7u));
     document.exif = exifBlock(make, model, focalTenths, lens);
     ASSERT_TRUE(writeImageFile(path, document, problem)) << problem;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/documents.h"
 #include "tests/support/four_cc.h"
 #include "tests/support/loaded_plugin_folder.h"
 #include "tests/support/scoped_environment.h"
@@ -65,14 +66,8 @@ std::size_t paintedPixels(const platform::WindowPicture& picture)
 
 Document gradientDocument(std::int32_t width, std::int32_t height)
 {
-    Document document;
-    std::string problem;
-    EXPECT_TRUE(shapeDocument(document, ImageMode::rgb, 8, width, height, 0, problem)) << problem;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            for (std::int32_t channel = 0; channel < 3; ++channel)
-                document.setSample(x, y, channel, static_cast<std::uint32_t>((x * 3 + y * 5 + channel * 70) % 256));
-    return document;
+    const auto sample = [](auto x, auto y, auto channel) { return (x * 3 + y * 5 + channel * 70) % 256; };
+    return test_support::filledDocument(ImageMode::rgb, 8, width, height, sample);
 }
 
 class MainDialogPlugin : public test_support::LoadedPluginFolder {

@@ -18,11 +18,14 @@
 #include "editor/plugin_loader.h"
 #include "host/preview_request.h"
 #include "platform/platform.h"
+#include "tests/support/documents.h"
 #include "tests/support/loaded_filter_plugin.h"
 #include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
 namespace {
+
+using test_support::shapedDocument;
 
 constexpr std::uint8_t untouched = 0xEE;
 constexpr MxFourCC keyUncorrected = MX_FOURCC('p', 'r', 'U', 'n');
@@ -60,15 +63,6 @@ std::string addressText(const void* address)
     return text;
 }
 
-Document makeDocument(ImageMode mode, std::int32_t depth, std::int32_t width, std::int32_t height,
-                      std::int32_t extraChannels = 0)
-{
-    Document document;
-    std::string problem;
-    EXPECT_TRUE(shapeDocument(document, mode, depth, width, height, extraChannels, problem)) << problem;
-    return document;
-}
-
 void fillChannel(Document& document, std::int32_t channel, std::uint32_t value)
 {
     for (std::int32_t y = 0; y < document.height; ++y)
@@ -103,7 +97,7 @@ protected:
 
 TEST_F(PreviewPlugin, GreyDocumentIsAveragedIntoEqualBlueGreenRedAndPaddingStaysUntouched)
 {
-    Document document = makeDocument(ImageMode::grey, 8, 4, 2);
+    Document document = shapedDocument(ImageMode::grey, 8, 4, 2);
     const std::uint32_t values[2][4] = {{10, 30, 100, 200}, {50, 70, 0, 40}};
     for (std::int32_t y = 0; y < 2; ++y)
         for (std::int32_t x = 0; x < 4; ++x)
@@ -133,7 +127,7 @@ TEST_F(PreviewPlugin, RgbDocumentsShowTheirTargetedChannels)
         {"alpha targeted besides", {true, true, true, true}, {30, 20, 10}},
     };
     for (const Case& c : cases) {
-        Document document = makeDocument(ImageMode::rgb, 8, 3, 3, 1);
+        Document document = shapedDocument(ImageMode::rgb, 8, 3, 3, 1);
         fillChannel(document, 0, 10);
         fillChannel(document, 1, 20);
         fillChannel(document, 2, 30);
@@ -164,7 +158,7 @@ TEST_F(PreviewPlugin, DeepCmykAndLabDocumentsAreConvertedForTheMonitor)
         {"Lab mid grey", ImageMode::lab, 16, {16448, 16384, 16384}, {119, 119, 119}, 2},
     };
     for (const Case& c : cases) {
-        Document document = makeDocument(c.mode, c.depth, 5, 3);
+        Document document = shapedDocument(c.mode, c.depth, 5, 3);
         for (std::size_t channel = 0; channel < c.samples.size(); ++channel)
             fillChannel(document, static_cast<std::int32_t>(channel), c.samples[channel]);
         Picture picture(2, 2);
@@ -188,7 +182,7 @@ TEST_F(PreviewPlugin, ConversionRunsInBatchesOfSixteenThousandPixels)
         {199, 80, {15920}},
         {16001, 2, {16000, 16000, 2}},
     };
-    Document document = makeDocument(ImageMode::rgb, 8, 16, 8);
+    Document document = shapedDocument(ImageMode::rgb, 8, 16, 8);
     for (const Case& c : cases) {
         services.colorConversions = {};
         Picture picture(c.width, c.height);
@@ -199,7 +193,7 @@ TEST_F(PreviewPlugin, ConversionRunsInBatchesOfSixteenThousandPixels)
 
 TEST_F(PreviewPlugin, CorrectedPreviewOfACentredIdentityLensIsTheUncorrectedOneWithACrosshair)
 {
-    Document document = makeDocument(ImageMode::rgb, 8, 82, 62);
+    Document document = shapedDocument(ImageMode::rgb, 8, 82, 62);
     for (std::int32_t y = 0; y < 62; ++y)
         for (std::int32_t x = 0; x < 82; ++x)
             for (std::int32_t channel = 0; channel < 3; ++channel)
@@ -233,7 +227,7 @@ TEST_F(PreviewPlugin, CorrectedPreviewOfACentredIdentityLensIsTheUncorrectedOneW
 
 TEST_F(PreviewPlugin, ExpandedCanvasShowsTheImageSmallerWithinBlackBorders)
 {
-    Document document = makeDocument(ImageMode::grey, 8, 40, 20);
+    Document document = shapedDocument(ImageMode::grey, 8, 40, 20);
     fillChannel(document, 0, 180);
     CorrectionOptions correction;
     correction.expandLeft = 20;
@@ -258,7 +252,7 @@ TEST_F(PreviewPlugin, WithoutATargetedCompositeChannelThePreviewIsLightGrey)
         "Orvik Maridex Filter: Could not find any target composite channels.\nYou e.g. marked an alpha channel or are "
         "using multichannel.\n\nCannot show any preview.\nThe transformation, of the marked channel(s), will work "
         "though.";
-    Document alphaOnly = makeDocument(ImageMode::rgb, 8, 4, 4, 1);
+    Document alphaOnly = shapedDocument(ImageMode::rgb, 8, 4, 4, 1);
     alphaOnly.targeted = {false, false, false, true};
     Document multichannel;
     std::string problem;
@@ -276,7 +270,7 @@ TEST_F(PreviewPlugin, WithoutATargetedCompositeChannelThePreviewIsLightGrey)
 
 TEST_F(PreviewPlugin, AChannelThatCannotBeReadFailsWithPixelsAndFlagsUntouched)
 {
-    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    Document document = shapedDocument(ImageMode::rgb, 8, 4, 4);
     services.faults.faults = {{FaultKind::channelRead, 2}};
     Picture uncorrected(2, 2);
     Picture corrected(2, 2);
@@ -290,7 +284,7 @@ TEST_F(PreviewPlugin, AChannelThatCannotBeReadFailsWithPixelsAndFlagsUntouched)
 
 TEST_F(PreviewPlugin, ARefusedSuiteIsReportedWholeAndNothingStaysHeldForTheNextCall)
 {
-    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    Document document = shapedDocument(ImageMode::rgb, 8, 4, 4);
     // The channel ports suite is had, the colour space suite after it refused.
     services.faults.faults = {{FaultKind::suiteAcquire, 2}};
     Picture refused(2, 2);
@@ -311,7 +305,7 @@ TEST_F(PreviewPlugin, ARefusedSuiteIsReportedWholeAndNothingStaysHeldForTheNextC
 
 TEST_F(PreviewPlugin, AHostWhoseRecordEndsBeforeTheWholeCodeIsServedAndGetsTheWord)
 {
-    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    Document document = shapedDocument(ImageMode::rgb, 8, 4, 4);
     offerWideResultCode = false;
     services.faults.faults = {{FaultKind::suiteAcquire, 2}};
     Picture refused(2, 2);
@@ -323,7 +317,7 @@ TEST_F(PreviewPlugin, AHostWhoseRecordEndsBeforeTheWholeCodeIsServedAndGetsTheWo
 
 TEST_F(PreviewPlugin, RequestsThatAreNotSetOrNotUsableAreLeftAlone)
 {
-    Document document = makeDocument(ImageMode::rgb, 8, 4, 4);
+    Document document = shapedDocument(ImageMode::rgb, 8, 4, 4);
     {
         Picture picture(2, 2);
         picture.request.requested = 0;
