@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_automation_host.h"
+#include "tests/support/address_text.h"
 #include "tests/support/message_capture.h"
 
 namespace maridex::automation {
@@ -20,12 +21,7 @@ using testing::fourCC;
 using testing::FakeAutomationHost;
 using testing::PlayedEvent;
 
-std::string addressText(const void* pointer)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", pointer);
-    return text;
-}
+using test_support::addressText;
 
 std::string textOf(const PlayedEvent& play, const char (&key)[5])
 {

@@ -3,6 +3,7 @@
 // out in order, refuses a value of the wrong type, and can be told to fail one key.
 
 #include "filter/filter_parameters.h"
+#include "tests/support/address_text.h"
 
 #include <gtest/gtest.h>
 
@@ -193,12 +194,7 @@ void MX_CALL disposeHandle(MxHandle handle)
     delete handle;
 }
 
-std::string addressText(const void* address)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%p", address);
-    return text;
-}
+using test_support::addressText;
 
 // The block as the reset leaves it, spelled out field by field.
 FilterParameters defaultParameters()

@@ -18,6 +18,7 @@
 #include "editor/plugin_loader.h"
 #include "host/preview_request.h"
 #include "platform/platform.h"
+#include "tests/support/address_text.h"
 #include "tests/support/documents.h"
 #include "tests/support/loaded_filter_plugin.h"
 #include "tests/support/scratch_folder.h"
@@ -56,12 +57,7 @@ struct Picture {
     std::vector<std::uint8_t> pixels;
 };
 
-std::string addressText(const void* address)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", address);
-    return text;
-}
+using test_support::addressText;
 
 void fillChannel(Document& document, std::int32_t channel, std::uint32_t value)
 {
