@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,6 @@
 
 #include "editor/document.h"
 #include "editor/image_files.h"
-#include "tests/support/files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
 
@@ -34,15 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test_support::fileText;
-
 // A scratch folder holding a photograph and whatever a case puts beside it.
 class Scene : public test_support::ScratchFolder {
 public:
     Scene()
     {
         fs::create_directories(path() / "sub");
-        fs::create_directories(path() / "logs");
         Document document;
         std::string problem;
         EXPECT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 320, 240, 0, problem)) << problem;
@@ -59,20 +54,12 @@ public:
         fs::permissions(path() / "locked", fs::perms::owner_all, ignored);
     }
 
-    // Every file below the folder (the logs aside) with its bytes.
-    std::map<std::string, std::string> files() const
-    {
-        std::map<std::string, std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(path())) {
-            const fs::path relative = entry.path().lexically_relative(path());
-            if (*relative.begin() == "logs" || entry.is_directory() || entry.is_symlink())
-                continue;
-            found[relative.generic_string()] = fileText(entry.path());
-        }
-        return found;
-    }
+    // The editor's standard error, kept apart from the scene's files.
+    std::string errorsPath() const { return logs_ / "stderr.txt"; }
+    std::string errors() const { return test_support::writtenText(errorsPath()); }
 
-    std::string errors() const { return test_support::writtenText(*this / "logs/stderr.txt"); }
+private:
+    const test_support::ScratchFolder logs_;
 };
 
 std::vector<std::string> editorArguments(const Scene& scene, const std::vector<std::string>& arguments)
@@ -88,7 +75,7 @@ std::vector<std::string> editorArguments(const Scene& scene, const std::vector<s
 int runEditor(const Scene& scene, const std::vector<std::string>& arguments)
 {
     return test_support::runProgram(
-        {editorArguments(scene, arguments), test_support::nullDevice, scene / "logs/stderr.txt", {}});
+        {editorArguments(scene, arguments), test_support::nullDevice, scene.errorsPath(), {}});
 }
 
 struct SameFileCase {
@@ -193,7 +180,7 @@ StoppedRun startStopped(const Scene& scene, const std::vector<std::string>& argu
     for (std::string& argument : all)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const std::string errPath = scene / "logs/stderr.txt";
+    const std::string errPath = scene.errorsPath();
     const std::string descriptor = std::to_string(line[1]);
     run.child = fork();
     if (run.child == 0) {
@@ -257,7 +244,7 @@ TEST(StopSignals, AWritePastTheFileSizeLimitFailsWithItsReason)
     for (std::string& argument : all)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const std::string errPath = scene / "logs/stderr.txt";
+    const std::string errPath = scene.errorsPath();
     const pid_t child = fork();
     if (child == 0) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

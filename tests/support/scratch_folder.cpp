@@ -1,5 +1,7 @@
 #include "tests/support/scratch_folder.h"
 
+#include "tests/support/files.h"
+
 #include <algorithm>
 #include <random>
 #include <system_error>
@@ -41,6 +43,20 @@ std::vector<std::string> ScratchFolder::names() const
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::map<std::string, std::string> ScratchFolder::files(const std::string& under) const
+{
+    std::map<std::string, std::string> found;
+    const std::filesystem::path root = under.empty() ? path_ : path_ / under;
+    if (!std::filesystem::exists(root))
+        return found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_symlink() || !entry.is_regular_file())
+            continue;
+        found[entry.path().lexically_relative(root).generic_string()] = fileText(entry.path());
+    }
+    return found;
 }
 
 } // namespace maridex::test_support

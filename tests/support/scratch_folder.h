@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     std::string operator/(const std::string& name) const { return file(name); }
     // The names of what the folder holds, sorted.
     std::vector<std::string> names() const;
+    // Every regular file below the folder, or below its folder `under`, with its bytes, by its
+    // path from there with forward slashes; symbolic links are left out.
+    std::map<std::string, std::string> files(const std::string& under = "") const;
 
 private:
     std::filesystem::path path_;
