@@ -20,9 +20,9 @@
 namespace maridex::editor {
 namespace {
 
-using Outcome = test_support::EditorRun;
+using test_support::EditorRun;
 
-Outcome runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
+EditorRun runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
 {
     return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {.plugins = MARIDEX_PLUGIN_FOLDER});
 }
@@ -79,7 +79,7 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     arguments.insert(arguments.end(), photos.begin(), photos.end());
     for (const char* more : {"-o", "", "--pattern", "chessboard:9x6", "--lens", "Zoom 35-50"})
         arguments.push_back(*more == '\0' ? profilePath : more);
-    const Outcome fit = runEditor(folder, arguments);
+    const EditorRun fit = runEditor(folder, arguments);
     ASSERT_EQ(fit.code, 0) << fit.out << fit.err;
     EXPECT_NE(fit.out.find("Focal length 35 mm: 4 photographs"), std::string::npos) << fit.out;
     EXPECT_NE(fit.out.find("Focal length 50 mm: 4 photographs"), std::string::npos) << fit.out;
@@ -102,7 +102,7 @@ TEST(CalibrateCommand, WritesAZoomProfileThatChecksStraight)
     // Each photograph corrected with the set for its own focal length.
     std::vector<std::string> check = {"calibrate", "--check", profilePath, "--pattern", "chessboard:9x6"};
     check.insert(check.end(), photos.begin(), photos.end());
-    const Outcome checked = runEditor(folder, check);
+    const EditorRun checked = runEditor(folder, check);
     ASSERT_EQ(checked.code, 0) << checked.out << checked.err;
     EXPECT_NE(checked.out.find("All photographs: 864 points"), std::string::npos) << checked.out;
     for (const std::string& photo : photos) {
@@ -120,12 +120,12 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
 
     std::vector<std::string> arguments = {"calibrate", "-o", profilePath, "--pattern", "chessboard:9x6"};
     arguments.insert(arguments.end(), straight.begin(), straight.end());
-    const Outcome refused = runEditor(folder, arguments);
+    const EditorRun refused = runEditor(folder, arguments);
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("no profile written"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(profilePath));
 
-    const Outcome notFound = runEditor(folder, {"calibrate", straight[0], "-o", profilePath, "--pattern",
+    const EditorRun notFound = runEditor(folder, {"calibrate", straight[0], "-o", profilePath, "--pattern",
                                                      "chessboard:7x5"});
     EXPECT_EQ(notFound.code, 1);
     EXPECT_NE(notFound.err.find("no chessboard of 7 x 5"), std::string::npos) << notFound.err;
@@ -144,7 +144,7 @@ TEST(CalibrateCommand, RefusedAndFailedRunsWriteNothing)
         {{"calibrate", straight[0], straight[1], "-o", straight[1], "--pattern", "grid"}, "would overwrite the photograph"},
     };
     for (const Usage& usage : usages) {
-        const Outcome outcome = runEditor(folder, usage.arguments);
+        const EditorRun outcome = runEditor(folder, usage.arguments);
         EXPECT_EQ(outcome.code, 2) << usage.message;
         EXPECT_NE(outcome.err.find(usage.message), std::string::npos) << outcome.err;
     }

@@ -26,10 +26,10 @@
 namespace maridex::editor {
 namespace {
 
-using Outcome = test_support::EditorRun;
+using test_support::EditorRun;
 
 // Runs the editor with standard output caught in a file of `folder`.
-Outcome runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
+EditorRun runEditor(const test_support::ScratchFolder& folder, const std::vector<std::string>& arguments)
 {
     return test_support::runEditor(MARIDEX_EDITOR, folder, arguments, {.catchErrors = false});
 }
@@ -56,7 +56,7 @@ TEST(DemoCommand, DistortsAndCorrectsTheChartThroughTheFilter)
 {
     const test_support::ScratchFolder scratch;
     const std::filesystem::path out = scratch.path() / "out";
-    const Outcome outcome = runEditor(scratch, {"demo", out.string(), "--size", "900x600", "--interp", "lanczos6",
+    const EditorRun outcome = runEditor(scratch, {"demo", out.string(), "--size", "900x600", "--interp", "lanczos6",
                                                      "--quiet", "--plugins", MARIDEX_PLUGIN_FOLDER});
     ASSERT_EQ(outcome.code, 0) << outcome.out;
 

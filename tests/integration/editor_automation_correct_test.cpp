@@ -29,10 +29,10 @@ namespace {
 using test_support::fileText;
 using test_support::ScratchFolder;
 
-using Outcome = test_support::EditorRun;
+using test_support::EditorRun;
 
 // Runs the editor with the built plug-ins; standard output and error are captured.
-Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
+EditorRun runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
     return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments), {.plugins = MARIDEX_PLUGIN_FOLDER, .quiet = true});
 }
@@ -81,7 +81,7 @@ TEST(CorrectCommand, ExpandModesGiveTheFittedCanvas)
         const std::string output = folder / "output.jpg";
         std::vector<std::string> arguments = {"correct", input, "-o", output, "--k1", c.k1, "--interp", "bilinear"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const Outcome outcome = runEditor(folder, arguments);
+        const EditorRun outcome = runEditor(folder, arguments);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         const auto [width, height] = pictureSize(output);
         EXPECT_EQ(width, c.width) << c.k1 << " " << c.options[1];
@@ -100,8 +100,9 @@ protected:
         writePicture(folder / "second.png", 600, 400, 2);
         writePicture(folder / "third.png", 600, 400, 5);
         std::ofstream(folder / "broken.png") << "not a picture";
-        const Outcome saved = runEditor(folder, withOptions({"correct", folder / "first.png", "-o", folder / "first-out.png",
-                                                             "--save-action", folder / "step.json"}));
+        const EditorRun saved = runEditor(folder, withOptions({"correct", folder / "first.png", "-o",
+                                                               folder / "first-out.png", "--save-action",
+                                                               folder / "step.json"}));
         ASSERT_EQ(saved.code, 0) << saved.err;
     }
 
@@ -137,11 +138,11 @@ TEST_F(SavedStep, HoldsTheTwentyRecordedKeys)
 TEST_F(SavedStep, ReplayGivesTheBytesThatCorrectWrites)
 {
     for (const char* name : {"second", "third"}) {
-        const Outcome corrected = runEditor(
+        const EditorRun corrected = runEditor(
             folder, withOptions({"correct", folder / (std::string(name) + ".png"), "-o", folder / (std::string(name) + "-correct.png")}));
         ASSERT_EQ(corrected.code, 0) << corrected.err;
     }
-    const Outcome replayed = runEditor(
+    const EditorRun replayed = runEditor(
         folder, {"replay", folder / "step.json", folder / "second.png", folder / "third.png", "-o", folder / "replayed"});
     ASSERT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_NE(replayed.out.find("[1/2] "), std::string::npos) << replayed.out;
@@ -155,7 +156,7 @@ TEST_F(SavedStep, ReplayGivesTheBytesThatCorrectWrites)
 
 TEST_F(SavedStep, AFailingFileIsReportedAndTheOthersAreDone)
 {
-    const Outcome replayed =
+    const EditorRun replayed =
         runEditor(folder, {"replay", folder / "step.json", folder / "second.png", folder / "broken.png",
                            folder / "missing.png", folder / "third.png", "-o", folder / "replayed"});
     EXPECT_EQ(replayed.code, 1);
@@ -185,7 +186,7 @@ TEST_F(SavedStep, AMalformedActionFileIsRefusedWithItsLine)
     };
     for (const auto& c : cases) {
         std::ofstream(folder / "bad.json") << c.text;
-        const Outcome replayed =
+        const EditorRun replayed =
             runEditor(folder, {"replay", folder / "bad.json", folder / "second.png", "-o", folder / "replayed"});
         EXPECT_EQ(replayed.code, 1);
         EXPECT_NE(replayed.err.find(folder / "bad.json" + c.reason), std::string::npos) << replayed.err;
@@ -205,11 +206,11 @@ protected:
         std::vector<std::string> save = {"correct", folder / "small.jpg", "-o", folder / "small-out.jpg",
                                          "--save-action", step};
         save.insert(save.end(), lens.begin(), lens.end());
-        const Outcome saved = runEditor(folder, save);
+        const EditorRun saved = runEditor(folder, save);
         ASSERT_EQ(saved.code, 0) << saved.err;
         std::vector<std::string> direct = {"correct", wide, "-o", folder / "direct.jpg"};
         direct.insert(direct.end(), lens.begin(), lens.end());
-        const Outcome corrected = runEditor(folder, direct);
+        const EditorRun corrected = runEditor(folder, direct);
         ASSERT_EQ(corrected.code, 0) << corrected.err;
         directSize = pictureSize(folder / "direct.jpg");
         ASSERT_GT(directSize.first, 3200);
@@ -227,7 +228,7 @@ protected:
         return path;
     }
 
-    Outcome replay(const std::string& action, std::vector<std::string> options = {})
+    EditorRun replay(const std::string& action, std::vector<std::string> options = {})
     {
         std::filesystem::remove_all(folder / "replayed");
         std::vector<std::string> arguments = {"replay", action, wide, "-o", folder / "replayed"};
@@ -249,7 +250,7 @@ TEST_F(ReplayedSizeLimit, ASavedStepGivesTheCanvasOfADirectRun)
     EXPECT_EQ(findItem(saved.descriptor, MX_FOURCC('s', 'i', 'z', 'L')), nullptr);
 
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--size-limit", "auto"}}) {
-        const Outcome replayed = replay(step, options);
+        const EditorRun replayed = replay(step, options);
         ASSERT_EQ(replayed.code, 0) << replayed.err;
         EXPECT_EQ(replayed.err, "");
         EXPECT_EQ(pictureSize(folder / "replayed/wide.jpg"), directSize);
@@ -276,13 +277,13 @@ TEST_F(ReplayedSizeLimit, ARecordedLimitBelowThePhotographIsNotAppliedSilently)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "as recorded" : c.options[1]);
-        const Outcome replayed = replay(old, c.options);
+        const EditorRun replayed = replay(old, c.options);
         ASSERT_EQ(replayed.code, 0) << replayed.err;
         EXPECT_EQ(pictureSize(folder / "replayed/wide.jpg").first, c.width);
         EXPECT_EQ(replayed.err, c.warning.empty() ? std::string() : "maridex: " + c.warning + "\n");
     }
     // A recorded limit the photograph fits under is the step's own and stays.
-    const Outcome limited = replay(withRecordedLimit(3300));
+    const EditorRun limited = replay(withRecordedLimit(3300));
     ASSERT_EQ(limited.code, 0) << limited.err;
     EXPECT_EQ(pictureSize(folder / "replayed/wide.jpg").first, 3300);
     EXPECT_EQ(limited.err, "");
@@ -290,8 +291,8 @@ TEST_F(ReplayedSizeLimit, ARecordedLimitBelowThePhotographIsNotAppliedSilently)
 
 TEST_F(ReplayedSizeLimit, CorrectAppliesALimitBelowThePhotographWithAWarning)
 {
-    const Outcome corrected = runEditor(folder, {"correct", wide, "-o", folder / "limited.jpg", "--k1", "-0.1",
-                                                 "--expand", "outer", "--size-limit", "3000"});
+    const EditorRun corrected = runEditor(folder, {"correct", wide, "-o", folder / "limited.jpg", "--k1", "-0.1",
+                                                   "--expand", "outer", "--size-limit", "3000"});
     ASSERT_EQ(corrected.code, 0) << corrected.err;
     EXPECT_EQ(pictureSize(folder / "limited.jpg").first, 3000);
     EXPECT_EQ(corrected.err, "maridex: warning: the size limit 3000 is smaller than the photograph (3200 x 200); the "
@@ -337,8 +338,8 @@ TEST(CorrectCommand, AnInjectedFaultFailsTheRunAndWritesNothing)
 {
     ScratchFolder folder;
     writePicture(folder / "input.png", 300, 200, 1);
-    const Outcome outcome = runEditor(folder, {"correct", folder / "input.png", "-o", folder / "output.png", "--k1",
-                                               "-0.1", "--expand", "outer", "--inject-fault", "advance:1"});
+    const EditorRun outcome = runEditor(folder, {"correct", folder / "input.png", "-o", folder / "output.png", "--k1",
+                                                 "-0.1", "--expand", "outer", "--inject-fault", "advance:1"});
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.err.find("OrvikMaridexAutomate.8li failed: reading or writing the document's pixels failed "
                                "(an input/output error) (result -36); OrvikMaridexFilter.8bf's start selector answered that"),
@@ -359,7 +360,7 @@ TEST(CorrectCommand, ACorrectionThatTakesNoPixelFromThePhotographIsRefused)
         {"correct", folder / "input.png", "-o", folder / "output.png", "--scale", "1e-300", "--expand", "none"},
     };
     for (const auto& command : commands) {
-        const Outcome outcome = runEditor(folder, command);
+        const EditorRun outcome = runEditor(folder, command);
         EXPECT_EQ(outcome.code, 1) << command[0] << " " << command[5];
         EXPECT_NE(outcome.err.find("Orvik Maridex Filter: No pixel of the corrected image comes from the photograph"),
                   std::string::npos)

@@ -49,10 +49,10 @@ std::vector<std::string> writtenFiles(const ScratchFolder& folder, const std::ve
     return names;
 }
 
-using Outcome = test_support::EditorRun;
+using test_support::EditorRun;
 
 // The built plug-ins, standard output dropped, and the folder as the settings home.
-Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
+EditorRun runEditor(const ScratchFolder& folder, std::vector<std::string> arguments)
 {
     return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments),
                                    {.plugins = MARIDEX_PLUGIN_FOLDER,
@@ -187,7 +187,7 @@ TEST_F(DialogCorrect, TheProfileIsLoadedForTheFocalLengthOfTheExifDataOrOfFocal)
                                               "--save-action", action};
         if (c.focal != nullptr)
             arguments.insert(arguments.end(), {"--focal", c.focal});
-        const Outcome outcome = runEditor(folder, arguments);
+        const EditorRun outcome = runEditor(folder, arguments);
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         EXPECT_EQ(recordedK1(action), asShown(interpolatedK1(c.focalLength))) << c.focalLength;
         Document corrected;
@@ -225,7 +225,7 @@ TEST_F(DialogCorrect, TheDialogsMessagesArePrintedWithTheirCaptionAndNothingIsWr
         std::vector<std::string> arguments = {"correct", input, "-o", output, "--save-action", action,
                                               "--preview", folder / "preview.png"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const Outcome outcome = runEditor(folder, arguments);
+        const EditorRun outcome = runEditor(folder, arguments);
         EXPECT_EQ(outcome.code, 1) << c.message;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("nothing was written"), std::string::npos) << outcome.err;
@@ -239,11 +239,11 @@ TEST_F(DialogCorrect, ThePreviewIsTheCorrectedPictureTheDialogShows)
     writePhoto(input, 240, 120, 300);
     const std::string plain = folder / "plain.png";
     const std::string crossed = folder / "crossed.png";
-    const Outcome first = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--expand",
-                                             "none", "--preview", plain});
+    const EditorRun first = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--expand",
+                                               "none", "--preview", plain});
     ASSERT_EQ(first.code, 0) << first.err;
-    const Outcome second = runEditor(folder, {"correct", input, "-o", folder / "out2.jpg", "--profile", profile,
-                                              "--expand", "none", "--preview", crossed, "--crosshair"});
+    const EditorRun second = runEditor(folder, {"correct", input, "-o", folder / "out2.jpg", "--profile", profile,
+                                                "--expand", "none", "--preview", crossed, "--crosshair"});
     ASSERT_EQ(second.code, 0) << second.err;
 
     Document withoutCross;
@@ -283,8 +283,8 @@ TEST_F(DialogCorrect, AScriptRunsAfterTheOptionsAndItsFailuresNameTheirLine)
                              "expect \"Focal length\" = 30\n"
                              "set K2 0.001\n"
                              "click \"Fit outer\"\n";
-    Outcome outcome = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--dialog-script",
-                                         script, "--save-action", action});
+    EditorRun outcome = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--dialog-script",
+                                           script, "--save-action", action});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     ActionStep step;
     std::string error;
@@ -319,7 +319,7 @@ TEST_F(DialogCorrect, OptionsAreTypedOverWhatTheProfileLoaded)
 {
     const std::string input = folder / "photo.jpg";
     writePhoto(input, 240, 160, 300);
-    const Outcome outcome = runEditor(
+    const EditorRun outcome = runEditor(
         folder, {"correct", input, "-o", output, "--profile", profile, "--k1", "-0.02", "--p2", "0.0005", "--scale",
                  "1.25", "--expand", "custom", "--expand-left", "10", "--expand-bottom", "-4", "--size-limit", "5000",
                  "--interp", "lanczos8", "--save-action", action});
@@ -353,8 +353,8 @@ TEST_F(DialogCorrect, ALimitBelowThePhotographIsAppliedWithAWarning)
 {
     const std::string input = folder / "photo.jpg";
     writePhoto(input, 240, 160, 300);
-    const Outcome outcome = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--k1", "-0.1",
-                                               "--expand", "outer", "--size-limit", "200"});
+    const EditorRun outcome = runEditor(folder, {"correct", input, "-o", output, "--profile", profile, "--k1", "-0.1",
+                                                 "--expand", "outer", "--size-limit", "200"});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_NE(outcome.err.find("warning: the size limit 200 is smaller than the photograph (240 x 160); the fitted "
                                "canvas is cut to it"),
@@ -370,8 +370,8 @@ TEST_F(DialogCorrect, WithoutProfileCorrectKeepsItsSilentPath)
 {
     const std::string input = folder / "photo.jpg";
     writePhoto(input, 240, 160, 850);
-    const Outcome outcome = runEditor(folder, {"correct", input, "-o", output, "--k1", "-0.05", "--save-action",
-                                               action});
+    const EditorRun outcome = runEditor(folder, {"correct", input, "-o", output, "--k1", "-0.05", "--save-action",
+                                                 action});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_EQ(recordedK1(action), -0.05);
 #ifdef _WIN32
