@@ -181,13 +181,13 @@ bool parseImport(const std::vector<std::string>& arguments, ImportOptions& optio
     return true;
 }
 
-int runProfileImport(const ImportOptions& options)
+int runProfileImport([[maybe_unused]] const ImportOptions& options)
 {
-    std::string error;
 #ifdef _WIN32
     printError("profile import is left out of the Windows build: it has no XML reader for the lens database");
     return exitFailure;
 #else
+    std::string error;
     const std::string folder = databaseFolder(options.database);
     LensDatabase database;
     if (!readLensDatabaseFolder(folder, database, error)) {

@@ -210,8 +210,12 @@ TEST(HelpText, LensCommandsGiveTheirPagesAndRefuseWhatTheyDoNotRead)
         EXPECT_FALSE(accepts(c.arguments, error)) << c.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
-    // "--name=value" is read as by the other commands.
+    // correct's own parser leaves the batch form's options to the batch.
+    CommandLine line;
     std::string error;
+    EXPECT_FALSE(parseCommandLine({"correct", "in.png", "-o", "out.png", "--auto-lens"}, line, error));
+    EXPECT_NE(error.find("--auto-lens is read by the batch form"), std::string::npos) << error;
+    // "--name=value" is read as by the other commands.
     std::string topic;
     EXPECT_TRUE(accepts({"profile", "import", "--lens=L", "--output=p.mrd", "--size=300x200"}, error, &topic)) << error;
     EXPECT_TRUE(accepts({"correct", "a.png", "b.png", "--profile=p.mrd", "-o", "out/", "--interp=bilinear"}, error))
