@@ -619,6 +619,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     bool versionGiven = false;
     std::string verbWord;                   // the command as typed
     std::vector<std::string> optionsGiven;  // as spelled, checked against the command's own list
+    std::string otherOption;                // the first option of the tables that is read elsewhere
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         std::string argument = arguments[index];
         std::string value;
@@ -806,6 +807,13 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 ok = false;
             }
             commandLine.listDepth = static_cast<std::int32_t>(depth);
+        } else if (const OptionHelp* other = findHelpOption(argument); other != nullptr) {
+            // An option that only the lens commands read: refused below as not belonging, or as
+            // one of correct's batch form.
+            if (other->value != nullptr)
+                ok = takeValue(text);
+            if (otherOption.empty())
+                otherOption = argument;
         } else if (argument.size() > 1 && argument[0] == '-') {
             error = "unknown option " + argument + " (see maridex --help)";
             ok = false;
@@ -876,6 +884,11 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     }
     if (!checkOptionsBelong(verbWord, optionsGiven, error))
         return false;
+    if (!otherOption.empty()) {
+        error = otherOption + " is read by the batch form: maridex correct PHOTO... --profile FILE.mrd | --auto-lens "
+                              "-o OUTDIR";
+        return false;
+    }
     switch (commandLine.verb) {
     case Verb::help:
         break;

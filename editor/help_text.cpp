@@ -18,6 +18,14 @@ constexpr const char* correctionGroup = "Correction";
 constexpr const char* canvasGroup = "Canvas";
 constexpr const char* generalGroup = "General";
 constexpr const char* testingGroup = "Testing";
+constexpr const char* lensLibraryGroup = "Lens library";
+
+// The Windows build has no reader for the lens database.
+#ifdef _WIN32
+#define MARIDEX_DATABASE_NOTE(text) "\n" text
+#else
+#define MARIDEX_DATABASE_NOTE(text) ""
+#endif
 
 constexpr OptionHelp options[] = {
     {"--output", "-o", "FILE", generalGroup,
@@ -76,6 +84,23 @@ constexpr OptionHelp options[] = {
     {"--crosshair", nullptr, nullptr, canvasGroup, "Draw the crosshair in the dialog's preview."},
     {"--dialog-script", nullptr, "FILE", canvasGroup,
      "Play a script of dialog actions after the options (see maridex help correct)."},
+    {"--auto-lens", nullptr, nullptr, lensLibraryGroup,
+     "Find each photo's lens: a profile of the library whose keys name its lens or else its camera, else "
+     "the lens database."},
+    {"--profiles", nullptr, "DIR", lensLibraryGroup,
+     "The profile library, a folder of .mrd profiles (default: $MARIDEX_PROFILES, else share/maridex/profiles "
+     "beside the editor's bin folder)."},
+    {"--database", nullptr, "DIR", lensLibraryGroup,
+     "The folder of the lens database's XML files (default: $MARIDEX_LENS_DATABASE, else "
+     "/usr/share/lensfun/version_1, where Debian's package of it installs them)." MARIDEX_DATABASE_NOTE(
+         "The Windows build leaves the lens database out.")},
+    {"--maker", nullptr, "M", lensLibraryGroup,
+     "The lens's maker as the lens database names it; case and spacing do not matter (default: any maker)."},
+    {"--lens", nullptr, "L", lensLibraryGroup,
+     "The lens's model as the lens database names it; case and spacing do not matter."},
+    {"--crop", nullptr, "C", lensLibraryGroup,
+     "The crop factor of the photographs the profile is for (default the calibration's); of a lens calibrated "
+     "at several, the calibration nearest C is taken."},
     {"--json", nullptr, nullptr, generalGroup, "One JSON object instead of text."},
     {"--mode", nullptr, "MODE", generalGroup,
      "The document mode the list is checked against: bitmap, grey, indexed, rgb, cmyk, hsl, hsb, "
@@ -128,11 +153,17 @@ constexpr CommandOption correctOptions[] = {
     {"--expand-right", "The right side of --expand custom."},
     {"--size-limit"},
     {"--save-action"},
-    {"--profile"},
+    {"--profile", "Run the step through its main dialog with this profile (.mrd) chosen with \"File...\"; in the "
+                  "batch form, correct each photo with this profile's coefficients for its focal length."},
     {"--focal"},
     {"--preview"},
     {"--crosshair"},
     {"--dialog-script"},
+    {"--auto-lens", "Batch form: find each photo's lens in the profile library, else in the lens database."},
+    {"--profiles", "Batch form with --auto-lens: the profile library (default: $MARIDEX_PROFILES, else "
+                   "share/maridex/profiles beside the editor's bin folder)."},
+    {"--database"},
+    {"--json", "Batch form: the summary as one JSON object, an entry for each photo."},
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
@@ -152,6 +183,21 @@ constexpr CommandOption infoOptions[] = {{"--json"}, {"--plugins"}, {"--inject-f
 constexpr CommandOption demoOptions[] = {
     {"--interp"}, {"--size"}, MARIDEX_RUN_OPTIONS,
 };
+constexpr CommandOption lensOptions[] = {
+    {"--profile", "Take the coefficients from this profile (.mrd) instead of the library and the database."},
+    {"--profiles"},
+    {"--database"},
+    {"--json", "One JSON array instead of text, an object for each photo."},
+};
+constexpr CommandOption profileOptions[] = {
+    {"--maker"},
+    {"--lens"},
+    {"--output", "The profile written (.mrd); nothing is written when an entry is refused."},
+    {"--crop"},
+    {"--size", "The size in pixels of the photographs the fit is made for (default 4000 wide in the "
+               "calibration's aspect ratio)."},
+    {"--database"},
+};
 constexpr CommandOption versionOptions[] = {{"--version"}, {"--verbose"}, {"--plugins", "The plug-ins folder that -v reads."}};
 
 #undef MARIDEX_RUN_OPTIONS
@@ -164,7 +210,9 @@ const CommandHelp commands[] = {
     {"correct",
      "correct IN -o OUT [options] [--save-action FILE]\n"
      "correct IN -o OUT --profile FILE.mrd [--focal MM] [--preview FILE.png] [--crosshair] "
-     "[--dialog-script FILE] [options]",
+     "[--dialog-script FILE] [options]\n"
+     "correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [--profiles DIR] [--database DIR] [--json] "
+     "[options]",
      "correct as one step of the automation plug-in, fitting the canvas",
      "The same as one step of the automation plug-in \"Orvik Maridex...\", which also fits the canvas to the "
      "corrected image; --save-action writes the step as it was recorded, for replay. The orientation and the "
@@ -180,7 +228,17 @@ const CommandHelp commands[] = {
      "  choose PATH (answers the open-file dialog)\n"
      "  wait MS   expect CONTROL = TEXT\n"
      "  expect CONTROL checked|unchecked|enabled|disabled|visible|hidden|focused\n"
-     "CONTROL is an id or a label (\"K1\", \"Load Parameters\"); see docs/dialog-script.md.",
+     "CONTROL is an id or a label (\"K1\", \"Load Parameters\"); see docs/dialog-script.md.\n"
+     "The batch form corrects each photo with the coefficients for its own EXIF focal length: from FILE.mrd, "
+     "or with --auto-lens from the profile library (a profile whose keys name the photo's lens, else its "
+     "camera), else from the lens database. Each photo is written into OUTDIR under its own name; one with no "
+     "focal length or no match is reported and skipped and the others go on (exit code 1 if any was skipped "
+     "or failed), and the summary names the profile and focal length each photo got. This form is taken with "
+     "--auto-lens, --profiles, --database or --json, or with --profile and several photos or an OUTDIR that "
+     "exists or ends in /. It takes the options of the other forms except the coefficients and the centre "
+     "(--k1, --k2, --k3, --p1, --p2, --xc, --yc, --fisheye-radius), which come from the profile, and "
+     "--focal, --preview, --crosshair, --dialog-script and --save-action." MARIDEX_DATABASE_NOTE(
+         "The Windows build leaves the lens database out: --auto-lens uses the profile library alone."),
      correctOptions},
     {"replay", "replay ACTION IN... -o OUTDIR [--size-limit N|auto]", "play a saved step on many files",
      "Plays a saved step without dialog on every input file, each written into OUTDIR under its own name; a "
@@ -221,6 +279,25 @@ const CommandHelp commands[] = {
      "The command needs OpenCV, which finds the chessboard corners; a build made without it (the Windows "
      "build among them) says that it is not available.",
      {}},
+    {"lens", "lens PHOTO... [--profile FILE.mrd] [--profiles DIR] [--database DIR] [--json]",
+     "say which lens profile and coefficients each photo gets",
+     "Prints each photo's camera, lens and focal length as its EXIF data give them, and which profile and "
+     "coefficients it gets and why: a profile of the library whose keys name its lens, else one that names "
+     "its camera, else the lens database's entry for its lens with the crop factor it is converted for; or "
+     "why none fits (exit code 1 if any photo gets none). With --profile, what that profile gives each "
+     "photo." MARIDEX_DATABASE_NOTE("The Windows build leaves the lens database out: lens uses the profile "
+                                     "library alone."),
+     lensOptions},
+    {"profile", "profile import --maker M --lens L -o FILE.mrd [--crop C] [--size WxH] [--database DIR]",
+     "write a zoom profile from the lens database",
+     "Writes a zoom profile (.mrd) from all the entries of one lens of the lens database, converted into our "
+     "coefficients for photographs of WxH pixels at crop factor C. Entries that our coefficients hold exactly "
+     "are converted exactly, the others fitted by least squares over the image radius; each focal length is "
+     "printed with how it was converted and the fit's largest residual in pixels. An entry whose fit leaves "
+     "more than 0.5 px is refused with its figure, and nothing is written; so is a lens that is not in the "
+     "database. See docs/lens-coefficients.md." MARIDEX_DATABASE_NOTE(
+         "The Windows build leaves the lens database out: there profile import is not available."),
+     profileOptions},
     {"help", "help [COMMAND]\nCOMMAND --help", "this text, or one command's page",
      "Prints the whole help, or one command's page with exactly the options it takes.", {}},
     {"--version", "--version [-v]", "the program's version",
@@ -228,6 +305,8 @@ const CommandHelp commands[] = {
      "plug-ins' own resources.",
      versionOptions},
 };
+
+#undef MARIDEX_DATABASE_NOTE
 
 // Said of every command that runs the filter: those that take --quiet.
 constexpr const char* runNotesText =
@@ -238,7 +317,7 @@ constexpr const char* exitCodesText =
     "0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT), 143 terminated "
     "(SIGTERM), 129 hung up (SIGHUP).";
 
-constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, generalGroup, testingGroup};
+constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, lensLibraryGroup, generalGroup, testingGroup};
 
 constexpr std::size_t textColumn = 39;
 constexpr std::size_t pageWidth = 100;
@@ -566,6 +645,8 @@ std::string manPageText(const std::string& version, const std::string& date)
     page += ".SH NOTES\n" + roff(runNotesText) + "\n";
     page += ".SH EXIT STATUS\n" + roff(exitCodesText) + "\n";
     page += ".SH ENVIRONMENT\n.TP\n.B MARIDEX_PLUGINS\nThe plug-ins folder when \\fB\\-\\-plugins\\fR is not given.\n";
+    page += ".TP\n.B MARIDEX_PROFILES\nThe profile library when \\fB\\-\\-profiles\\fR is not given.\n"
+            ".TP\n.B MARIDEX_LENS_DATABASE\nThe lens database's folder when \\fB\\-\\-database\\fR is not given.\n";
     page += ".SH FILES\n.TP\n.I ../lib/orvik\\-maridex/plugins\n"
             "The installed plug-ins, found relative to the executable.\n";
     return page;
