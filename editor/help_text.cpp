@@ -17,6 +17,7 @@ namespace {
 constexpr const char* correctionGroup = "Correction";
 constexpr const char* canvasGroup = "Canvas";
 constexpr const char* generalGroup = "General";
+constexpr const char* batchGroup = "Many files";
 constexpr const char* testingGroup = "Testing";
 
 constexpr OptionHelp options[] = {
@@ -77,6 +78,23 @@ constexpr OptionHelp options[] = {
     {"--dialog-script", nullptr, "FILE", canvasGroup,
      "Play a script of dialog actions after the options (see maridex help correct)."},
     {"--json", nullptr, nullptr, generalGroup, "One JSON object instead of text."},
+    {"--output-dir", nullptr, "DIR", batchGroup,
+     "Write each result under DIR at the input's path relative to the folder given (a file given on its "
+     "own: its name), creating the sub-folders; the same as -o DIR."},
+    {"--suffix", nullptr, "TEXT", batchGroup,
+     "Put TEXT between each result's name and extension (IMG_1.jpg -> IMG_1_corr.jpg with _corr); without "
+     "an output folder the result is written beside its input. Files already named so are left out of "
+     "the folders listed."},
+    {"--recursive", nullptr, nullptr, batchGroup,
+     "Take the image files of the folders' sub-folders too (links to folders and hidden entries are "
+     "passed over)."},
+    {"--overwrite", nullptr, nullptr, batchGroup,
+     "Replace an output that exists; without it such a file is skipped with a word on standard error."},
+    {"--jobs", nullptr, "N", batchGroup,
+     "Correct N files at once (1 to 64, default 1), each in a worker process of its own with its share of "
+     "the processors; the report is the same as with one. On Windows the files run one after the other."},
+    {"--dry-run", nullptr, nullptr, batchGroup,
+     "List what would be written and skipped; nothing is read, corrected or written."},
     {"--mode", nullptr, "MODE", generalGroup,
      "The document mode the list is checked against: bitmap, grey, indexed, rgb, cmyk, hsl, hsb, "
      "multichannel, duotone or lab (default rgb)."},
@@ -97,6 +115,8 @@ constexpr OptionHelp options[] = {
 // The options that every filter run shares.
 #define MARIDEX_RUN_OPTIONS                                                                                    \
     {"--plugins"}, {"--tile"}, {"--input-tile"}, {"--no-big-document"}, {"--quiet"}
+#define MARIDEX_BATCH_OPTIONS                                                                                  \
+    {"--output-dir"}, {"--suffix"}, {"--recursive"}, {"--overwrite"}, {"--jobs"}, {"--dry-run"}
 #define MARIDEX_LENS_OPTIONS                                                                                   \
     {"--k1"}, {"--k2"}, {"--k3"}, {"--p1"}, {"--p2"}, {"--xc"}, {"--yc"}, {"--fisheye-radius"}, {"--scale"}
 
@@ -133,14 +153,16 @@ constexpr CommandOption correctOptions[] = {
     {"--preview"},
     {"--crosshair"},
     {"--dialog-script"},
+    MARIDEX_BATCH_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
 
 constexpr CommandOption replayOptions[] = {
-    {"--output", "The output folder; each input is written into it under its own name."},
+    {"--output", "The output folder, as --output-dir."},
     {"--size-limit", "Apply this largest side to every photograph; auto: each photograph's own limit."},
+    MARIDEX_BATCH_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
@@ -148,7 +170,10 @@ constexpr CommandOption replayOptions[] = {
 
 constexpr CommandOption pluginsOptions[] = {{"--mode"}, {"--depth"}, {"--plugins"}};
 constexpr CommandOption aboutOptions[] = {{"--plugins"}};
-constexpr CommandOption infoOptions[] = {{"--json"}, {"--plugins"}, {"--inject-fault"}, {"--exif-as-jpeg"}};
+constexpr CommandOption infoOptions[] = {
+    {"--json", "One JSON object a line for each file (JSON Lines) instead of text."},
+    {"--recursive", "Describe the image files of the folders' sub-folders too."},
+    {"--plugins"}, {"--inject-fault"}, {"--exif-as-jpeg"}};
 constexpr CommandOption demoOptions[] = {
     {"--interp"}, {"--size"}, MARIDEX_RUN_OPTIONS,
 };
@@ -156,6 +181,7 @@ constexpr CommandOption versionOptions[] = {{"--version"}, {"--verbose"}, {"--pl
 
 #undef MARIDEX_RUN_OPTIONS
 #undef MARIDEX_LENS_OPTIONS
+#undef MARIDEX_BATCH_OPTIONS
 
 const CommandHelp commands[] = {
     {"filter", "filter IN -o OUT [options]", "correct the lens distortion of an image file",
@@ -164,7 +190,9 @@ const CommandHelp commands[] = {
     {"correct",
      "correct IN -o OUT [options] [--save-action FILE]\n"
      "correct IN -o OUT --profile FILE.mrd [--focal MM] [--preview FILE.png] [--crosshair] "
-     "[--dialog-script FILE] [options]",
+     "[--dialog-script FILE] [options]\n"
+     "correct IN|FOLDER... -o OUTDIR|--output-dir DIR|--suffix TEXT [--recursive] [--overwrite] [--jobs N] "
+     "[--dry-run] [options]",
      "correct as one step of the automation plug-in, fitting the canvas",
      "The same as one step of the automation plug-in \"Orvik Maridex...\", which also fits the canvas to the "
      "corrected image; --save-action writes the step as it was recorded, for replay. The orientation and the "
@@ -180,11 +208,25 @@ const CommandHelp commands[] = {
      "  choose PATH (answers the open-file dialog)\n"
      "  wait MS   expect CONTROL = TEXT\n"
      "  expect CONTROL checked|unchecked|enabled|disabled|visible|hidden|focused\n"
-     "CONTROL is an id or a label (\"K1\", \"Load Parameters\"); see docs/dialog-script.md.",
+     "CONTROL is an id or a label (\"K1\", \"Load Parameters\"); see docs/dialog-script.md.\n"
+     "Several inputs, a folder, an output folder (-o OUTDIR, --output-dir, an -o that ends in / or names a "
+     "folder) or any option of the \"Many files\" group make it a batch: every image file is corrected "
+     "with the options given (or, with --profile, with the profile's coefficients for its own focal "
+     "length), each result written under the output folder or beside its input with --suffix. An output "
+     "that exists is skipped unless --overwrite; no output may be an input or another output. A file that "
+     "fails is reported and the others go on; a summary line \"N done, N skipped, N failed\" ends the "
+     "run, whose exit code is 1 when a file failed. --preview, --dialog-script, --focal, --crosshair and "
+     "--save-action belong to a single correct.",
      correctOptions},
-    {"replay", "replay ACTION IN... -o OUTDIR [--size-limit N|auto]", "play a saved step on many files",
-     "Plays a saved step without dialog on every input file, each written into OUTDIR under its own name; a "
-     "file that fails is reported and the others still run. A recorded size limit smaller than a photograph "
+    {"replay",
+     "replay ACTION IN|FOLDER... -o OUTDIR|--output-dir DIR|--suffix TEXT [--size-limit N|auto] [--recursive] "
+     "[--overwrite] [--jobs N] [--dry-run]",
+     "play a saved step on many files",
+     "Plays a saved step without dialog on every input file and every image file of the folders given, each "
+     "written under OUTDIR at its path relative to the folder given (a file given on its own: its name) or, "
+     "with --suffix alone, beside its input; an output that exists is skipped unless --overwrite. A file "
+     "that fails is reported and the others still run; a summary line \"N done, N skipped, N failed\" ends "
+     "the run. A recorded size limit smaller than a photograph "
      "is not applied to it (a warning says so); --size-limit N applies N, auto the photograph's own limit.",
      replayOptions},
     {"plugins", "plugins [--mode MODE --depth 8|16]", "list the plug-ins found",
@@ -193,9 +235,12 @@ const CommandHelp commands[] = {
      pluginsOptions},
     {"about", "about PLUGIN", "show the about box of a plug-in",
      "Shows the about box of a plug-in, given by its file name or name.", aboutOptions},
-    {"info", "info IN [--json]", "describe an image file and its camera",
-     "Prints the size, mode, depth, channels and resolution of an image file, and the camera make, model "
-     "and focal length as the correction filter reads them from its EXIF data.",
+    {"info", "info IN|FOLDER... [--recursive] [--json]", "describe image files and their cameras",
+     "Prints the size, mode, depth, channels and resolution of each image file (and of the image files of "
+     "the folders given), and the camera make, model and focal length as the correction filter reads them "
+     "from its EXIF data. With --json, one JSON object a line for each file (JSON Lines), the make and "
+     "model without their trailing blanks. A file that cannot be read is reported and the others go on; "
+     "the exit code is then 1.",
      infoOptions},
     {"demo", "demo OUTDIR [--interp METHOD] [--size WxH]", "correct a distorted test chart",
      "Renders a test chart, distorts it with a known barrel lens and corrects it back with a correction "
@@ -238,7 +283,7 @@ constexpr const char* exitCodesText =
     "0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT), 143 terminated "
     "(SIGTERM), 129 hung up (SIGHUP).";
 
-constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, generalGroup, testingGroup};
+constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, batchGroup, generalGroup, testingGroup};
 
 constexpr std::size_t textColumn = 39;
 constexpr std::size_t pageWidth = 100;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -39,7 +40,7 @@ std::vector<std::string> optionWithValue(const OptionHelp& option)
         {"--preview", "p.png"},    {"--dialog-script", "d.txt"}, {"--mode", "cmyk"},
         {"--depth", "16"},         {"--size", "300x300"},    {"--inject-fault", "abort:3"},
         {"--expand-top", "4"},     {"--expand-bottom", "4"}, {"--expand-left", "4"}, {"--expand-right", "4"},
-        {"--max-pixels", "5000"},
+        {"--max-pixels", "5000"}, {"--output-dir", "outdir"}, {"--suffix", "_corr"}, {"--jobs", "3"},
     };
     std::vector<std::string> words{option.name};
     if (option.value != nullptr) {
@@ -61,6 +62,10 @@ TEST(HelpText, EveryCommandAcceptsExactlyTheOptionsItsPageLists)
             std::vector<std::string> arguments = base;
             const std::vector<std::string> added = optionWithValue(option);
             arguments.insert(arguments.end(), added.begin(), added.end());
+            // --output-dir is the output folder that -o names otherwise.
+            if (std::string_view(option.name) == "--output-dir" && (command == "correct" || command == "replay"))
+                arguments.erase(std::find(arguments.begin(), arguments.end(), "-o"),
+                                std::find(arguments.begin(), arguments.end(), "-o") + 2);
             // Options that only make sense beside another are given with it.
             if (command == "correct") {
                 const std::string name = option.name;
