@@ -355,7 +355,7 @@ int runBatch(const BatchSettings& settings, const FileTask& task, BatchReport& r
     };
     bool cancelled = false;
 #ifndef _WIN32
-    const std::int32_t jobs = std::min<std::int32_t>(settings.jobs, static_cast<std::int32_t>(work.size()));
+    const std::int32_t jobs = settings.jobs;
 #else
     const std::int32_t jobs = 1;
 #endif

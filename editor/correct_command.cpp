@@ -415,13 +415,11 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
 
 namespace {
 
-// The environment of a batch: its lines kept with each file's, no progress bar beside workers.
-CommandEnvironment batchEnvironment(const CommandLine& commandLine, const CommandEnvironment& environment)
+// The environment of a batch: its lines kept with each file's.
+CommandEnvironment batchEnvironment(const CommandEnvironment& environment)
 {
     CommandEnvironment batch = environment;
     batch.printError = printBatchLine;
-    if (commandLine.jobs > 1)
-        batch.progress = nullptr;
     return batch;
 }
 
@@ -458,7 +456,7 @@ FileOutcome correctBatchFile(StepRunner& runner, LoadedPlugin& plugin, const Des
 // correct over many files with the options given.
 int runCorrectFiles(const CommandLine& commandLine, const CommandEnvironment& environment)
 {
-    const CommandEnvironment batch = batchEnvironment(commandLine, environment);
+    const CommandEnvironment batch = batchEnvironment(environment);
     StepRunner runner(commandLine, batch);
     std::string error;
     if (!runner.load(error)) {
@@ -491,7 +489,7 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
         report(environment, error);
         return exitFailure;
     }
-    const CommandEnvironment batch = batchEnvironment(commandLine, environment);
+    const CommandEnvironment batch = batchEnvironment(environment);
     StepRunner runner(commandLine, batch);
     if (!runner.load(error)) {
         report(environment, error);
