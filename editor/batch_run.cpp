@@ -313,6 +313,16 @@ int runBatch(const BatchSettings& settings, const FileTask& task, BatchReport& r
         std::fprintf(stderr, "maridex: no image files (.jpg, .jpeg, .png, .tif, .tiff) in the folders given\n");
         return exitFailure;
     }
+    // "-o out.jpg" with several photos is a slip more often than a folder's name.
+    std::error_code status;
+    if (!settings.outputFolder.empty() && isImageFileName(settings.outputFolder) &&
+        !fs::is_directory(fileSystemPath(settings.outputFolder), status)) {
+        std::fprintf(stderr,
+                     "maridex: the output folder %s is named as an image file; a batch writes its results into a "
+                     "folder (a folder of that name that exists is taken)\n",
+                     settings.outputFolder.c_str());
+        return exitUsage;
+    }
     if (!settings.dryRun && !settings.outputFolder.empty()) {
         std::string error;
         if (!makeFolder(fileSystemPath(settings.outputFolder), error)) {

@@ -243,6 +243,11 @@ TEST(BatchCorrect, NoOutputMayBeAnInputOrAnotherOutput)
         {{"correct", folder / "in/a.png", folder / "other/a.png", "-o", folder / "in/../out"},
          "is also the output of " + (folder / "in/a.png")},
     };
+    // A batch's output folder named as an image file is taken for a slip.
+    const Outcome slip = runEditor(folder, with({"correct", folder / "in/a.png", folder / "other/a.png", "-o",
+                                                 folder / "out.png"}));
+    EXPECT_EQ(slip.code, 2);
+    EXPECT_NE(slip.err.find("is named as an image file"), std::string::npos) << slip.err;
     for (const auto& c : cases) {
         const Outcome outcome = runEditor(folder, with(c.arguments));
         EXPECT_EQ(outcome.code, 1) << outcome.err;
