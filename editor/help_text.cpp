@@ -138,7 +138,8 @@ constexpr CommandOption filterOptions[] = {
 };
 
 constexpr CommandOption correctOptions[] = {
-    {"--output"},
+    {"--output", "The output file (.jpg, .png or .tif), written only when the run succeeds and never over an "
+                 "input or another output; for a batch the output folder, as --output-dir."},
     MARIDEX_LENS_OPTIONS,
     {"--interp"},
     {"--expand"},

@@ -192,6 +192,17 @@ struct ChoiceSources {
     ~ChoiceSources() { releaseLensProfile(profile); }
 };
 
+#ifndef _WIN32
+void readDatabaseOnce(ChoiceSources& sources)
+{
+    if (!sources.databaseRead) {
+        sources.databaseRead = true;
+        if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
+            sources.database = LensDatabase();
+    }
+}
+#endif
+
 LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
 {
     if (sources.profile != nullptr) {
@@ -206,11 +217,7 @@ LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
     fromLibrary.reason += "; the lens database is left out of the Windows build";
     return fromLibrary;
 #else
-    if (!sources.databaseRead) {
-        sources.databaseRead = true;
-        if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
-            sources.database = LensDatabase();
-    }
+    readDatabaseOnce(sources);
     if (!sources.databaseProblem.empty()) {
         fromLibrary.reason += "; " + sources.databaseProblem;
         return fromLibrary;
@@ -530,6 +537,11 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
     settings.reportDone = !options.json;
     if (!options.profile.empty())
         settings.readFiles.push_back({"the profile", options.profile});
+#ifndef _WIN32
+    // Read once here rather than once in every worker.
+    if (options.autoLens && line.jobs > 1 && !line.dryRun)
+        readDatabaseOnce(sources);
+#endif
     BatchReport report;
     const int code = runBatch(settings, correctPhoto, report);
     for (const auto& plugin : plugins.plugins)
