@@ -17,6 +17,7 @@ namespace {
 constexpr const char* correctionGroup = "Correction";
 constexpr const char* canvasGroup = "Canvas";
 constexpr const char* generalGroup = "General";
+constexpr const char* batchGroup = "Many files";
 constexpr const char* testingGroup = "Testing";
 constexpr const char* lensLibraryGroup = "Lens library";
 
@@ -102,6 +103,23 @@ constexpr OptionHelp options[] = {
      "The crop factor of the photographs the profile is for (default the calibration's); of a lens calibrated "
      "at several, the calibration nearest C is taken."},
     {"--json", nullptr, nullptr, generalGroup, "One JSON object instead of text."},
+    {"--output-dir", nullptr, "DIR", batchGroup,
+     "Write each result under DIR at the input's path relative to the folder given (a file given on its "
+     "own: its name), creating the sub-folders; the same as -o DIR."},
+    {"--suffix", nullptr, "TEXT", batchGroup,
+     "Put TEXT between each result's name and extension (IMG_1.jpg -> IMG_1_corr.jpg with _corr); without "
+     "an output folder the result is written beside its input. Files already named so are left out of "
+     "the folders listed."},
+    {"--recursive", nullptr, nullptr, batchGroup,
+     "Take the image files of the folders' sub-folders too (links to folders and hidden entries are "
+     "passed over)."},
+    {"--overwrite", nullptr, nullptr, batchGroup,
+     "Replace an output that exists; without it such a file is skipped with a word on standard error."},
+    {"--jobs", nullptr, "N", batchGroup,
+     "Correct N files at once (1 to 64, default 1), each in a worker process of its own with its share of "
+     "the processors; the report is the same as with one. On Windows the files run one after the other."},
+    {"--dry-run", nullptr, nullptr, batchGroup,
+     "List what would be written and skipped; nothing is read, corrected or written."},
     {"--mode", nullptr, "MODE", generalGroup,
      "The document mode the list is checked against: bitmap, grey, indexed, rgb, cmyk, hsl, hsb, "
      "multichannel, duotone or lab (default rgb)."},
@@ -122,6 +140,8 @@ constexpr OptionHelp options[] = {
 // The options that every filter run shares.
 #define MARIDEX_RUN_OPTIONS                                                                                    \
     {"--plugins"}, {"--tile"}, {"--input-tile"}, {"--no-big-document"}, {"--quiet"}
+#define MARIDEX_BATCH_OPTIONS                                                                                  \
+    {"--output-dir"}, {"--suffix"}, {"--recursive"}, {"--overwrite"}, {"--jobs"}, {"--dry-run"}
 #define MARIDEX_LENS_OPTIONS                                                                                   \
     {"--k1"}, {"--k2"}, {"--k3"}, {"--p1"}, {"--p2"}, {"--xc"}, {"--yc"}, {"--fisheye-radius"}, {"--scale"}
 
@@ -143,7 +163,8 @@ constexpr CommandOption filterOptions[] = {
 };
 
 constexpr CommandOption correctOptions[] = {
-    {"--output"},
+    {"--output", "The output file (.jpg, .png or .tif), written only when the run succeeds and never over an "
+                 "input or another output; for a batch the output folder, as --output-dir."},
     MARIDEX_LENS_OPTIONS,
     {"--interp"},
     {"--expand"},
@@ -164,14 +185,16 @@ constexpr CommandOption correctOptions[] = {
                    "share/maridex/profiles beside the editor's bin folder)."},
     {"--database"},
     {"--json", "Batch form: the summary as one JSON object, an entry for each photo."},
+    MARIDEX_BATCH_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
 
 constexpr CommandOption replayOptions[] = {
-    {"--output", "The output folder; each input is written into it under its own name."},
+    {"--output", "The output folder, as --output-dir."},
     {"--size-limit", "Apply this largest side to every photograph; auto: each photograph's own limit."},
+    MARIDEX_BATCH_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
@@ -179,7 +202,10 @@ constexpr CommandOption replayOptions[] = {
 
 constexpr CommandOption pluginsOptions[] = {{"--mode"}, {"--depth"}, {"--plugins"}};
 constexpr CommandOption aboutOptions[] = {{"--plugins"}};
-constexpr CommandOption infoOptions[] = {{"--json"}, {"--plugins"}, {"--inject-fault"}, {"--exif-as-jpeg"}};
+constexpr CommandOption infoOptions[] = {
+    {"--json", "One JSON object a line for each file (JSON Lines) instead of text."},
+    {"--recursive", "Describe the image files of the folders' sub-folders too."},
+    {"--plugins"}, {"--inject-fault"}, {"--exif-as-jpeg"}};
 constexpr CommandOption demoOptions[] = {
     {"--interp"}, {"--size"}, MARIDEX_RUN_OPTIONS,
 };
@@ -202,6 +228,7 @@ constexpr CommandOption versionOptions[] = {{"--version"}, {"--verbose"}, {"--pl
 
 #undef MARIDEX_RUN_OPTIONS
 #undef MARIDEX_LENS_OPTIONS
+#undef MARIDEX_BATCH_OPTIONS
 
 const CommandHelp commands[] = {
     {"filter", "filter IN -o OUT [options]", "correct the lens distortion of an image file",
@@ -211,8 +238,8 @@ const CommandHelp commands[] = {
      "correct IN -o OUT [options] [--save-action FILE]\n"
      "correct IN -o OUT --profile FILE.mrd [--focal MM] [--preview FILE.png] [--crosshair] "
      "[--dialog-script FILE] [options]\n"
-     "correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [--profiles DIR] [--database DIR] [--json] "
-     "[options]",
+     "correct IN|FOLDER... -o OUTDIR|--output-dir DIR|--suffix TEXT [--profile FILE.mrd | --auto-lens "
+     "[--profiles DIR] [--database DIR]] [--json] [--recursive] [--overwrite] [--jobs N] [--dry-run] [options]",
      "correct as one step of the automation plug-in, fitting the canvas",
      "The same as one step of the automation plug-in \"Orvik Maridex...\", which also fits the canvas to the "
      "corrected image; --save-action writes the step as it was recorded, for replay. The orientation and the "
@@ -229,20 +256,33 @@ const CommandHelp commands[] = {
      "  wait MS   expect CONTROL = TEXT\n"
      "  expect CONTROL checked|unchecked|enabled|disabled|visible|hidden|focused\n"
      "CONTROL is an id or a label (\"K1\", \"Load Parameters\"); see docs/dialog-script.md.\n"
-     "The batch form corrects each photo with the coefficients for its own EXIF focal length: from FILE.mrd, "
-     "or with --auto-lens from the profile library (a profile whose keys name the photo's lens, else its "
-     "camera), else from the lens database. Each photo is written into OUTDIR under its own name; one with no "
-     "focal length or no match is reported and skipped and the others go on (exit code 1 if any was skipped "
-     "or failed), and the summary names the profile and focal length each photo got. This form is taken with "
-     "--auto-lens, --profiles, --database or --json, or with --profile and several photos or an OUTDIR that "
-     "exists or ends in /. It takes the options of the other forms except the coefficients and the centre "
-     "(--k1, --k2, --k3, --p1, --p2, --xc, --yc, --fisheye-radius), which come from the profile, and "
-     "--focal, --preview, --crosshair, --dialog-script and --save-action." MARIDEX_DATABASE_NOTE(
+     "Several inputs, a folder, an output folder (-o OUTDIR, --output-dir, an -o that ends in / or names a "
+     "folder) or any option of the \"Many files\" group make it a batch: every image file is corrected "
+     "with the options given, each result written under the output folder or beside its input with --suffix. "
+     "An output that exists is skipped unless --overwrite; no output may be an input or another output. A "
+     "file that fails is reported and the others go on; a summary line \"N done, N skipped, N failed\" ends "
+     "the run, whose exit code is 1 when a file failed. --preview, --dialog-script, --focal, --crosshair and "
+     "--save-action belong to a single correct.\n"
+     "The batch form with --profile FILE.mrd (and several photos or an output folder) or with --auto-lens "
+     "corrects each photo with the coefficients for its own EXIF focal length: from FILE.mrd, or with "
+     "--auto-lens from the profile library (a profile whose keys name the photo's lens, else its camera), else "
+     "from the lens database. A photo with no focal length or no match is reported and skipped and the others "
+     "go on, and the summary names the profile and focal length each photo got (--json: one JSON object, an "
+     "entry for each photo). This form is taken with --auto-lens, --profiles, --database or --json too. Its "
+     "coefficients and centre (--k1, --k2, --k3, --p1, --p2, --xc, --yc, --fisheye-radius) come from the "
+     "profile, and --focal, --preview, --crosshair, --dialog-script and --save-action belong to a single "
+     "correct." MARIDEX_DATABASE_NOTE(
          "The Windows build leaves the lens database out: --auto-lens uses the profile library alone."),
      correctOptions},
-    {"replay", "replay ACTION IN... -o OUTDIR [--size-limit N|auto]", "play a saved step on many files",
-     "Plays a saved step without dialog on every input file, each written into OUTDIR under its own name; a "
-     "file that fails is reported and the others still run. A recorded size limit smaller than a photograph "
+    {"replay",
+     "replay ACTION IN|FOLDER... -o OUTDIR|--output-dir DIR|--suffix TEXT [--size-limit N|auto] [--recursive] "
+     "[--overwrite] [--jobs N] [--dry-run]",
+     "play a saved step on many files",
+     "Plays a saved step without dialog on every input file and every image file of the folders given, each "
+     "written under OUTDIR at its path relative to the folder given (a file given on its own: its name) or, "
+     "with --suffix alone, beside its input; an output that exists is skipped unless --overwrite. A file "
+     "that fails is reported and the others still run; a summary line \"N done, N skipped, N failed\" ends "
+     "the run. A recorded size limit smaller than a photograph "
      "is not applied to it (a warning says so); --size-limit N applies N, auto the photograph's own limit.",
      replayOptions},
     {"plugins", "plugins [--mode MODE --depth 8|16]", "list the plug-ins found",
@@ -251,9 +291,12 @@ const CommandHelp commands[] = {
      pluginsOptions},
     {"about", "about PLUGIN", "show the about box of a plug-in",
      "Shows the about box of a plug-in, given by its file name or name.", aboutOptions},
-    {"info", "info IN [--json]", "describe an image file and its camera",
-     "Prints the size, mode, depth, channels and resolution of an image file, and the camera make, model "
-     "and focal length as the correction filter reads them from its EXIF data.",
+    {"info", "info IN|FOLDER... [--recursive] [--json]", "describe image files and their cameras",
+     "Prints the size, mode, depth, channels and resolution of each image file (and of the image files of "
+     "the folders given), and the camera make, model and focal length as the correction filter reads them "
+     "from its EXIF data. With --json, one JSON object a line for each file (JSON Lines), the make and "
+     "model without their trailing blanks. A file that cannot be read is reported and the others go on; "
+     "the exit code is then 1.",
      infoOptions},
     {"demo", "demo OUTDIR [--interp METHOD] [--size WxH]", "correct a distorted test chart",
      "Renders a test chart, distorts it with a known barrel lens and corrects it back with a correction "
@@ -317,7 +360,8 @@ constexpr const char* exitCodesText =
     "0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT), 143 terminated "
     "(SIGTERM), 129 hung up (SIGHUP).";
 
-constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, lensLibraryGroup, generalGroup, testingGroup};
+constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, lensLibraryGroup, batchGroup, generalGroup,
+                                       testingGroup};
 
 constexpr std::size_t textColumn = 39;
 constexpr std::size_t pageWidth = 100;

@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "editor/batch_run.h"
 #include "editor/command_line.h"
 #include "editor/correct_command.h"
 #include "editor/filter_host.h"
@@ -255,6 +256,17 @@ struct ChoiceSources {
     ~ChoiceSources() { releaseLensProfile(profile); }
 };
 
+#ifndef _WIN32
+void readDatabaseOnce(ChoiceSources& sources)
+{
+    if (!sources.databaseRead) {
+        sources.databaseRead = true;
+        if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
+            sources.database = LensDatabase();
+    }
+}
+#endif
+
 LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
 {
     if (sources.profile != nullptr) {
@@ -269,11 +281,7 @@ LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
     fromLibrary.reason += "; the lens database is left out of the Windows build";
     return fromLibrary;
 #else
-    if (!sources.databaseRead) {
-        sources.databaseRead = true;
-        if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
-            sources.database = LensDatabase();
-    }
+    readDatabaseOnce(sources);
     if (!sources.databaseProblem.empty()) {
         fromLibrary.reason += "; " + sources.databaseProblem;
         return fromLibrary;
@@ -494,12 +502,21 @@ bool parseCorrectBatch(const std::vector<std::string>& arguments, CorrectBatch& 
     }
     if (!singleCorrectOnly(options.rest, error))
         return false;
-    std::vector<std::string> checked = {"correct", "photo.png", "-o", "corrected.png"};
+    if (options.inputs.empty() || (options.profile.empty() && !options.autoLens)) {
+        error = "usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [options]";
+        return false;
+    }
+    // The remaining options are correct's own, read by its parser with the batch's files.
+    std::vector<std::string> checked = {"correct"};
+    checked.insert(checked.end(), options.inputs.begin(), options.inputs.end());
+    if (!options.output.empty())
+        checked.insert(checked.end(), {"-o", options.output});
     checked.insert(checked.end(), options.rest.begin(), options.rest.end());
     if (!parseCommandLine(checked, batch.line, error))
         return false;
-    if (options.inputs.empty() || options.output.empty() || (options.profile.empty() && !options.autoLens)) {
-        error = "usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [options]";
+    if (batch.line.output.empty() && batch.line.suffix.empty()) {
+        error = "usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR|--output-dir DIR|"
+                "--suffix TEXT [options]";
         return false;
     }
     const CommandLine& line = batch.line;
@@ -515,11 +532,6 @@ bool parseCorrectBatch(const std::vector<std::string>& arguments, CorrectBatch& 
         return false;
     }
     return true;
-}
-
-bool endsWithSeparator(const std::string& path)
-{
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
 int runLensVerb(const LensOptions& options)
@@ -585,13 +597,6 @@ int runCorrectBatch(const CorrectBatch& batch)
         printError(error);
         return exitFailure;
     }
-    std::error_code status;
-    std::filesystem::create_directories(options.output, status);
-    if (status || !std::filesystem::is_directory(options.output, status)) {
-        printError("cannot create the folder " + options.output + ": " +
-                   (status ? status.message() : std::string("a file of that name is in the way")));
-        return exitFailure;
-    }
     const std::string folder = pluginFolder(line.pluginFolder);
     PluginSet plugins = loadPluginFolder(folder);
     for (const PluginLoadFailure& failure : plugins.failures) {
@@ -610,32 +615,19 @@ int runCorrectBatch(const CorrectBatch& batch)
     filterOptions.cancelRequested = &interruptRequested();
     const StopSignalScope stopSignals;
 
-    const std::size_t count = options.inputs.size();
-    std::size_t corrected = 0;
-    std::size_t skipped = 0;
-    std::size_t failed = 0;
-    bool cancelled = false;
-    std::set<std::string> written;
-    std::string json = "{\"files\": [";
-    for (std::size_t index = 0; index < count && !cancelled; ++index) {
-        const std::string& input = options.inputs[index];
-        const std::string name = std::filesystem::path(input).filename().string();
-        const std::string output = (std::filesystem::path(options.output) / name).string();
-        std::string place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input;
-        std::string state = "corrected";
+    // Each photo's choice is sent back with its outcome, for the report.
+    const auto correctPhoto = [&](const BatchFile& file) {
+        FileOutcome outcome;
         LensChoice choice;
         Document document;
-        error.clear();
-        if (!written.insert(name).second) {
-            error = "an earlier input has the name " + name + "; its result is not overwritten";
-        } else if (!checkDistinctOutputs(options.profile.empty()
-                                             ? std::vector<NamedFile>{{"the input", input}}
-                                             : std::vector<NamedFile>{{"the input", input}, {"the profile", options.profile}},
-                                         {{"the output", output}}, error)) {
-        } else if (readImageFile(input, document, error, {line.maxPixels}) && checkWritable(output, document, error)) {
+        std::string problem;
+        if (readImageFile(file.input, document, problem, {line.maxPixels}) &&
+            checkWritable(file.output, document, problem)) {
             choice = chooseLens(sources, photoFacts(document));
             if (!choice.found) {
-                state = "skipped";
+                outcome.state = FileState::skipped;
+                outcome.failsRun = true;
+                problem = choice.reason;
             } else {
                 CorrectionOptions lens = lensDefaults;
                 lens.k1 = choice.options.k1;
@@ -652,54 +644,67 @@ int runCorrectBatch(const CorrectBatch& batch)
                 descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'X', 'R'), choice.unitResolutionX));
                 descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'Y', 'R'), choice.unitResolutionY));
                 descriptor.items.push_back(floatItem(MX_FOURCC('c', 'a', 'P', 'S'), choice.unitPixelSize));
-                platform::AtomicFile file;
-                const int code = prepareOutput(output, file, error)
+                platform::AtomicFile output;
+                const int code = prepareOutput(file.output, output, problem)
                                      ? playCorrectionStep(services, plugins, descriptor, filterOptions, document,
-                                                          nullptr, error)
+                                                          nullptr, problem)
                                      : exitFailure;
-                if (code == exitCancelled)
-                    cancelled = true;
-                if (code == exitSuccess && writePreparedImage(file, document, error) && finishOutput(file, error))
-                    error.clear();
-                else if (error.empty())
-                    error = "the correction failed";
+                if (code == exitSuccess && writePreparedImage(output, document, problem) &&
+                    finishOutput(output, problem)) {
+                    outcome.state = FileState::done;
+                    problem.clear();
+                    char focal[64];
+                    std::snprintf(focal, sizeof focal, " at %g mm", choice.focalLength);
+                    outcome.detail = choice.source + ", " + choice.lens + focal;
+                } else {
+                    outcome.state = code == exitCancelled ? FileState::cancelled : FileState::failed;
+                    if (problem.empty())
+                        problem = "the correction failed";
+                }
             }
         }
-        if (state == "corrected" && !error.empty())
-            state = cancelled ? "cancelled" : "failed";
-        if (state == "corrected") {
-            ++corrected;
-            if (!options.json)
-                std::printf("%s -> %s: %s, %s at %g mm\n", place.c_str(), output.c_str(), choice.source.c_str(),
-                            choice.lens.c_str(), choice.focalLength);
-        } else if (state == "skipped") {
-            ++skipped;
-            printError(place + ": skipped: " + choice.reason);
-        } else {
-            ++failed;
-            printError(place + ": " + state + ": " + error);
-        }
-        std::fflush(stdout);
-        if (options.json) {
-            json += std::string(index == 0 ? "" : ",") + "\n  {\"input\": " + jsonString(input) +
-                    ", \"output\": " + jsonString(state == "corrected" ? output : std::string()) +
-                    ", \"status\": " + jsonString(state) + ", \"error\": " + jsonString(error) + ", " +
-                    choiceJson(choice) + "}";
-        }
-    }
+        outcome.message = problem;
+        outcome.record = choiceJson(choice);
+        return outcome;
+    };
+    BatchSettings settings;
+    settings.inputs = options.inputs;
+    settings.recursive = line.recursive;
+    settings.outputFolder = line.output;
+    settings.suffix = line.suffix;
+    settings.overwrite = line.overwrite;
+    settings.jobs = line.jobs;
+    settings.dryRun = line.dryRun;
+    settings.reportDone = !options.json;
+    if (!options.profile.empty())
+        settings.readFiles.push_back({"the profile", options.profile});
+#ifndef _WIN32
+    // Read once here rather than once in every worker.
+    if (options.autoLens && line.jobs > 1 && !line.dryRun)
+        readDatabaseOnce(sources);
+#endif
+    BatchReport report;
+    const int code = runBatch(settings, correctPhoto, report);
     for (const auto& plugin : plugins.plugins)
         releasePluginState(services, *plugin);
     unloadPlugins(plugins);
-    if (options.json)
-        std::printf("%s\n], \"corrected\": %s, \"skipped\": %s, \"failed\": %s}\n", json.c_str(),
-                    std::to_string(corrected).c_str(), std::to_string(skipped).c_str(),
-                    std::to_string(failed).c_str());
-    else if (skipped + failed > 0)
-        printError(std::to_string(corrected) + " of " + std::to_string(count) + " photos corrected, " +
-                   std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed");
-    if (cancelled)
-        return exitCancelled;
-    return skipped + failed > 0 ? exitFailure : exitSuccess;
+    if (options.json && !report.files.empty()) {
+        static const char* const states[] = {"corrected", "skipped", "failed", "cancelled"};
+        std::string json = "{\"files\": [";
+        for (std::size_t index = 0; index < report.files.size(); ++index) {
+            const BatchFile& file = report.files[index];
+            const FileOutcome& outcome = report.outcomes[index];
+            const bool done = outcome.state == FileState::done;
+            json += std::string(index == 0 ? "" : ",") + "\n  {\"input\": " + jsonString(file.input) +
+                    ", \"output\": " + jsonString(done ? file.output : std::string()) +
+                    ", \"status\": " + jsonString(done && line.dryRun ? "planned" : states[static_cast<int>(outcome.state)]) +
+                    ", \"error\": " + jsonString(done ? std::string() : outcome.message) + ", " +
+                    (outcome.record.empty() ? choiceJson(LensChoice()) : outcome.record) + "}";
+        }
+        std::printf("%s\n], \"corrected\": %zu, \"skipped\": %zu, \"failed\": %zu}\n", json.c_str(), report.done,
+                    report.skipped, report.failed);
+    }
+    return code;
 }
 
 // Whether a correct command line is the batch form: --auto-lens or an option only the batch takes,
@@ -714,10 +719,17 @@ bool isCorrectBatch(const std::vector<std::string>& arguments)
         return true;   // reported by the batch
     if (options.autoLens || options.json || !options.profiles.empty() || !options.database.empty())
         return true;
-    std::error_code status;
-    return !options.profile.empty() &&
-           (options.inputs.size() > 1 || endsWithSeparator(options.output) ||
-            std::filesystem::is_directory(options.output, status));
+    if (options.profile.empty())
+        return false;
+    // The batch forms as the parser tells them from a single correct through the dialog.
+    std::vector<std::string> checked = {"correct"};
+    checked.insert(checked.end(), options.inputs.begin(), options.inputs.end());
+    if (!options.output.empty())
+        checked.insert(checked.end(), {"-o", options.output});
+    checked.insert(checked.end(), options.rest.begin(), options.rest.end());
+    CommandLine line;
+    return options.inputs.size() > 1 || (parseCommandLine(checked, line, error) && line.batch) ||
+           error.find("are for a single correct") != std::string::npos;
 }
 
 // A lens command line as read.

@@ -14,6 +14,12 @@ namespace maridex::editor {
 // different files.
 bool sameFile(const std::string& first, const std::string& second);
 
+// What a path names, so that many paths are told apart without comparing each pair: the device
+// and file number of a file that exists, else the absolute path with the links and dot folders of
+// the part that exists resolved (on Windows, where a file that exists is also taken by its
+// resolved path, without regard to case). Two paths name one file when their identities are equal.
+std::string fileIdentity(const std::string& path);
+
 // A file a command reads or writes, with what it is to the command ("the input", "the preview").
 struct NamedFile {
     std::string role;

@@ -99,6 +99,61 @@ TEST(CommandLine, BadValuesAreUsageErrorsWithOneMessage)
     EXPECT_NE(helpText().find("--inject-fault KIND:N"), std::string::npos);
 }
 
+TEST(CommandLine, CorrectTakesItsBatchFormFromSeveralInputsAFolderOrABatchOption)
+{
+    const testing_support::TemporaryFolder scratch;
+    const std::string folder = scratch.path();
+    const struct {
+        std::vector<std::string> arguments;
+        bool batch;
+    } forms[] = {
+        {{"correct", "in.png", "-o", "out.png"}, false},
+        {{"correct", "a.png", "b.png", "-o", "out"}, true},
+        {{"correct", folder, "-o", "out.png"}, true},
+        {{"correct", "in.png", "-o", folder}, true},
+        {{"correct", "in.png", "-o", "out/"}, true},
+        {{"correct", "in.png", "--suffix", "_corr"}, true},
+        {{"correct", "in.png", "--output-dir", "out", "--jobs", "4", "--dry-run"}, true},
+    };
+    for (const auto& form : forms) {
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(parseCommandLine(form.arguments, line, error)) << error;
+        EXPECT_EQ(line.batch, form.batch) << form.arguments[1] << " " << form.arguments.back();
+        if (form.batch)
+            EXPECT_FALSE(line.inputs.empty());
+    }
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine(words({"replay", "step.json", "a", "--output-dir", "out", "--overwrite",
+                                        "--recursive"}),
+                                 line, error))
+        << error;
+    EXPECT_EQ(line.output, "out");
+    EXPECT_TRUE(line.overwrite && line.recursive && line.batch);
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } refusals[] = {
+        {words({"correct", "a.png", "b.png"}), "usage: maridex correct IN... -o OUTDIR|--output-dir DIR|--suffix"},
+        {words({"correct", "a.png", "-o", "out", "--output-dir", "out2"}), "give one of them"},
+        {words({"correct", "a.png", "--suffix", "x/y"}), "without '/' or '\\'"},
+        {words({"correct", "a.png", "--suffix", ""}), "--suffix needs text"},
+        {words({"correct", "a.png", "-o", "out/", "--jobs", "0"}), "--jobs needs a whole number from 1 to 64"},
+        {words({"correct", "a.png", "-o", "out/", "--jobs", "65"}), "from 1 to 64"},
+        {words({"correct", "a.png", "b.png", "-o", "out", "--save-action", "s.json"}), "are for a single correct"},
+        {words({"correct", "a.png", "-o", "out/", "--preview", "p.png"}), "are for a single correct"},
+        {words({"replay", "step.json", "a.png"}), "usage: maridex replay ACTION IN..."},
+        {words({"filter", "in.png", "-o", "out.png", "--recursive"}), "does not belong to maridex filter"},
+        {words({"info", "in.png", "--jobs", "2"}), "does not belong to maridex info"},
+    };
+    for (const auto& c : refusals) {
+        EXPECT_FALSE(parseCommandLine(c.arguments, line, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 TEST(CommandLine, TheDescriptorCarriesEveryKeyWithNullAddresses)
 {
     CorrectionOptions options;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -62,6 +63,7 @@ std::vector<std::string> optionWithValue(const OptionHelp& option)
         {"--expand-top", "4"},     {"--expand-bottom", "4"}, {"--expand-left", "4"}, {"--expand-right", "4"},
         {"--max-pixels", "5000"}, {"--profiles", "library"}, {"--database", "db"}, {"--maker", "Testa"},
         {"--lens", "Other"},       {"--crop", "1.5"},
+        {"--output-dir", "outdir"}, {"--suffix", "_corr"}, {"--jobs", "3"},
     };
     std::vector<std::string> words{option.name};
     if (option.value != nullptr) {
@@ -83,6 +85,10 @@ TEST(HelpText, EveryCommandAcceptsExactlyTheOptionsItsPageLists)
             std::vector<std::string> arguments = base;
             const std::vector<std::string> added = optionWithValue(option);
             arguments.insert(arguments.end(), added.begin(), added.end());
+            // --output-dir is the output folder that -o names otherwise.
+            if (std::string_view(option.name) == "--output-dir" && (command == "correct" || command == "replay"))
+                arguments.erase(std::find(arguments.begin(), arguments.end(), "-o"),
+                                std::find(arguments.begin(), arguments.end(), "-o") + 2);
             // Options that only make sense beside another are given with it.
             if (command == "correct") {
                 const std::string name = option.name;
@@ -137,7 +143,9 @@ TEST(HelpText, CorrectsBatchFormTakesWhatThePageSaysOfIt)
         const std::string name = option.name;
         if (name == "--help")
             continue;
-        std::vector<std::string> arguments = {"correct", "a.png", "b.png", "-o", "out/"};
+        std::vector<std::string> arguments = {"correct", "a.png", "b.png"};
+        if (name != "--output-dir")   // the output folder once
+            arguments.insert(arguments.end(), {"-o", "out/"});
         if (name != "--profile" && name != "--auto-lens")
             arguments.push_back("--auto-lens");
         if (name.starts_with("--expand-"))
@@ -201,7 +209,7 @@ TEST(HelpText, LensCommandsGiveTheirPagesAndRefuseWhatTheyDoNotRead)
         {{"correct", "a.png", "b.png", "--profile", "p.mrd", "-o", "out/", "--maker", "M"},
          "--maker does not belong to maridex correct"},
         {{"correct", "a.png", "b.png", "--auto-lens", "-o", "out/", "--focal=35"}, "--focal is for a single correct"},
-        {{"correct", "a.png", "b.png", "--auto-lens"}, "usage: maridex correct PHOTO..."},
+        {{"correct", "a.png", "b.png", "--auto-lens"}, "usage: maridex correct"},
         {{"filter", "in.png", "-o", "out.png", "--lens", "L"}, "--lens does not belong to maridex filter"},
         {{"info", "in.png", "--auto-lens"}, "--auto-lens does not belong to maridex info"},
     };

@@ -195,7 +195,7 @@ TEST_F(SavedStep, AFailingFileIsReportedAndTheOthersAreDone)
     EXPECT_EQ(replayed.code, 1);
     EXPECT_NE(replayed.err.find("[2/4] " + folder / "broken.png" + ": failed: "), std::string::npos) << replayed.err;
     EXPECT_NE(replayed.err.find("[3/4] " + folder / "missing.png" + ": failed: "), std::string::npos) << replayed.err;
-    EXPECT_NE(replayed.err.find("2 of 4 files failed"), std::string::npos) << replayed.err;
+    EXPECT_NE(replayed.out.find("2 done, 0 skipped, 2 failed"), std::string::npos) << replayed.out;
     EXPECT_TRUE(std::filesystem::exists(folder / "replayed/second.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "replayed/third.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "replayed/broken.png"));

@@ -177,7 +177,7 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
                              "profile's last, 70 mm"),
               std::string::npos)
         << batch.err;
-    EXPECT_NE(batch.err.find("3 of 5 photos corrected, 2 skipped, 0 failed"), std::string::npos) << batch.err;
+    EXPECT_NE(batch.out.find("3 done, 2 skipped, 0 failed"), std::string::npos) << batch.out;
     EXPECT_NE(batch.out.find("middle.png: " + (folder / "zoom.mrd") + ", Orvik 24-70 at 35 mm"), std::string::npos)
         << batch.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "batch/unknown.png"));
