@@ -13,17 +13,9 @@
 
 #include "editor/action_descriptor_suite.h"
 #include "editor/json_text.h"
+#include "platform/regular_file.h"
 
 namespace maridex::editor {
-namespace {
-
-// Names are UTF-8 on every system.
-std::filesystem::path fileSystemPath(const std::string& path)
-{
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-} // namespace
 
 namespace {
 
@@ -300,19 +292,26 @@ bool actionFileText(const ActionStep& step, std::string& text, std::string& erro
 
 bool readActionFile(const std::string& path, ActionStep& step, std::string& error)
 {
-    std::error_code status;
-    const auto size = std::filesystem::file_size(fileSystemPath(path), status);
-    if (status) {
-        error = path + ": cannot be read: " + status.message();
+    std::string reason;
+    std::FILE* file = platform::openRegularFileStream(path.c_str(), reason);
+    if (file == nullptr) {
+        error = path + ": cannot be read: " + reason;
         return false;
     }
-    if (size > actionFileSizeLimit) {
-        error = path + ": an action file holds at most " + std::to_string(actionFileSizeLimit) + " bytes";
-        return false;
+    std::string text;
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (text.size() + count > actionFileSizeLimit) {
+            std::fclose(file);
+            error = path + ": an action file holds at most " + std::to_string(actionFileSizeLimit) + " bytes";
+            return false;
+        }
+        text.append(buffer, count);
     }
-    std::ifstream file(fileSystemPath(path), std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!file || !file.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
         error = path + ": cannot be read";
         return false;
     }

@@ -299,7 +299,7 @@ int runFilterVerb(const CommandLine& commandLine)
         return exitFailure;
     }
     Document document;
-    if (!readImageFile(commandLine.input, document, error)) {
+    if (!readImageFile(commandLine.input, document, error, {commandLine.maxPixels})) {
         printError(error);
         return exitFailure;
     }
@@ -312,6 +312,8 @@ int runFilterVerb(const CommandLine& commandLine)
         return exitFailure;
     }
     reachStopPoint("read");
+    if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
+        printError(note);
     PluginSet plugins;
     LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
     if (plugin == nullptr)
@@ -696,6 +698,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             ok = takeValue(text) && parseFault(text, fault, error);
             if (ok)
                 commandLine.faults.push_back(fault);
+        } else if (argument == "--max-pixels") {
+            std::int64_t limit = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 1, std::int64_t{maximumSide} * maximumSide, limit, error);
+            commandLine.maxPixels = static_cast<std::uint64_t>(limit);
         } else if (argument == "--k1") {
             ok = number(correction.k1);
         } else if (argument == "--k2") {

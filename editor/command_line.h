@@ -22,6 +22,7 @@
 #include "editor/faults.h"
 #include "editor/filter_host.h"
 #include "editor/help_text.h"
+#include "editor/image_files.h"
 
 namespace maridex::editor {
 
@@ -68,6 +69,7 @@ struct CommandLine {
     bool bigDocument = true;
     std::string channels;               // --channels: the colour channels to target, or empty for all
     std::vector<Fault> faults;
+    std::uint64_t maxPixels = defaultMaximumPixels;   // --max-pixels: the largest image read
     CorrectionOptions correction;
     ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against
     std::int32_t listDepth = 8;

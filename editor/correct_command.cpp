@@ -174,8 +174,11 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
                 const std::string& place, const std::string& input, StepOutputs& outputs, std::string& error)
 {
     Document document;
-    if (!readImageFile(input, document, error) || !checkWritable(outputs.image.target, document, error))
+    if (!readImageFile(input, document, error, {runner.commandLine.maxPixels}) ||
+        !checkWritable(outputs.image.target, document, error))
         return exitFailure;
+    if (const std::string note = pagesNote(input, document, outputs.image.target); !note.empty())
+        report(runner.environment, note);
     reachStopPoint("read");
     Descriptor played;
     if (limit != nullptr) {
@@ -228,8 +231,11 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
     if (!correctDialogActions(commandLine, actions, finish, error))
         return exitFailure;
     Document document;
-    if (!readImageFile(input, document, error) || !checkWritable(outputs.image.target, document, error))
+    if (!readImageFile(input, document, error, {commandLine.maxPixels}) ||
+        !checkWritable(outputs.image.target, document, error))
         return exitFailure;
+    if (const std::string note = pagesNote(input, document, outputs.image.target); !note.empty())
+        report(runner.environment, note);
     reachStopPoint("read");
     if (commandLine.hasSizeLimit) {
         // The limit is typed into the dialog; one below the photograph's size is said here too.

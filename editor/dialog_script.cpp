@@ -3,8 +3,10 @@
 
 #include "editor/dialog_script.h"
 
+#include "platform/regular_file.h"
+
 #include <charconv>
-#include <fstream>
+#include <cstdio>
 
 namespace maridex::editor {
 
@@ -223,22 +225,27 @@ bool parseDialogScript(const std::string& text, const std::string& name, std::ve
 
 bool readDialogScript(const std::string& path, std::vector<DialogAction>& actions, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the dialog script " + path;
+    std::string problem;
+    std::FILE* file = platform::openRegularFileStream(path.c_str(), problem);
+    if (file == nullptr) {
+        error = "cannot read the dialog script " + path + ": " + problem;
         return false;
     }
     std::string text;
     char buffer[4096];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, count);
         if (text.size() > largestScriptBytes) {
+            std::fclose(file);
             error = "the dialog script " + path + " is larger than " + std::to_string(largestScriptBytes) +
                     " bytes";
             return false;
         }
     }
-    if (file.bad()) {
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
         error = "cannot read the dialog script " + path;
         return false;
     }

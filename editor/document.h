@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -91,6 +92,17 @@ constexpr std::uint16_t documentSampleToFile(std::uint16_t value)
     return static_cast<std::uint16_t>(scaled > 65535u ? 65535u : scaled);
 }
 
+struct Document;
+
+// The pages of a multi-page file after its first, which is the document itself: read as they
+// are, never shown to a plug-in, and written unchanged after the document by a writer that holds
+// pages. Pages that could not be read are counted, with the first one's reason.
+struct OtherPages {
+    std::vector<Document> pages;
+    std::int32_t unreadable = 0;
+    std::string unreadableProblem;
+};
+
 struct Document {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -104,6 +116,7 @@ struct Document {
     std::vector<std::uint8_t> icc;        // the ICC profile, empty when there is none
     FileFormat sourceFormat = FileFormat::none;
     std::vector<std::uint8_t> pixels;     // height * rowBytes() bytes
+    std::shared_ptr<const OtherPages> otherPages;  // null for a file of one page
 
     std::int32_t planes() const { return colourChannels + extraChannels; }
     std::int32_t bytesPerSample() const { return depth == 16 ? 2 : 1; }

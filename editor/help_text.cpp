@@ -30,6 +30,7 @@ constexpr OptionHelp options[] = {
     {"--input-tile", nullptr, "WxH", generalGroup, "Suggested input tile size (default 256x256)."},
     {"--no-big-document", nullptr, nullptr, generalGroup,
      "Offer only 16-bit coordinates; documents above 32767 pixels on a side are then refused."},
+    {"--max-pixels", nullptr, "N", generalGroup, "The largest image read, in pixels (default 1000000000)."},
     {"--quiet", "-q", nullptr, generalGroup, "No progress bar."},
     {"--verbose", "-v", nullptr, generalGroup, "With --version: the plug-ins' versions too."},
     {"--help", "-h", nullptr, generalGroup, "This text, or with a command that command's page."},
@@ -109,6 +110,7 @@ constexpr CommandOption filterOptions[] = {
     {"--expand-bottom", "The same at the bottom."},
     {"--expand-left", "The same at the left."},
     {"--expand-right", "The same at the right."},
+    {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
@@ -129,6 +131,7 @@ constexpr CommandOption correctOptions[] = {
     {"--preview"},
     {"--crosshair"},
     {"--dialog-script"},
+    {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
@@ -136,6 +139,7 @@ constexpr CommandOption correctOptions[] = {
 constexpr CommandOption replayOptions[] = {
     {"--output", "The output folder; each input is written into it under its own name."},
     {"--size-limit", "Apply this largest side to every photograph; auto: each photograph's own limit."},
+    {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };

@@ -4,6 +4,7 @@
 
 #include "editor/image_formats.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -65,54 +66,25 @@ struct Descriptor {
 
 #ifdef _WIN32
 
-// Binary, and not passed on to programs the editor starts.
-int openForReading(const std::string& path)
-{
-    const std::wstring wide = detail::widePath(path);
-    if (wide.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    return ::_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-
 using FileStatus = struct _stati64;
 int statusOf(int descriptor, FileStatus& status) { return ::_fstati64(descriptor, &status); }
 
 #else
-
-int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
 using FileStatus = struct stat;
 int statusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &status); }
 
 #endif
 
-bool readInto(const std::string& path, Document& loaded, FileFormat& format, std::string& problem)
+bool readInto(const std::string& path, const ReadOptions& options, Document& loaded, FileFormat& format,
+              std::string& problem)
 {
-    Descriptor file{openForReading(path)};
-    if (file.value < 0) {
-        problem = std::strerror(errno);
-#ifdef _WIN32
-        // Windows does not open folders as files at all.
-        const std::wstring wide = detail::widePath(path);
-        const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            problem = "it is a folder";
-#endif
+    Descriptor file{platform::openRegularFile(path.c_str(), problem)};
+    if (file.value < 0)
         return false;
-    }
     FileStatus status {};
     if (statusOf(file.value, status) != 0) {
         problem = std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        problem = "it is a folder";
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        problem = "it is not a regular file";
         return false;
     }
     if (status.st_size == 0) {
@@ -137,13 +109,14 @@ bool readInto(const std::string& path, Document& loaded, FileFormat& format, std
         problem = "the file is not a JPEG, PNG or TIFF image";
         return false;
     }
+    const detail::ReadSource read{file.value, static_cast<std::uint64_t>(status.st_size), options};
     switch (format) {
     case FileFormat::jpeg:
-        return detail::readJpeg(file.value, loaded, problem);
+        return detail::readJpeg(read, loaded, problem);
     case FileFormat::png:
-        return detail::readPng(file.value, loaded, problem);
+        return detail::readPng(read, loaded, problem);
     default:
-        return detail::readTiff(file.value, path, loaded, problem);
+        return detail::readTiff(read, path, loaded, problem);
     }
 }
 
@@ -182,6 +155,43 @@ bool writeFormat(FileFormat format, int descriptor, const Document& document, co
 } // namespace
 
 namespace detail {
+
+bool shapeForReading(Document& document, ImageMode mode, std::int32_t depth, std::int64_t width,
+                     std::int64_t height, std::int32_t extraChannels, const ReadOptions& options,
+                     std::string& problem, bool allocate)
+{
+    problem = shapeProblem(mode, depth, width, height, 0, extraChannels);
+    if (!problem.empty())
+        return false;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (options.pixels && pixels > options.maximumPixels) {
+        problem = "the image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is larger " +
+                  "than the limit of " + std::to_string(options.maximumPixels) + " pixels; --max-pixels raises it";
+        return false;
+    }
+    if (options.pixels && allocate)
+        return shapeDocument(document, mode, depth, static_cast<std::int32_t>(width),
+                             static_cast<std::int32_t>(height), extraChannels, problem);
+    // The shape as shapeDocument gives it, without the pixels.
+    Document shaped;
+    if (!shapeDocument(shaped, mode, depth, 1, 1, extraChannels, problem))
+        return false;
+    document.mode = shaped.mode;
+    document.depth = shaped.depth;
+    document.width = static_cast<std::int32_t>(width);
+    document.height = static_cast<std::int32_t>(height);
+    document.colourChannels = shaped.colourChannels;
+    document.extraChannels = shaped.extraChannels;
+    document.targeted = shaped.targeted;
+    document.pixels.clear();
+    return true;
+}
+
+std::string tooSmallProblem(std::uint64_t fileBytes, std::int64_t width, std::int64_t height)
+{
+    return "the file of " + std::to_string(fileBytes) + " bytes is too small for the " + std::to_string(width) +
+           " x " + std::to_string(height) + " pixels its header declares (damaged or truncated)";
+}
 
 Stream::~Stream()
 {
@@ -239,7 +249,7 @@ const char* formatName(FileFormat format)
     return "unknown";
 }
 
-bool readImageFile(const std::string& path, Document& document, std::string& error)
+bool readImageFile(const std::string& path, Document& document, std::string& error, const ReadOptions& options)
 {
     error.clear();
     std::string problem;
@@ -247,7 +257,7 @@ bool readImageFile(const std::string& path, Document& document, std::string& err
     FileFormat format = FileFormat::none;
     bool read = false;
     try {
-        read = readInto(path, loaded, format, problem);
+        read = readInto(path, options, loaded, format, problem);
     } catch (const std::bad_alloc&) {
         problem = "not enough memory";
     } catch (const std::exception& failure) {
@@ -272,6 +282,31 @@ bool checkWritable(const std::string& path, const Document& document, std::strin
         return true;
     error = "cannot write '" + path + "': " + oneLine(problem);
     return false;
+}
+
+std::string pagesNote(const std::string& input, const Document& document, const std::string& output)
+{
+    if (document.otherPages == nullptr)
+        return {};
+    const OtherPages& others = *document.otherPages;
+    const std::size_t kept = others.pages.size();
+    const std::size_t left = static_cast<std::size_t>(others.unreadable);
+    if (kept + left == 0)
+        return {};
+    const auto count = [](std::size_t pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); };
+    std::string note = "'" + input + "' has " + count(1 + kept + left) + ": only the first is corrected";
+    const FileFormat format = formatFromExtension(output);
+    if (format != FileFormat::tiff) {
+        note += " and written, for a " + std::string(formatName(format)) + " file holds one page";
+        return note;
+    }
+    if (kept > 0)
+        note += "; " + std::string(kept == 1 ? "the other 1 is" : "the other " + std::to_string(kept) + " are") +
+                " written after it unchanged";
+    if (left > 0)
+        note += "; " + count(left) + " that cannot be read " + (left == 1 ? "is" : "are") + " left out (" +
+                others.unreadableProblem + ")";
+    return oneLine(note);
 }
 
 bool prepareOutput(const std::string& path, platform::AtomicFile& output, std::string& error)

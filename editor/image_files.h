@@ -17,15 +17,21 @@
 //   strips or tiles, contiguous or separate planes and any compression libtiff decodes (none, LZW,
 //   Deflate, PackBits and JPEG among them); 8-bit palettes are expanded to RGB and associated alpha
 //   is divided out. Writing makes contiguous strips with LZW or Deflate and a predictor, BigTIFF
-//   above 2 GiB of pixels. EXIF, ICC profile and resolution.
+//   above 2 GiB of pixels. EXIF, ICC profile and resolution. The pages after the first of a
+//   multi-page file are read into Document::otherPages (each with its profile and resolution)
+//   and written after the document, unchanged.
 //
 // Refused, with the reason: bitmap, indexed, HSL, HSB, multichannel and duotone documents on
 // writing, and formats that cannot hold a document (16 bits or extra channels in JPEG, CMYK or Lab
 // in JPEG and PNG, more than one extra channel in PNG); on reading, samples other than 8 or 16-bit
 // unsigned integers, palettes other than 8-bit, YCbCr without JPEG compression, reduced-size
 // previews in the first directory (raw camera files), damaged and truncated files, and images
-// above 2000000 pixels on a side or 4 GiB of pixels, which are refused before anything is
-// allocated for them.
+// above 2000000 pixels on a side, 4 GiB of pixels or the reader's pixel limit (a gigapixel unless
+// raised), which are refused before anything is allocated for them. So is a file too small for
+// the image its header declares: a TIFF whose strips or tiles lie outside the file or hold less
+// than their compression can expand to, a PNG larger than its size allows at deflate's greatest
+// ratio, a Huffman-coded JPEG with fewer bits than it has blocks. A PNG's rows are stored as they
+// are decoded, so that data that ends early has taken memory only for what it held.
 //
 // Document::exif holds the EXIF data as the source gives it: for JPEG the APP1 payload (starting
 // "Exif\0\0", then the TIFF structure), for PNG the eXIf payload (a TIFF structure), for TIFF a
@@ -56,7 +62,18 @@ FileFormat formatFromExtension(const std::string& path);
 
 const char* formatName(FileFormat format);
 
-bool readImageFile(const std::string& path, Document& document, std::string& error);
+// The most pixels that a document read from a file may have unless the user allows more.
+inline constexpr std::uint64_t defaultMaximumPixels = 1000000000;
+
+struct ReadOptions {
+    std::uint64_t maximumPixels = defaultMaximumPixels;
+    // False: only the shape and the metadata are read, no pixel is decoded or allocated, the
+    // pixel limit does not apply, and the document's pixels are left empty.
+    bool pixels = true;
+};
+
+bool readImageFile(const std::string& path, Document& document, std::string& error,
+                   const ReadOptions& options = {});
 
 // The checks that writeImageFile makes before it touches the disk: whether the extension names a
 // format and the format can hold the document with these options.
@@ -74,5 +91,9 @@ bool prepareOutput(const std::string& path, platform::AtomicFile& output, std::s
 bool writePreparedImage(platform::AtomicFile& output, const Document& document, std::string& error,
                         const WriteOptions& options = {});
 bool finishOutput(platform::AtomicFile& output, std::string& error);
+// What happens to the pages after the first of a multi-page file (`input`) when the document is
+// saved as `output`: a TIFF file takes them after the document, unchanged; other formats hold one
+// page. One line for standard error; empty for a document of one page.
+std::string pagesNote(const std::string& input, const Document& document, const std::string& output);
 
 } // namespace maridex::editor

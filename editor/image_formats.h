@@ -32,9 +32,26 @@ struct Stream {
     bool close(std::string& problem);
 };
 
-bool readJpeg(int descriptor, Document& document, std::string& problem);
-bool readPng(int descriptor, Document& document, std::string& problem);
-bool readTiff(int descriptor, const std::string& path, Document& document, std::string& problem);
+// What a reader is given: the open file, its size and what the caller asked for.
+struct ReadSource {
+    int descriptor = -1;
+    std::uint64_t size = 0;
+    ReadOptions options;
+};
+
+bool readJpeg(const ReadSource& source, Document& document, std::string& problem);
+bool readPng(const ReadSource& source, Document& document, std::string& problem);
+bool readTiff(const ReadSource& source, const std::string& path, Document& document, std::string& problem);
+
+// Gives the document its shape as shapeDocument does, after the checks every reader makes: the
+// shape, and the pixel limit when the options ask for pixels. The pixels are allocated only when
+// the options ask for them and `allocate` is set; otherwise they are left empty.
+bool shapeForReading(Document& document, ImageMode mode, std::int32_t depth, std::int64_t width,
+                     std::int64_t height, std::int32_t extraChannels, const ReadOptions& options,
+                     std::string& problem, bool allocate = true);
+
+// The refusal of a file of `fileBytes` that cannot hold the image its header declares.
+std::string tooSmallProblem(std::uint64_t fileBytes, std::int64_t width, std::int64_t height);
 
 // Why the format cannot hold the document, or empty.
 std::string jpegWriteProblem(const Document& document, const WriteOptions& options);

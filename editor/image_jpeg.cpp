@@ -198,10 +198,10 @@ bool encode(JpegEncoder& encoder, std::FILE* stream, const Document& document, c
 
 } // namespace
 
-bool readJpeg(int descriptor, Document& document, std::string& problem)
+bool readJpeg(const ReadSource& source, Document& document, std::string& problem)
 {
     Stream stream;
-    if (!stream.open(descriptor, "rb", problem))
+    if (!stream.open(source.descriptor, "rb", problem))
         return false;
     JpegDecoder decoder;
     if (!decodeHeader(decoder, stream.file)) {
@@ -232,8 +232,23 @@ bool readJpeg(int descriptor, Document& document, std::string& problem)
         return false;
     }
     // Checked before jpeg_start_decompress, which for progressive files allocates the whole image.
-    if (!shapeDocument(document, mode, 8, static_cast<std::int32_t>(decoder.info.output_width),
-                       static_cast<std::int32_t>(decoder.info.output_height), 0, problem))
+    // Huffman coding spends at least one bit on every block (its DC code); arithmetic coding can
+    // spend less, and is held to the pixel limit alone.
+    problem = shapeProblem(mode, 8, decoder.info.output_width, decoder.info.output_height, 0, 0);
+    if (!problem.empty())
+        return false;
+    if (!decoder.info.arith_code) {
+        std::uint64_t blocks = 0;
+        for (int component = 0; component < decoder.info.num_components; ++component)
+            blocks += std::uint64_t{decoder.info.comp_info[component].width_in_blocks} *
+                      decoder.info.comp_info[component].height_in_blocks;
+        if (blocks / 8 > source.size) {
+            problem = tooSmallProblem(source.size, decoder.info.image_width, decoder.info.image_height);
+            return false;
+        }
+    }
+    if (!shapeForReading(document, mode, 8, decoder.info.output_width, decoder.info.output_height, 0, source.options,
+                         problem))
         return false;
 
     for (jpeg_saved_marker_ptr marker = decoder.info.marker_list; marker != nullptr; marker = marker->next) {
@@ -252,6 +267,8 @@ bool readJpeg(int descriptor, Document& document, std::string& problem)
             document.resolution = decoder.info.X_density * 2.54;
     }
 
+    if (!source.options.pixels)
+        return true;
     if (!decodePixels(decoder, document.pixels.data(), document.rowBytes())) {
         problem = decoder.errors.message;
         return false;

@@ -66,6 +66,13 @@ void flushPng(png_structp png)
     }
 }
 
+// libpng drops, or on writing refuses, an sRGB profile that it knows to be slightly off. Cameras
+// ship such profiles, and the photograph keeps the one it came with.
+void keepEveryProfile(png_structp png)
+{
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+}
+
 struct PngDecoder {
     PngContext context;
     png_structp png = nullptr;
@@ -103,7 +110,15 @@ struct PngLayout {
     png_uint_32 height;
     int bitDepth;
     int channels;
+    int fileBitsPerPixel;  // as the file holds them, before the expansions
+    bool interlaced;
 };
+
+// deflate's greatest expansion: 258 bytes from a 2-bit length and distance pair.
+constexpr std::uint64_t largestDeflateRatio = 1032;
+
+// Rows are stored as they are decoded, in a buffer that grows from this size by doubling.
+constexpr std::size_t firstRowBytes = std::size_t{64} << 20;
 
 bool decodeHeader(PngDecoder& decoder, PngLayout& layout)
 {
@@ -113,7 +128,10 @@ bool decodeHeader(PngDecoder& decoder, PngLayout& layout)
         return false;
     png_set_read_fn(png, &decoder.context, readPngBytes);
     png_set_user_limits(png, maximumSide, maximumSide);
+    keepEveryProfile(png);
     png_read_info(png, info);
+    layout.fileBitsPerPixel = png_get_bit_depth(png, info) * png_get_channels(png, info);
+    layout.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     const int colourType = png_get_color_type(png, info);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -130,11 +148,29 @@ bool decodeHeader(PngDecoder& decoder, PngLayout& layout)
     return true;
 }
 
+// Interlaced images: every pass writes into the whole image.
 bool decodePixels(PngDecoder& decoder, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(decoder.png)) != 0)
         return false;
     png_read_image(decoder.png, rows);
+    png_read_end(decoder.png, decoder.endInfo);
+    return true;
+}
+
+// Images in one pass: row after row, the pixels growing with what the file really holds.
+bool decodeRows(PngDecoder& decoder, std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::size_t height)
+{
+    if (setjmp(png_jmpbuf(decoder.png)) != 0)
+        return false;
+    const std::size_t total = rowBytes * height;
+    for (std::size_t y = 0; y < height; ++y) {
+        if (pixels.size() < (y + 1) * rowBytes) {
+            const std::size_t wanted = std::max(firstRowBytes, pixels.size() * 2);
+            pixels.resize(std::min(total, std::max(wanted / rowBytes, y + 1) * rowBytes));
+        }
+        png_read_row(decoder.png, pixels.data() + y * rowBytes, nullptr);
+    }
     png_read_end(decoder.png, decoder.endInfo);
     return true;
 }
@@ -164,13 +200,21 @@ bool encode(PngEncoder& encoder, const Document& document, const PngPicture& pic
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
     png_set_write_fn(png, &encoder.context, writePngBytes, flushPng);
+    keepEveryProfile(png);
     png_set_IHDR(png, info, static_cast<png_uint_32>(document.width), static_cast<png_uint_32>(document.height),
                  document.depth, picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, picture.pixelsPerMetre, picture.pixelsPerMetre, PNG_RESOLUTION_METER);
     if (!document.icc.empty()) {
+        // Stored, not deflated: libpng reads no iCCP chunk shorter than 92 bytes, which a small
+        // or sparse profile would deflate to. A profile costs a few kilobytes either way.
+        png_set_text_compression_level(png, 0);
+        // libpng reads a profile that fails one of its lesser checks (a PCS illuminant other than
+        // D50, say) with a warning, and would refuse to write it back; here it writes as it reads.
+        png_set_benign_errors(png, 1);
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, document.icc.data(),
                      static_cast<png_uint_32>(document.icc.size()));
+        png_set_benign_errors(png, 0);
         // libpng drops a profile it finds unfit with a warning; losing it silently is not an option.
         if (png_get_valid(png, info, PNG_INFO_iCCP) == 0)
             png_error(png, "the ICC profile does not suit a PNG file of this colour type");
@@ -201,10 +245,10 @@ bool encode(PngEncoder& encoder, const Document& document, const PngPicture& pic
 
 } // namespace
 
-bool readPng(int descriptor, Document& document, std::string& problem)
+bool readPng(const ReadSource& source, Document& document, std::string& problem)
 {
     Stream stream;
-    if (!stream.open(descriptor, "rb", problem))
+    if (!stream.open(source.descriptor, "rb", problem))
         return false;
     PngDecoder decoder;
     decoder.context.stream = stream.file;
@@ -229,20 +273,40 @@ bool readPng(int descriptor, Document& document, std::string& problem)
     }
     const ImageMode mode = layout.channels <= 2 ? ImageMode::grey : ImageMode::rgb;
     const std::int32_t extra = layout.channels == 2 || layout.channels == 4 ? 1 : 0;
-    if (!shapeDocument(document, mode, layout.bitDepth, static_cast<std::int32_t>(std::min<png_uint_32>(layout.width, maximumSide + 1)),
-                       static_cast<std::int32_t>(std::min<png_uint_32>(layout.height, maximumSide + 1)), extra, problem))
+    problem = shapeProblem(mode, layout.bitDepth, layout.width, layout.height, 0, extra);
+    if (!problem.empty())
+        return false;
+    // The filtered rows, less their filter bytes for an interlaced image, come out of the deflate
+    // stream, which the file must be large enough to hold.
+    const std::uint64_t pixelBits = std::uint64_t{layout.width} * static_cast<std::uint64_t>(layout.fileBitsPerPixel);
+    const std::uint64_t filtered = layout.interlaced ? pixelBits * layout.height / 8
+                                                     : ((pixelBits + 7) / 8 + 1) * layout.height;
+    if (filtered / largestDeflateRatio > source.size) {
+        problem = tooSmallProblem(source.size, layout.width, layout.height);
+        return false;
+    }
+    if (!shapeForReading(document, mode, layout.bitDepth, layout.width, layout.height, extra, source.options, problem,
+                         layout.interlaced))
         return false;
     if (png_get_rowbytes(decoder.png, decoder.info) != document.rowBytes()) {
         problem = "the PNG decoder's rows do not match the image";
         return false;
     }
 
-    std::vector<png_bytep> rows(static_cast<std::size_t>(document.height));
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        rows[y] = document.pixels.data() + y * document.rowBytes();
-    if (!decodePixels(decoder, rows.data())) {
-        problem = decoder.context.message;
-        return false;
+    if (source.options.pixels) {
+        bool decoded = false;
+        if (layout.interlaced) {
+            std::vector<png_bytep> rows(static_cast<std::size_t>(document.height));
+            for (std::size_t y = 0; y < rows.size(); ++y)
+                rows[y] = document.pixels.data() + y * document.rowBytes();
+            decoded = decodePixels(decoder, rows.data());
+        } else {
+            decoded = decodeRows(decoder, document.pixels, document.rowBytes(), static_cast<std::size_t>(document.height));
+        }
+        if (!decoded) {
+            problem = decoder.context.message;
+            return false;
+        }
     }
     // PNG holds 16-bit samples big-endian.
     if (document.depth == 16) {

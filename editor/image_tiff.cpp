@@ -283,7 +283,54 @@ void expandPalette(Document& document, const std::vector<std::uint8_t>& indices,
     }
 }
 
-bool readMetadata(int descriptor, TIFF* tiff, Document& document)
+// How many decoded bytes one stored byte can become at most, or 0 when the method has no useful
+// bound (JPEG, LZMA, ZSTD and the like: the pixel limit holds those).
+std::uint64_t largestExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;    // 128 bytes from a 2-byte run
+    case COMPRESSION_LZW:
+        return 3641;  // 4096 bytes from a 9-bit code
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;  // 258 bytes from a 2-bit length and distance pair
+    default:
+        return 0;
+    }
+}
+
+// Whether every strip or tile lies inside the file and all of them together can hold `decoded`
+// bytes; checked before anything is allocated for the image.
+bool holdsTheImage(TIFF* tiff, std::uint16_t compression, std::uint64_t fileBytes, std::uint64_t decoded,
+                   const TiffLayout& layout, std::string& problem)
+{
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t stored = 0;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, index, &failed);
+        const std::uint64_t bytes = failed == 0 ? TIFFGetStrileByteCountWithErr(tiff, index, &failed) : 0;
+        if (failed != 0 || offset > fileBytes || bytes > fileBytes - offset) {
+            problem = std::string(tiled ? "tile " : "strip ") + std::to_string(index) +
+                      " lies outside the file (damaged or truncated)";
+            return false;
+        }
+        stored += bytes;
+    }
+    const std::uint64_t ratio = largestExpansion(compression);
+    if (ratio != 0 && stored < (decoded + ratio - 1) / ratio) {
+        problem = tooSmallProblem(fileBytes, layout.width, layout.height);
+        return false;
+    }
+    return true;
+}
+
+// The ICC profile and resolution of the current directory; with `exif`, also the file's EXIF data.
+bool readMetadata(int descriptor, TIFF* tiff, bool exif, Document& document)
 {
     std::uint32_t profileLength = 0;
     void* profile = nullptr;
@@ -299,6 +346,8 @@ bool readMetadata(int descriptor, TIFF* tiff, Document& document)
         else if (unit == RESUNIT_CENTIMETER)
             document.resolution = static_cast<double>(resolution) * 2.54;
     }
+    if (!exif)
+        return true;
 #ifdef _WIN32
     struct _stati64 status {};
     if (::_fstati64(descriptor, &status) != 0)
@@ -308,19 +357,16 @@ bool readMetadata(int descriptor, TIFF* tiff, Document& document)
     if (::fstat(descriptor, &status) != 0)
         return false;
 #endif
-    TiffExif exif;
-    if (parseTiffExif(ByteSource{nullptr, descriptor, static_cast<std::uint64_t>(status.st_size)}, exif))
-        document.exif = buildExifBlock(exif);
+    TiffExif found;
+    if (parseTiffExif(ByteSource{nullptr, descriptor, static_cast<std::uint64_t>(status.st_size)}, found))
+        document.exif = buildExifBlock(found);
     return true;
 }
 
-} // namespace
-
-bool readTiff(int descriptor, const std::string& path, Document& document, std::string& problem)
+// Reads the current directory into the document; the first page also takes the file's EXIF data.
+bool readPage(TiffFile& file, const ReadSource& source, bool first, Document& document, std::string& problem)
 {
-    TiffFile file;
-    if (!file.open(descriptor, path.c_str(), "rm", problem))
-        return false;
+    const int descriptor = source.descriptor;
     TIFF* tiff = file.tiff;
 
     TiffLayout layout;
@@ -346,7 +392,8 @@ bool readTiff(int descriptor, const std::string& path, Document& document, std::
         return false;
     }
     if ((subfileType & FILETYPE_REDUCEDIMAGE) != 0) {
-        problem = "the first image in the file is a reduced-size preview (raw camera files are not supported)";
+        problem = first ? "the first image in the file is a reduced-size preview (raw camera files are not supported)"
+                        : "it is a reduced-size preview";
         return false;
     }
     const bool lab = photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB;
@@ -424,12 +471,20 @@ bool readTiff(int descriptor, const std::string& path, Document& document, std::
         problem = "palette images with extra samples are not supported";
         return false;
     }
-    problem = shapeProblem(mode, bits, layout.width, layout.height, 0, extra);
-    if (!problem.empty() || !shapeDocument(document, mode, bits, static_cast<std::int32_t>(layout.width),
-                                           static_cast<std::int32_t>(layout.height), extra, problem))
-        return false;
     layout.sampleBytes = static_cast<std::uint16_t>(bits / 8);
     layout.separatePlanes = planarConfig == PLANARCONFIG_SEPARATE && layout.samples > 1;
+    problem = shapeProblem(mode, bits, layout.width, layout.height, 0, extra);
+    if (!problem.empty())
+        return false;
+    const std::uint64_t decoded =
+        std::uint64_t{layout.width} * layout.height * layout.samples * layout.sampleBytes;
+    if (!holdsTheImage(tiff, compression, source.size, decoded, layout, problem) ||
+        !shapeForReading(document, mode, bits, layout.width, layout.height, extra, source.options, problem))
+        return false;
+    if (!source.options.pixels) {
+        readMetadata(descriptor, tiff, first, document);
+        return true;
+    }
 
     std::vector<std::uint8_t> indices;
     if (photometric == PHOTOMETRIC_PALETTE)
@@ -479,7 +534,49 @@ bool readTiff(int descriptor, const std::string& path, Document& document, std::
         for (std::size_t at = 0; at + 1 < document.pixels.size(); at += 2)
             storeSample(&document.pixels[at], fileSampleToDocument(loadSample(&document.pixels[at])));
 
-    readMetadata(descriptor, tiff, document);
+    readMetadata(descriptor, tiff, first, document);
+    return true;
+}
+
+} // namespace
+
+bool readTiff(const ReadSource& source, const std::string& path, Document& document, std::string& problem)
+{
+    TiffFile file;
+    if (!file.open(source.descriptor, path.c_str(), "rm", problem) || !readPage(file, source, true, document, problem))
+        return false;
+    if (!source.options.pixels)
+        return true;
+    const tdir_t count = TIFFNumberOfDirectories(file.tiff);
+    if (count <= 1)
+        return true;
+    // The further pages share the pixel limit with the first; each is looked at before it is read.
+    auto others = std::make_shared<OtherPages>();
+    ReadSource header = source;
+    header.options.pixels = false;
+    const std::uint64_t limit = source.options.maximumPixels;
+    std::uint64_t used = std::uint64_t(document.width) * static_cast<std::uint64_t>(document.height);
+    for (tdir_t index = 1; index < count; ++index) {
+        file.messages.error.clear();
+        Document page;
+        std::string reason;
+        if (TIFFSetDirectory(file.tiff, index) == 0) {
+            reason = file.said("the directory cannot be read");
+        } else if (readPage(file, header, false, page, reason)) {
+            const std::uint64_t pixels = std::uint64_t(page.width) * static_cast<std::uint64_t>(page.height);
+            if (pixels > limit - used) {
+                reason = "the pages together are larger than the limit of " + std::to_string(limit) +
+                         " pixels; --max-pixels raises it";
+            } else if (readPage(file, source, false, page, reason)) {
+                used += pixels;
+                others->pages.push_back(std::move(page));
+                continue;
+            }
+        }
+        if (others->unreadable++ == 0)
+            others->unreadableProblem = "page " + std::to_string(index + 1) + ": " + reason;
+    }
+    document.otherPages = std::move(others);
     return true;
 }
 
@@ -491,21 +588,14 @@ std::string tiffWriteProblem(const Document& document)
     return {};
 }
 
-bool writeTiff(int descriptor, const Document& document, const WriteOptions& options, std::string& problem)
+namespace {
+
+// Writes one page as a directory of its own: the first with the EXIF data, pages of a multi-page
+// file numbered.
+bool writePage(TiffFile& file, const Document& document, const WriteOptions& options, const TiffExif* exif,
+               std::uint16_t page, std::uint16_t pages, std::string& problem)
 {
-    TiffExif exif;
-    const std::span<const std::uint8_t> structure = exifTiffStructure(document.exif);
-    if (!structure.empty())
-        parseTiffExif(ByteSource{structure.data(), -1, structure.size()}, exif);
-
-    // Classic TIFF ends at 4 GiB; large documents go to BigTIFF before compression could fail them.
-    const bool bigTiff = document.pixels.size() > (std::size_t{2} << 30);
-    const char mode[4] = {'w', exif.bigEndian ? 'b' : 'l', bigTiff ? '8' : '\0', '\0'};
-    TiffFile file;
-    if (!file.open(descriptor, "temporary file", mode, problem))
-        return false;
     TIFF* tiff = file.tiff;
-
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     if (document.mode == ImageMode::rgb)
         photometric = PHOTOMETRIC_RGB;
@@ -517,6 +607,10 @@ bool writeTiff(int descriptor, const Document& document, const WriteOptions& opt
     const auto rowsPerStrip = static_cast<std::uint32_t>(
         std::clamp<std::size_t>(stripBytesWanted / std::max<std::size_t>(rowBytes, 1), 1,
                                 static_cast<std::size_t>(document.height)));
+    if (pages > 1) {
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
+    }
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(document.width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(document.height));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(document.depth));
@@ -540,18 +634,25 @@ bool writeTiff(int descriptor, const Document& document, const WriteOptions& opt
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     if (!document.icc.empty())
         TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(document.icc.size()), document.icc.data());
-    for (const TiffEntry& entry : exif.imageTags) {
-        if (entry.type == tiffTypeAscii && !entryText(entry).empty())
-            TIFFSetField(tiff, entry.tag, entryText(entry).c_str());
-        else if (entry.tag == tagOrientation && entry.type == tiffTypeShort && entry.count == 1)
-            TIFFSetField(tiff, TIFFTAG_ORIENTATION,
-                         exif.bigEndian ? (entry.value[0] << 8) | entry.value[1] : (entry.value[1] << 8) | entry.value[0]);
+    if (exif != nullptr) {
+        for (const TiffEntry& entry : exif->imageTags) {
+            // Orientation is the one kept tag that is not text, whatever type the source gave it.
+            if (entry.tag != tagOrientation && entry.type == tiffTypeAscii && !entryText(entry).empty())
+                TIFFSetField(tiff, entry.tag, entryText(entry).c_str());
+            else if (entry.tag == tagOrientation && entry.type == tiffTypeShort && entry.count == 1) {
+                const int orientation = exif->bigEndian ? (entry.value[0] << 8) | entry.value[1]
+                                                        : (entry.value[1] << 8) | entry.value[0];
+                // libtiff refuses the file for a value outside 1..8; such a value says nothing.
+                if (orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT)
+                    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+            }
+        }
+        // Placeholders that appendExifDirectories points at the directories it appends.
+        if (!exif->exifTags.empty())
+            TIFFSetField(tiff, TIFFTAG_EXIFIFD, std::uint64_t{0});
+        if (!exif->gpsTags.empty())
+            TIFFSetField(tiff, TIFFTAG_GPSIFD, std::uint64_t{0});
     }
-    // Placeholders that appendExifDirectories points at the directories it appends.
-    if (!exif.exifTags.empty())
-        TIFFSetField(tiff, TIFFTAG_EXIFIFD, std::uint64_t{0});
-    if (!exif.gpsTags.empty())
-        TIFFSetField(tiff, TIFFTAG_GPSIFD, std::uint64_t{0});
 
     std::vector<std::uint8_t> row(rowBytes);
     const bool lab = document.mode == ImageMode::lab;
@@ -583,6 +684,40 @@ bool writeTiff(int descriptor, const Document& document, const WriteOptions& opt
         problem = file.said("cannot write the TIFF directory");
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool writeTiff(int descriptor, const Document& document, const WriteOptions& options, std::string& problem)
+{
+    TiffExif exif;
+    const std::span<const std::uint8_t> structure = exifTiffStructure(document.exif);
+    if (!structure.empty())
+        parseTiffExif(ByteSource{structure.data(), -1, structure.size()}, exif);
+
+    // The other pages of the file the document came from follow it unchanged.
+    std::vector<const Document*> pages{&document};
+    if (document.otherPages != nullptr)
+        for (const Document& page : document.otherPages->pages)
+            if (documentProblem(page).empty() && tiffWriteProblem(page).empty())
+                pages.push_back(&page);
+    if (pages.size() > 0xFFFF)
+        pages.resize(0xFFFF);
+    std::uint64_t pixelBytes = 0;
+    for (const Document* page : pages)
+        pixelBytes += page->pixels.size();
+
+    // Classic TIFF ends at 4 GiB; large documents go to BigTIFF before compression could fail them.
+    const bool bigTiff = pixelBytes > (std::uint64_t{2} << 30);
+    const char mode[4] = {'w', exif.bigEndian ? 'b' : 'l', bigTiff ? '8' : '\0', '\0'};
+    TiffFile file;
+    if (!file.open(descriptor, "temporary file", mode, problem))
+        return false;
+    const auto count = static_cast<std::uint16_t>(pages.size());
+    for (std::uint16_t page = 0; page < count; ++page)
+        if (!writePage(file, *pages[page], options, page == 0 ? &exif : nullptr, page, count, problem))
+            return false;
     if (!file.close(problem))
         return false;
     return appendExifDirectories(descriptor, exif, problem);

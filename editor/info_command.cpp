@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "editor/command_line.h"
 #include "editor/filter_host.h"
 #include "editor/image_files.h"
 #include "editor/result_messages.h"
+#include "platform/regular_file.h"
 
 namespace maridex::editor {
 
@@ -110,18 +110,27 @@ bool holdsJpegOrTiff(const std::vector<std::uint8_t>& bytes)
                                  (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42));
 }
 
-// The whole file when it is not larger than the limit; false otherwise.
+// The whole file when it is a regular file not larger than the limit; false otherwise.
 bool readWholeFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    std::string problem;
+    std::FILE* file = platform::openRegularFileStream(path.c_str(), problem);
+    if (file == nullptr)
         return false;
-    const std::streamoff size = file.tellg();
-    if (size <= 0 || static_cast<std::uint64_t>(size) > limit)
-        return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    file.seekg(0);
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)));
+    bytes.clear();
+    std::uint8_t buffer[65536];
+    std::size_t count = 0;
+    bool fits = true;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (bytes.size() + count > limit) {
+            fits = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return fits && !failed && !bytes.empty();
 }
 
 }  // namespace
@@ -129,7 +138,9 @@ bool readWholeFile(const std::string& path, std::uint64_t limit, std::vector<std
 bool readInfoDocument(const std::string& path, Document& document, std::string& problem, std::string& error)
 {
     problem.clear();
-    if (readImageFile(path, document, error))
+    ReadOptions header;
+    header.pixels = false;
+    if (readImageFile(path, document, error, header))
         return true;
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, largestMetadataFile, bytes) || !holdsJpegOrTiff(bytes))
@@ -164,8 +175,21 @@ bool readCameraInfo(HostServices& services, LoadedPlugin& filter, Document& docu
     putItem(options.descriptor, textItem(MX_FOURCC('p', 'r', 'U', 'n'), addressText(&uncorrected)));
     options.playInfo = mxDialogDontDisplay;
 
+    // The filter reads the camera facts from the metadata; a document read without its pixels
+    // lends them to a one-pixel stand-in of its kind.
+    Document standIn;
+    const bool lent = document.pixels.empty();
+    if (lent) {
+        if (!shapeDocument(standIn, document.mode, document.depth, 1, 1, document.extraChannels, error,
+                           document.colourChannels))
+            return false;
+        standIn.resolution = document.resolution;
+        standIn.exif = document.exif;
+        standIn.icc = document.icc;
+        standIn.sourceFormat = document.sourceFormat;
+    }
     FilterRunReport report;
-    const std::int16_t result = runFilter(services, filter, document, options, report);
+    const std::int16_t result = runFilter(services, filter, lent ? standIn : document, options, report);
     releasePluginState(services, filter);
     if (result != mxUserCancelled) {
         error = "the filter did not serve the camera facts request";

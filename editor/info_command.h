@@ -26,15 +26,17 @@ struct CameraInfo {
 // The largest JPEG or TIFF file whose EXIF data is still reported when its pixels cannot be read.
 inline constexpr std::uint64_t largestMetadataFile = std::uint64_t{64} << 20;
 
-// Reads the image file for `info`. A JPEG or TIFF file whose pixels cannot be decoded (truncated,
-// raw camera files, a bare EXIF structure) still has its EXIF data reported: the document is then
-// a 1 x 1 stand-in whose EXIF block is the whole file, for the filter's parser finds the EXIF data
-// inside a JPEG stream or a TIFF structure, and `problem` says why the pixels cannot be read.
-// False with one line in `error` for anything else.
+// Reads the image file for `info`: its shape and metadata, no pixels (the document's pixels stay
+// empty, so that no image is too large to be described). A JPEG or TIFF file whose header cannot
+// be read (truncated, raw camera files, a bare EXIF structure) still has its EXIF data reported:
+// the document is then a 1 x 1 stand-in whose EXIF block is the whole file, for the filter's
+// parser finds the EXIF data inside a JPEG stream or a TIFF structure, and `problem` says why the
+// image cannot be read. False with one line in `error` for anything else.
 bool readInfoDocument(const std::string& path, Document& document, std::string& problem, std::string& error);
 
-// Plays the filter's camera facts service on the document with `services`. False with one line
-// in `error` when the filter refuses the document or fails.
+// Plays the filter's camera facts service on the document with `services`; a document without
+// pixels is played as a one-pixel stand-in with its mode, depth, channels and metadata. False
+// with one line in `error` when the filter refuses the document or fails.
 bool readCameraInfo(HostServices& services, LoadedPlugin& filter, Document& document, CameraInfo& camera,
                     std::string& error);
 

@@ -9,6 +9,8 @@
 // many focal lengths reads in n log n time.
 #include "profiles/lens_profile.h"
 
+#include "platform/regular_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -375,10 +377,15 @@ std::FILE* openForReading(const char* pathUtf8)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return _wfopen(wide.c_str(), L"rb");
+    std::string problem;
+    return platform::openRegularFileStream(pathUtf8, problem);
 }
 #else
-std::FILE* openForReading(const char* pathUtf8) { return std::fopen(pathUtf8, "rb"); }
+std::FILE* openForReading(const char* pathUtf8)
+{
+    std::string problem;
+    return platform::openRegularFileStream(pathUtf8, problem);
+}
 #endif
 
 }  // namespace

@@ -62,7 +62,8 @@ struct LensProfile {
 };
 
 // Reads the profile at `pathUtf8`. Returns a new profile, or null when the file cannot be opened
-// or read, or does not begin with "# MRD". The caller releases the result.
+// or read, is not a regular file (a FIFO is refused without waiting), or does not begin with
+// "# MRD". The caller releases the result.
 LensProfile* readLensProfile(const char* pathUtf8);
 
 // Reads a profile from `size` bytes in memory, exactly as readLensProfile reads a file.

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs each for a short time from a copy of its seed corpus and of its further seed folders that
-# are present. Seconds per target: the target's own figure, else $1, default 20. Any finding fails.
+# runs each from a copy of its seed corpus and of its further seed folders that are present.
+#
+#   ./scripts/fuzz.sh [--merge] [SECONDS]
+#
+# Seconds per target: the larger of SECONDS (default 20) and the target's own figure, so that a
+# short run keeps each target's minimum and a long one (3600: an hour per target) applies to all.
+# With --merge, the inputs that a run found and that add coverage are merged back into the seed
+# corpus in the tree (fuzz/<layer>/corpus/<name>/), to be reviewed and committed. Any finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
+merge=0
+if [ "${1:-}" = "--merge" ]; then
+  merge=1
+  shift
+fi
 default_seconds="${1:-20}"
 ./scripts/setup.sh fuzz
 
@@ -13,6 +24,7 @@ mkdir -p "$work"
 while IFS='=' read -r target corpus seconds seeds; do
   [ -n "$target" ] || continue
   seconds="${seconds:-$default_seconds}"
+  ((seconds >= default_seconds)) || seconds="$default_seconds"
   echo "== fuzz: $target for ${seconds}s"
   rm -rf "${work:?}/$target"
   mkdir -p "$work/$target/corpus"
@@ -29,4 +41,10 @@ while IFS='=' read -r target corpus seconds seeds; do
     exit 1
   fi
   tail -1 "$work/$target/log.txt"
+  if ((merge)); then
+    before=$(find "$corpus" -type f | wc -l)
+    (cd "$work/$target" && "$root/build/fuzz/fuzz/$target" -merge=1 -rss_limit_mb=2048 "$corpus" corpus \
+      >merge.txt 2>&1) || { tail -20 "$work/$target/merge.txt"; exit 1; }
+    echo "fuzz: $target: $(( $(find "$corpus" -type f | wc -l) - before )) inputs merged into $corpus"
+  fi
 done < build/fuzz/fuzz-targets.txt

@@ -55,6 +55,35 @@ TEST(ExifInTiff, DamagedEntriesAndLoopsAreLeftOutAndTheRestKept)
     EXPECT_EQ(read.exif, withExifPrefix(block));
 }
 
+// An orientation that libtiff cannot write (out of range, or given as text) is left out of a TIFF
+// file rather than failing it.
+TEST(ExifInTiff, AnOrientationLibtiffCannotTakeIsLeftOut)
+{
+    const struct {
+        const char* name;
+        std::uint16_t type;
+        std::uint32_t value;
+    } cases[] = {{"out of range", 3, 0xFFFFu}, {"text", 2, '7'}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<std::uint8_t> block = cameraExif(false);
+        const auto orientation = tiffEntryOffset(block, Directory::image, 274);
+        ASSERT_TRUE(orientation);
+        block[*orientation + 2] = static_cast<std::uint8_t>(each.type);
+        store32(block, *orientation + 4, each.type == 2 ? 2 : 1);
+        store32(block, *orientation + 8, each.value);
+        ScratchFolder folder;
+        Document document = patternDocument(ImageMode::rgb, 8, 4, 4, 0);
+        document.exif = block;
+        std::string error;
+        ASSERT_TRUE(writeImageFile(folder.file("turned.tif"), document, error)) << error;
+        Document read;
+        ASSERT_TRUE(readImageFile(folder.file("turned.tif"), read, error)) << error;
+        EXPECT_FALSE(tiffValue(read.exif, Directory::image, 274).has_value());
+        EXPECT_TRUE(tiffValue(read.exif, Directory::image, 271).has_value());
+    }
+}
+
 TEST(ExifInTiff, DirectoriesAppendedToABigTiffFileAreReadable)
 {
     const std::vector<std::uint8_t> block = cameraExif(false);

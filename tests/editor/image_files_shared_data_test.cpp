@@ -137,6 +137,39 @@ TEST_F(SharedCameraFiles, CameraExifCarriesOnIntoJpegAndTiffFiles)
     }
 }
 
+// Every sample that reads is written in each format that can hold it, profile and all, and reads
+// back the same (pixels too where the format is lossless).
+TEST_F(SharedCameraFiles, EverySampleWritesToEachFormatThatHoldsIt)
+{
+    ScratchFolder folder;
+    int written = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(exifFolder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string path = entry.path().string();
+        Document photograph;
+        std::string error;
+        if (!readImageFile(path, photograph, error))
+            continue;
+        for (const char* name : {"saved.png", "saved.jpg", "saved.tif"}) {
+            SCOPED_TRACE(path + " as " + name);
+            if (!checkWritable(folder.file(name), photograph, error))
+                continue;
+            ASSERT_TRUE(writeImageFile(folder.file(name), photograph, error)) << error;
+            ++written;
+            Document again;
+            ASSERT_TRUE(readImageFile(folder.file(name), again, error)) << error;
+            EXPECT_EQ(again.width, photograph.width);
+            EXPECT_EQ(again.height, photograph.height);
+            EXPECT_EQ(again.icc, photograph.icc);
+            if (formatFromExtension(name) != FileFormat::jpeg) {
+                EXPECT_TRUE(again.pixels == photograph.pixels);
+            }
+        }
+    }
+    EXPECT_GT(written, 60);
+}
+
 TEST_F(SharedCameraFiles, TiffsReadWithTheirExifOrAreRefusedOnOneLine)
 {
     int read = 0;

@@ -555,6 +555,18 @@ TEST(PngMetadata, GreyKeepsAGreyProfileAndRefusesAnRgbOne)
     ASSERT_TRUE(readImageFile(folder.file("grey.png"), read, error)) << error;
     EXPECT_EQ(read.icc, grey.icc);
 
+    // Whatever profile reads also writes: small ones (libpng reads no iCCP chunk shorter than 92
+    // bytes), and one that libpng reads with a warning for its illuminant.
+    for (const auto& [size, illuminant] : {std::pair{std::size_t{132}, 0xD6}, std::pair{std::size_t{300}, 0xD6},
+                                           std::pair{std::size_t{400}, 0x01}}) {
+        SCOPED_TRACE(size);
+        grey.icc = iccProfile("GRAY", size);
+        grey.icc[71] = static_cast<std::uint8_t>(illuminant);
+        ASSERT_TRUE(writeImageFile(folder.file("grey.png"), grey, error)) << error;
+        ASSERT_TRUE(readImageFile(folder.file("grey.png"), read, error)) << error;
+        EXPECT_EQ(read.icc, grey.icc);
+    }
+
     grey.icc = iccProfile("RGB ", 400);
     EXPECT_FALSE(writeImageFile(folder.file("grey.png"), grey, error));
     EXPECT_TRUE(namesFileOnOneLine(error, "write", folder.file("grey.png")));
@@ -638,6 +650,98 @@ TEST_P(SixteenBitFiles, FileValuesSurviveAsFarAsTheDocumentRangeHoldsThem)
 
 INSTANTIATE_TEST_SUITE_P(PngAndTiff, SixteenBitFiles, ::testing::Values(FileFormat::png, FileFormat::tiff),
                          [](const ::testing::TestParamInfo<FileFormat>& item) { return formatName(item.param); });
+
+// --- Multi-page TIFF ---
+
+// Three pages: 8-bit RGB, 16-bit grey and a 1-bit page the editor cannot read.
+void writeThreePages(const std::string& path, std::vector<std::uint16_t>& secondPage)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const struct {
+        std::uint32_t width, height;
+        std::uint16_t bits, samples, photometric;
+    } pages[] = {{10, 8, 8, 3, PHOTOMETRIC_RGB}, {5, 4, 16, 1, PHOTOMETRIC_MINISBLACK}, {16, 2, 1, 1, PHOTOMETRIC_MINISBLACK}};
+    std::uint32_t seed = 7;
+    for (std::uint16_t page = 0; page < 3; ++page) {
+        const auto& shape = pages[page];
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, 3);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, shape.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, shape.height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, shape.bits);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, shape.samples);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, shape.photometric);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, shape.height);
+        std::vector<std::uint8_t> row((shape.width * shape.samples * shape.bits + 7) / 8);
+        for (std::uint32_t y = 0; y < shape.height; ++y) {
+            for (std::size_t at = 0; at < row.size(); ++at)
+                row[at] = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+            if (page == 1)
+                for (std::size_t at = 0; at + 1 < row.size(); at += 2)
+                    secondPage.push_back(static_cast<std::uint16_t>(row[at] | (row[at + 1] << 8)));
+            ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y, 0), 1);
+        }
+        ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
+    }
+    TIFFClose(tiff);
+}
+
+TEST(MultiPageTiff, TheOtherPagesAreKeptUnchangedWhereTheWriterCanAndTheNoteSaysSo)
+{
+    ScratchFolder folder;
+    const std::string input = folder.file("pages.tif");
+    std::vector<std::uint16_t> secondPage;
+    writeThreePages(input, secondPage);
+
+    Document document;
+    std::string error;
+    ASSERT_TRUE(readImageFile(input, document, error)) << error;
+    EXPECT_EQ(document.width, 10);
+    ASSERT_NE(document.otherPages, nullptr);
+    ASSERT_EQ(document.otherPages->pages.size(), 1u);
+    const Document& page = document.otherPages->pages[0];
+    EXPECT_EQ(page.width, 5);
+    EXPECT_EQ(page.mode, ImageMode::grey);
+    EXPECT_EQ(page.depth, 16);
+    for (std::size_t at = 0; at < secondPage.size(); ++at)
+        ASSERT_EQ(page.sample(static_cast<std::int32_t>(at % 5), static_cast<std::int32_t>(at / 5), 0),
+                  fileSampleToDocument(secondPage[at]));
+    EXPECT_EQ(document.otherPages->unreadable, 1);
+
+    EXPECT_EQ(pagesNote(input, document, folder.file("out.tif")),
+              "'" + input + "' has 3 pages: only the first is corrected; the other 1 is written after it unchanged; "
+              "1 page that cannot be read is left out (page 3: 1-bit samples are not supported (only 8 and 16 bits))");
+    EXPECT_EQ(pagesNote(input, document, folder.file("out.png")),
+              "'" + input + "' has 3 pages: only the first is corrected and written, for a PNG file holds one page");
+    EXPECT_EQ(pagesNote(input, patternDocument(ImageMode::rgb, 8, 4, 4, 0), folder.file("out.tif")), "");
+
+    // The first page changed as a correction changes it; the second goes along as it was read.
+    for (std::uint8_t& sample : document.pixels)
+        sample = static_cast<std::uint8_t>(255 - sample);
+    ASSERT_TRUE(writeImageFile(folder.file("out.tif"), document, error)) << error;
+    Document again;
+    ASSERT_TRUE(readImageFile(folder.file("out.tif"), again, error)) << error;
+    EXPECT_EQ(again.pixels, document.pixels);
+    ASSERT_NE(again.otherPages, nullptr);
+    ASSERT_EQ(again.otherPages->pages.size(), 1u);
+    EXPECT_EQ(again.otherPages->pages[0].pixels, page.pixels);
+    EXPECT_EQ(again.otherPages->unreadable, 0);
+
+    ASSERT_TRUE(writeImageFile(folder.file("out.png"), document, error)) << error;
+    ASSERT_TRUE(readImageFile(folder.file("out.png"), again, error)) << error;
+    EXPECT_EQ(again.otherPages, nullptr);
+
+    // The pages share the pixel limit: with room for the first alone, the second is left out.
+    ASSERT_TRUE(readImageFile(input, document, error, {80})) << error;
+    ASSERT_NE(document.otherPages, nullptr);
+    EXPECT_TRUE(document.otherPages->pages.empty());
+    EXPECT_EQ(document.otherPages->unreadable, 2);
+    EXPECT_NE(document.otherPages->unreadableProblem.find("page 2: the pages together are larger than the limit of 80 pixels"),
+              std::string::npos)
+        << document.otherPages->unreadableProblem;
+}
 
 // --- Refusals ---
 
@@ -839,6 +943,74 @@ const ReadRefusal readRefusals[] = {
      },
      // A 32-bit libtiff refuses the strip's size before the reader sees the image's.
      sizeof(void*) > 4 ? "MiB a document may hold" : "Integer overflow"},
+    // Headers that declare more than the file can hold, refused before the pixels are allocated.
+    {"JpegHasFewerBitsThanBlocks", "claims.jpg",
+     [](const std::string& path) {
+         writeNoisy(path);
+         std::vector<std::uint8_t> bytes = fileBytes(path);
+         for (std::size_t at = 0; at + 9 < bytes.size(); ++at)
+             if (bytes[at] == 0xFF && (bytes[at + 1] == 0xC0 || bytes[at + 1] == 0xC2)) {
+                 bytes[at + 5] = 0x4E;  // 20000 x 20000
+                 bytes[at + 6] = 0x20;
+                 bytes[at + 7] = 0x4E;
+                 bytes[at + 8] = 0x20;
+                 break;
+             }
+         writeBytes(path, bytes);
+     },
+     "too small for the 20000 x 20000 pixels its header declares"},
+    {"PngDeflateCannotHoldTheRows", "claims.png",
+     [](const std::string& path) {
+         std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+         // 20000 x 20000, 8-bit RGB: 1.2 GB of rows from a few bytes.
+         appendChunk(png, "IHDR", {0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 8, 2, 0, 0, 0});
+         appendChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+         appendChunk(png, "IEND", {});
+         writeBytes(path, png);
+     },
+     "too small for the 20000 x 20000 pixels"},
+    {"TiffStripOutsideTheFile", "claims.tif",
+     [](const std::string& path) {
+         // Little-endian, one directory: 3000 x 3000 grey, one uncompressed strip of 9 MB at 200.
+         std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+         const auto put = [&tiff](std::uint64_t value, int bytes) {
+             for (int at = 0; at < bytes; ++at)
+                 tiff.push_back(static_cast<std::uint8_t>(value >> (8 * at)));
+         };
+         const std::uint16_t tags[][3] = {{256, 4, 3000}, {257, 4, 3000}, {258, 3, 8}, {259, 3, 1},
+                                           {262, 3, 1},   {273, 4, 200},  {277, 3, 1}, {278, 4, 3000}};
+         put(std::size(tags) + 1, 2);
+         for (const auto& tag : tags) {
+             put(tag[0], 2);
+             put(tag[1], 2);
+             put(1, 4);
+             put(tag[2], 4);
+         }
+         put(279, 2);
+         put(4, 2);
+         put(1, 4);
+         put(9000000, 4);
+         put(0, 4);
+         writeBytes(path, tiff);
+     },
+     "strip 0 lies outside the file"},
+    {"TiffDeflateStripCannotHoldTheImage", "claims.tif",
+     [](const std::string& path) {
+         TIFF* tiff = TIFFOpen(path.c_str(), "w");
+         ASSERT_NE(tiff, nullptr);
+         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 30000u);
+         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 30000u);
+         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 30000u);
+         std::uint8_t data[16] = {};
+         TIFFWriteRawStrip(tiff, 0, data, sizeof data);
+         TIFFWriteDirectory(tiff);
+         TIFFClose(tiff);
+     },
+     "too small for the 30000 x 30000 pixels"},
 };
 
 class ReadRefusals : public ::testing::TestWithParam<ReadRefusal> {};
@@ -861,6 +1033,64 @@ TEST_P(ReadRefusals, SayWhyAndLeaveTheDocumentAlone)
 
 INSTANTIATE_TEST_SUITE_P(FilesTheEditorCannotUse, ReadRefusals, ::testing::ValuesIn(readRefusals),
                          [](const ::testing::TestParamInfo<ReadRefusal>& item) { return item.param.name; });
+
+// The pixel limit is the caller's, and a read without pixels is held to none: it gives the shape
+// and the metadata and allocates nothing.
+TEST(ReadOptions, ThePixelLimitIsNamedAndAReadWithoutPixelsIgnoresIt)
+{
+    ScratchFolder folder;
+    Document written = patternDocument(ImageMode::rgb, 8, 16, 4, 0);
+    written.icc = iccProfile("RGB ", 200);
+    for (const char* name : {"limit.jpg", "limit.png", "limit.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.file(name);
+        std::string error;
+        ASSERT_TRUE(writeImageFile(path, written, error)) << error;
+
+        Document document;
+        EXPECT_TRUE(readImageFile(path, document, error, {64})) << error;
+        EXPECT_FALSE(readImageFile(path, document, error, {63}));
+        EXPECT_TRUE(namesFileOnOneLine(error, "read", path));
+        EXPECT_NE(error.find("16 x 4 pixels is larger than the limit of 63 pixels; --max-pixels raises it"),
+                  std::string::npos)
+            << error;
+
+        ReadOptions header;
+        header.maximumPixels = 1;
+        header.pixels = false;
+        Document described;
+        ASSERT_TRUE(readImageFile(path, described, error, header)) << error;
+        EXPECT_EQ(described.width, 16);
+        EXPECT_EQ(described.height, 4);
+        EXPECT_EQ(described.mode, ImageMode::rgb);
+        EXPECT_EQ(described.planes(), 3);
+        EXPECT_EQ(described.icc, written.icc);
+        EXPECT_TRUE(described.pixels.empty());
+    }
+}
+
+// Rows are stored as they are decoded, in a buffer that grows past its first 64 MiB: an image
+// larger than that reads whole, and one whose data ends early fails cleanly.
+TEST(PngRows, AreStoredAsTheyAreDecoded)
+{
+    ScratchFolder folder;
+    // Mostly black, which deflates quickly, with marks on either side of the first 64 MiB.
+    Document written;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(written, ImageMode::grey, 8, 9000, 8000, 0, problem)) << problem;
+    for (std::int32_t y = 0; y < 8000; y += 997)
+        for (std::int32_t x = y % 13; x < 9000; x += 101)
+            written.setSample(x, y, 0, static_cast<std::uint32_t>(1 + (x + y) % 255));
+    written.setSample(8999, 7999, 0, 77);
+    std::string error;
+    ASSERT_TRUE(writeImageFile(folder.file("rows.png"), written, error)) << error;
+    Document document;
+    ASSERT_TRUE(readImageFile(folder.file("rows.png"), document, error)) << error;
+    EXPECT_TRUE(document.pixels == written.pixels);
+    truncateToHalf(folder.file("rows.png"));
+    EXPECT_FALSE(readImageFile(folder.file("rows.png"), document, error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+}
 
 // --- Writes that fail part way ---
 

@@ -25,6 +25,8 @@
 #include "tests/exif/tiff_blocks.h"
 #include "tests/integration/run_program.h"
 
+#include <zlib.h>
+
 #ifndef MARIDEX_SHARED_DATA_DIR
 #define MARIDEX_SHARED_DATA_DIR ""
 #endif
@@ -328,6 +330,95 @@ TEST(InfoCommand, ATruncatedFileStillHasItsExifReportedAndFails)
     EXPECT_EQ(jsonValue(run.out, "make"), "\"Canon\"");
     EXPECT_EQ(jsonValue(run.out, "focalLength"), "24");
     EXPECT_TRUE(jsonValue(run.out, "problem"));
+}
+
+// A PNG chunk with its length and CRC.
+void appendChunk(std::string& png, const char* type, const std::string& data)
+{
+    const auto put32 = [&png](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<char>((value >> shift) & 0xFFu));
+    };
+    put32(static_cast<std::uint32_t>(data.size()));
+    const std::string typed = type + data;
+    png += typed;
+    put32(static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+// A 1-bit grey PNG of side x side black pixels, its rows deflated as they are made.
+std::string blackPng(std::uint32_t side)
+{
+    std::string png = "\x89PNG\r\n\x1A\n";
+    std::string header;
+    for (int twice = 0; twice < 2; ++twice)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<char>((side >> shift) & 0xFFu));
+    header += std::string("\x01\x00\x00\x00\x00", 5);
+    appendChunk(png, "IHDR", header);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    std::vector<Bytef> row((side + 7) / 8 + 1, 0);
+    std::vector<Bytef> out(1 << 16);
+    std::string data;
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        stream.next_in = row.data();
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        int status = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            data.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    appendChunk(png, "IDAT", data);
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
+// info reads the header alone: an image above the pixel limit, or with damaged pixel data, is
+// still described, while reading its pixels is refused with the limit named.
+TEST(InfoCommand, DescribesAnImageWithoutDecodingItsPixels)
+{
+    const std::filesystem::path folder = scratchFolder();
+    const std::string big = (folder / "big.png").string();
+    std::ofstream(big, std::ios::binary) << blackPng(32768);
+    const EditorRun described = runEditor({"info", big, "--json"});
+    EXPECT_EQ(described.exitCode, 0) << described.err;
+    EXPECT_EQ(jsonValue(described.out, "width"), "32768");
+    EXPECT_EQ(jsonValue(described.out, "height"), "32768");
+    EXPECT_EQ(jsonValue(described.out, "mode"), "\"greyscale\"");
+    const EditorRun filtered = runEditor({"filter", big, "-o", (folder / "out.png").string()});
+    EXPECT_EQ(filtered.exitCode, exitFailure);
+    EXPECT_NE(filtered.err.find("32768 x 32768 pixels is larger than the limit of 1000000000 pixels; --max-pixels "
+                                "raises it"),
+              std::string::npos)
+        << filtered.err;
+
+    // The pixel data's CRC broken: the header is whole.
+    std::string damaged = blackPng(64);
+    damaged[damaged.size() - 14] ^= 0x55;
+    const std::string broken = (folder / "broken.png").string();
+    std::ofstream(broken, std::ios::binary) << damaged;
+    const EditorRun text = runEditor({"info", broken});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("size: 64 x 64 pixels\n"), std::string::npos) << text.out;
+    EXPECT_NE(runEditor({"filter", broken, "-o", (folder / "out.png").string()}).exitCode, 0);
+
+    // The limit is the user's to set.
+    const std::string small = (folder / "small.jpg").string();
+    std::string error;
+    ASSERT_TRUE(writeImageFile(small, smallDocument(), error)) << error;
+    const EditorRun limited = runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "191"});
+    EXPECT_EQ(limited.exitCode, exitFailure);
+    EXPECT_NE(limited.err.find("16 x 12 pixels is larger than the limit of 191 pixels"), std::string::npos)
+        << limited.err;
+    EXPECT_EQ(runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "192"}).exitCode, 0);
+    EXPECT_EQ(runEditor({"filter", small, "-o", (folder / "out.png").string(), "--max-pixels", "0"}).exitCode,
+              exitUsage);
 }
 
 TEST(InfoCommand, JsonStringsAreEscapedAndAlwaysUtf8)
