@@ -50,11 +50,20 @@
 
 namespace maridex::editor {
 
-enum class TiffCompression : std::int32_t { lzw = 0, deflate = 1 };
+// `source`: as the source file was compressed when it was a TIFF file in one of these, else LZW.
+enum class TiffCompression : std::int32_t { source, none, lzw, deflate, zstd };
+
+// `source`: the source JPEG's, else 4:4:4 at quality 90 and above and 4:2:0 below.
+enum class JpegSubsampling : std::int32_t { source, s444, s422, s420 };
+
+inline constexpr std::int32_t defaultJpegQuality = 92;
 
 struct WriteOptions {
-    std::int32_t jpegQuality = 92;  // 1..100
-    TiffCompression tiffCompression = TiffCompression::lzw;
+    std::int32_t jpegQuality = 0;  // 1..100; 0: the source JPEG's estimated quality, else 92
+    JpegSubsampling jpegSubsampling = JpegSubsampling::source;
+    std::int32_t pngCompression = -1;  // zlib level 0..9; -1 zlib's default
+    TiffCompression tiffCompression = TiffCompression::source;
+    FileFormat format = FileFormat::none;  // none: the format the extension names
 };
 
 // The format a file name's extension asks for; FileFormat::none for anything else.

@@ -59,7 +59,7 @@ std::string pngWriteProblem(const Document& document);
 std::string tiffWriteProblem(const Document& document);
 
 bool writeJpeg(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
-bool writePng(int descriptor, const Document& document, std::string& problem);
+bool writePng(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
 bool writeTiff(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
 
 // The TIFF structure inside an EXIF block: after the "Exif\0\0" of a JPEG payload, or the whole
@@ -116,5 +116,30 @@ bool appendExifDirectories(int descriptor, const TiffExif& exif, std::string& pr
 
 // An ASCII entry's text up to its first NUL.
 std::string entryText(const TiffEntry& entry);
+
+// The EXIF block's TIFF structure with the image's size in IFD0 and the Exif directory, and
+// without the thumbnail directory, which would show the picture as it was read.
+std::vector<std::uint8_t> describedExif(const Document& document);
+void describeSize(std::vector<std::uint8_t>& structure, std::int32_t width, std::int32_t height);
+
+// The XMP packet with the image's size in the TIFF and EXIF properties that it states.
+std::vector<std::uint8_t> describedXmp(const Document& document);
+
+// Image resource blocks ("8BIM"): IPTC into Metadata::iptc, the others but thumbnails into
+// Metadata::photoshop. False when there is no block.
+bool readImageResources(std::span<const std::uint8_t> blocks, Metadata& metadata);
+// A JPEG APP13 payload: "Photoshop 3.0\0" and the blocks.
+bool readPhotoshopSegment(std::span<const std::uint8_t> payload, Metadata& metadata);
+std::vector<std::uint8_t> imageResources(const Metadata& metadata);
+std::vector<std::uint8_t> photoshopSegment(const Metadata& metadata);
+
+// The length of the whole IPTC-IIM datasets at the start of `records` (what follows is padding).
+std::size_t iptcLength(std::span<const std::uint8_t> records);
+
+inline constexpr std::size_t largestJpegSegmentPayload = 65533;
+inline constexpr char xmpJpegName[] = "http://ns.adobe.com/xap/1.0/";  // with its NUL: 29 bytes
+inline constexpr char extendedXmpJpegName[] = "http://ns.adobe.com/xmp/extension/";
+inline constexpr char xmpPngKey[] = "XML:com.adobe.xmp";
+inline constexpr char commentPngKey[] = "Comment";
 
 } // namespace maridex::editor::detail

@@ -185,8 +185,44 @@ bool copyExif(png_structp png, png_infop info, Document& document)
     return true;
 }
 
+// The text chunks of one info record: the XMP packet and every other text.
+void copyTexts(png_structp png, png_infop info, Document& document)
+{
+    png_textp texts = nullptr;
+    int count = 0;
+    if (info == nullptr || png_get_text(png, info, &texts, &count) == 0 || texts == nullptr)
+        return;
+    for (int index = 0; index < count; ++index) {
+        const png_text& chunk = texts[index];
+        if (chunk.key == nullptr)
+            continue;
+        const bool international = chunk.compression == PNG_ITXT_COMPRESSION_NONE ||
+                                   chunk.compression == PNG_ITXT_COMPRESSION_zTXt;
+        const std::size_t length = international ? chunk.itxt_length : chunk.text_length;
+        const std::string text = chunk.text != nullptr ? std::string(chunk.text, length) : std::string();
+        if (international && std::strcmp(chunk.key, xmpPngKey) == 0) {
+            if (document.metadata.xmp.empty())
+                document.metadata.xmp.assign(text.begin(), text.end());
+            continue;
+        }
+        PngText kept;
+        kept.key = chunk.key;
+        kept.text = text;
+        kept.international = international;
+        kept.compressed = chunk.compression == PNG_TEXT_COMPRESSION_zTXt || chunk.compression == PNG_ITXT_COMPRESSION_zTXt;
+        if (international) {
+            kept.language = chunk.lang != nullptr ? chunk.lang : "";
+            kept.translatedKey = chunk.lang_key != nullptr ? chunk.lang_key : "";
+        }
+        document.metadata.texts.push_back(std::move(kept));
+    }
+}
+
 struct PngPicture {
     int colourType;
+    int compressionLevel;      // zlib's, or -1 for its default
+    png_textp texts;
+    int textCount;
     png_uint_32 pixelsPerMetre;
     const std::uint8_t* exif;  // a TIFF structure, or null
     png_uint_32 exifLength;
@@ -205,6 +241,10 @@ bool encode(PngEncoder& encoder, const Document& document, const PngPicture& pic
                  document.depth, picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, picture.pixelsPerMetre, picture.pixelsPerMetre, PNG_RESOLUTION_METER);
+    if (picture.compressionLevel >= 0)
+        png_set_compression_level(png, picture.compressionLevel);
+    if (picture.textCount > 0)
+        png_set_text(png, info, picture.texts, picture.textCount);
     if (!document.icc.empty()) {
         // Stored, not deflated: libpng reads no iCCP chunk shorter than 92 bytes, which a small
         // or sparse profile would deflate to. A profile costs a few kilobytes either way.
@@ -319,6 +359,9 @@ bool readPng(const ReadSource& source, Document& document, std::string& problem)
 
     if (!copyExif(decoder.png, decoder.info, document))
         copyExif(decoder.png, decoder.endInfo, document);
+    copyTexts(decoder.png, decoder.info, document);
+    if (source.options.pixels)
+        copyTexts(decoder.png, decoder.endInfo, document);
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
@@ -347,9 +390,44 @@ std::string pngWriteProblem(const Document& document)
     return {};
 }
 
-bool writePng(int descriptor, const Document& document, std::string& problem)
+bool writePng(int descriptor, const Document& document, const WriteOptions& options, std::string& problem)
 {
-    const std::span<const std::uint8_t> exif = exifTiffStructure(document.exif);
+    const std::vector<std::uint8_t> exif = describedExif(document);
+    // The texts as libpng takes them: the XMP packet, the source's texts and JPEG comments.
+    std::vector<PngText> texts;
+    if (const std::vector<std::uint8_t> xmp = describedXmp(document); !xmp.empty()) {
+        PngText packet;
+        packet.key = xmpPngKey;
+        packet.text.assign(xmp.begin(), xmp.end());
+        packet.international = true;
+        texts.push_back(std::move(packet));
+    }
+    texts.insert(texts.end(), document.metadata.texts.begin(), document.metadata.texts.end());
+    for (const std::string& comment : document.metadata.comments) {
+        PngText text;
+        text.key = commentPngKey;
+        text.text = comment;
+        texts.push_back(std::move(text));
+    }
+    std::vector<png_text> chunks;
+    for (PngText& text : texts) {
+        // Keys are 1 to 79 characters, texts hold no NUL; other chunks cannot be written.
+        if (text.key.empty() || text.key.size() > 79 || text.text.find('\0') != std::string::npos)
+            continue;
+        png_text chunk{};
+        chunk.compression = text.international ? (text.compressed ? PNG_ITXT_COMPRESSION_zTXt : PNG_ITXT_COMPRESSION_NONE)
+                                               : (text.compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE);
+        chunk.key = text.key.data();
+        chunk.text = text.text.data();
+        if (text.international) {
+            chunk.itxt_length = text.text.size();
+            chunk.lang = text.language.data();
+            chunk.lang_key = text.translatedKey.data();
+        } else {
+            chunk.text_length = text.text.size();
+        }
+        chunks.push_back(chunk);
+    }
     std::vector<std::uint8_t> row(document.rowBytes());
     const double metres = document.resolution / metresPerInch;
     PngPicture picture{};
@@ -358,6 +436,9 @@ bool writePng(int descriptor, const Document& document, std::string& problem)
                              : (document.extraChannels > 0 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     picture.pixelsPerMetre = metres >= 1.0 && metres <= 2147483647.0 ? static_cast<png_uint_32>(std::lround(metres))
                                                                      : static_cast<png_uint_32>(std::lround(72.0 / metresPerInch));
+    picture.compressionLevel = options.pngCompression;
+    picture.texts = chunks.empty() ? nullptr : chunks.data();
+    picture.textCount = static_cast<int>(chunks.size());
     picture.exif = exif.empty() ? nullptr : exif.data();
     picture.exifLength = static_cast<png_uint_32>(exif.size());
     picture.row = row.data();
