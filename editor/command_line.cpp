@@ -31,6 +31,7 @@
 #include "editor/document_channels.h"
 #include "editor/image_files.h"
 #include "editor/info_command.h"
+#include "editor/lens_commands.h"
 #include "editor/output_paths.h"
 #include "editor/plugin_loader.h"
 #include "editor/result_messages.h"
@@ -311,9 +312,15 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(error);
         return exitFailure;
     }
+<<<<<<< HEAD
     reachStopPoint("read");
     if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
         printError(note);
+=======
+    if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
+        printError(note);
+    reachStopPoint("read");
+>>>>>>> main
     PluginSet plugins;
     LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
     if (plugin == nullptr)
@@ -969,6 +976,8 @@ int runCommandLine(const std::vector<std::string>& arguments)
         const StopSignalScope stopSignals;
         return runCalibrateCommand(arguments);
     }
+    if (isLensCommand(arguments))
+        return runLensCommand(arguments);
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(arguments, commandLine, error)) {

@@ -26,6 +26,9 @@ constexpr OptionHelp options[] = {
     {"--plugins", nullptr, "DIR", generalGroup,
      "The plug-ins folder (default: $MARIDEX_PLUGINS, else \"plugins\" beside the executable, else the "
      "installed ../lib/orvik-maridex/plugins on Linux)."},
+    {"--max-pixels", nullptr, "N", generalGroup,
+     "The largest image read, in pixels over all its pages (default 1000000000); a larger one is refused "
+     "before its pixels are decoded."},
     {"--tile", nullptr, "WxH", generalGroup, "Suggested output tile size (default 1024x1024)."},
     {"--input-tile", nullptr, "WxH", generalGroup, "Suggested input tile size (default 256x256)."},
     {"--no-big-document", nullptr, nullptr, generalGroup,

@@ -179,9 +179,28 @@ void zeroTile(CorrectionRun& run, const TileRect& tile)
     }
 }
 
-void processTile(CorrectionRun& run, const TileRect& tile, WorkerPool* pool, std::int32_t workers)
+namespace {
+
+// The next tile's source rectangle, found while the workers resample the current one.
+struct NextSource {
+    const CorrectionRun* run;
+    TileRect tile;
+    TileRect source;
+    bool found;
+};
+
+void findNextSource(void* argument)
 {
-    const TileRect source = sourceRectForTile(run, tile);
+    auto* next = static_cast<NextSource*>(argument);
+    next->source = sourceRectForTile(*next->run, next->tile);
+    next->found = true;
+}
+
+// One tile from its source rectangle; with a pool, `next` (if any) is found on this thread
+// while the bands run, and this thread then works on the bands as well.
+void processTileFrom(CorrectionRun& run, const TileRect& tile, const TileRect& source, WorkerPool* pool,
+                     std::int32_t workers, NextSource* next)
+{
     if (source.top == emptySourceRect.top && source.left == emptySourceRect.left) {
         zeroTile(run, tile);
         return;
@@ -226,11 +245,30 @@ void processTile(CorrectionRun& run, const TileRect& tile, WorkerPool* pool, std
                                         record->planes,
                                         maxValueFor(record)};
     const ResamplerEntry* entry = *run.resampler;
-    if (pool) {
+    if (pool && next) {
+        runBandsAlongside(pool, rowsPerJob(tile.bottom - tile.top, workers), &sourceRegion, &destinationRegion, entry,
+                          mapCorrectedToSource, run.lens, findNextSource, next);
+    } else if (pool) {
         runBands(pool, rowsPerJob(tile.bottom - tile.top, workers), &sourceRegion, &destinationRegion, entry, mapCorrectedToSource, run.lens);
     } else {
         entry->kernel(&sourceRegion, &destinationRegion, mapCorrectedToSource, run.lens);
     }
+}
+
+TileRect tileAt(std::int64_t index, std::int64_t tileColumns, std::int32_t tileWidth, std::int32_t tileHeight,
+                std::int64_t outputWidth, std::int64_t outputHeight)
+{
+    const std::int32_t top = static_cast<std::int32_t>((index / tileColumns) * tileHeight);
+    const std::int32_t left = static_cast<std::int32_t>((index % tileColumns) * tileWidth);
+    return {top, left, static_cast<std::int32_t>(std::min<std::int64_t>(top + std::int64_t{tileHeight}, outputHeight)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(left + std::int64_t{tileWidth}, outputWidth))};
+}
+
+}  // namespace
+
+void processTile(CorrectionRun& run, const TileRect& tile, WorkerPool* pool, std::int32_t workers)
+{
+    processTileFrom(run, tile, sourceRectForTile(run, tile), pool, workers, nullptr);
 }
 
 std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers)
@@ -285,28 +323,33 @@ void runCorrection(CorrectionRun& run)
     }
     const std::int32_t total = static_cast<std::int32_t>(tileRows * tileColumns);
 
+    // The calling thread resamples too, so the pool has one thread fewer than the workers.
     const std::int32_t workers = run.processorCount < 2 ? 1 : run.processorCount;
-    WorkerPool* pool = workers >= 2 ? createPool(workers, 2) : nullptr;
+    WorkerPool* pool = workers >= 2 ? createPool(workers - 1, 1) : nullptr;
 
-    std::int32_t done = 0;
-    for (std::int32_t i = 0; i < tileRows; ++i) {
-        for (std::int32_t j = 0; j < tileColumns; ++j) {
-            const std::int32_t top = static_cast<std::int32_t>(std::int64_t{i} * tileHeight);
-            const std::int32_t left = static_cast<std::int32_t>(std::int64_t{j} * tileWidth);
-            const TileRect tile{top, left, static_cast<std::int32_t>(std::min<std::int64_t>(top + tileHeight, outputHeight)),
-                                static_cast<std::int32_t>(std::min<std::int64_t>(left + tileWidth, outputWidth))};
-            processTile(run, tile, pool, workers);
-            if (*run.result != 0) {
-                destroyPool(pool);
-                return;
-            }
-            if (record->updateProgress)
-                record->updateProgress(record, ++done, total);
-            if (record->abortProc && record->abortProc(record)) {
-                *run.result = mxUserCancelled;
-                destroyPool(pool);
-                return;
-            }
+    TileRect tile = tileAt(0, tileColumns, tileWidth, tileHeight, outputWidth, outputHeight);
+    TileRect source = sourceRectForTile(run, tile);
+    for (std::int32_t done = 0; done < total;) {
+        NextSource next{&run, {}, emptySourceRect, false};
+        const bool hasNext = done + 1 < total;
+        if (hasNext)
+            next.tile = tileAt(done + 1, tileColumns, tileWidth, tileHeight, outputWidth, outputHeight);
+        processTileFrom(run, tile, source, pool, workers, hasNext ? &next : nullptr);
+        if (*run.result != 0) {
+            destroyPool(pool);
+            return;
+        }
+        ++done;
+        if (record->updateProgress)
+            record->updateProgress(record, done, total);
+        if (record->abortProc && record->abortProc(record)) {
+            *run.result = mxUserCancelled;
+            destroyPool(pool);
+            return;
+        }
+        if (hasNext) {
+            tile = next.tile;
+            source = next.found ? next.source : sourceRectForTile(run, tile);
         }
     }
     destroyPool(pool);

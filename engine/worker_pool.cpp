@@ -48,6 +48,7 @@ struct PoolJob {
     const void* context;
     BandCounter* counter;
     PoolJob* next;
+    bool freedByWorker;  // false inside a block that the queueing thread frees
 };
 
 void finishBand(BandCounter* counter)
@@ -95,8 +96,10 @@ void* workerLoop(void* argument)
                 pool->tail = nullptr;
             pthread_mutex_unlock(&pool->lock);
             job->entry->kernel(&job->source, &job->destination, job->map, job->context);
+            const bool freeJob = job->freedByWorker;
             finishBand(job->counter);
-            std::free(job);
+            if (freeJob)
+                std::free(job);
             continue;
         }
         if (pool->shutdown) {
@@ -175,6 +178,7 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
         job->context = context;
         job->counter = &counter;
         job->next = nullptr;
+        job->freedByWorker = true;
 
         pthread_mutex_lock(&counter.lock);
         ++counter.pending;
@@ -209,6 +213,79 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
     pthread_cond_destroy(&counter.done);
     pthread_mutex_destroy(&counter.lock);
     return outcome;
+}
+
+BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
+                               const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
+                               const void* context, void (*alongside)(void*), void* argument)
+{
+    const std::int32_t bandRows = std::max<std::int32_t>(rowsPerJob, 1);
+    const std::int32_t height = std::max<std::int32_t>(destination->height, 0);
+    const std::int32_t bandCount = height / bandRows + (height % bandRows != 0 ? 1 : 0);
+    PoolJob* jobs = nullptr;
+    if (pool->threadCount > 0 && bandCount > 0)
+        jobs = static_cast<PoolJob*>(allocateBytes(sizeof(PoolJob) * static_cast<std::size_t>(bandCount)));
+    if (!jobs) {
+        if (alongside)
+            alongside(argument);
+        if (bandCount > 0)
+            entry->kernel(source, destination, map, context);
+        return bandCount > 0 ? bandsRanOnCaller : bandsRanOnPool;
+    }
+
+    BandCounter counter;
+    pthread_mutex_init(&counter.lock, nullptr);
+    pthread_cond_init(&counter.done, nullptr);
+    counter.pending = bandCount;
+    for (std::int32_t i = 0; i < bandCount; ++i) {
+        const std::int32_t first = i * bandRows;
+        PoolJob* job = new (&jobs[i]) PoolJob{};
+        job->source = *source;
+        job->destination = bandOf(*destination, first, std::min(bandRows, height - first));
+        job->entry = entry;
+        job->map = map;
+        job->context = context;
+        job->counter = &counter;
+        job->next = i + 1 < bandCount ? &jobs[i + 1] : nullptr;
+        job->freedByWorker = false;
+    }
+
+    pthread_mutex_lock(&pool->lock);
+    if (!pool->tail)
+        pool->head = &jobs[0];
+    else
+        pool->tail->next = &jobs[0];
+    pool->tail = &jobs[bandCount - 1];
+    pthread_cond_broadcast(&pool->wakeup);
+    pthread_mutex_unlock(&pool->lock);
+
+    if (alongside)
+        alongside(argument);
+
+    // Help with this tile's bands while any is still queued.
+    for (;;) {
+        pthread_mutex_lock(&pool->lock);
+        PoolJob* job = pool->head;
+        if (!job || job->counter != &counter) {
+            pthread_mutex_unlock(&pool->lock);
+            break;
+        }
+        pool->head = job->next;
+        if (!pool->head)
+            pool->tail = nullptr;
+        pthread_mutex_unlock(&pool->lock);
+        job->entry->kernel(&job->source, &job->destination, job->map, job->context);
+        finishBand(job->counter);
+    }
+
+    pthread_mutex_lock(&counter.lock);
+    while (counter.pending != 0)
+        pthread_cond_wait(&counter.done, &counter.lock);
+    pthread_mutex_unlock(&counter.lock);
+    pthread_cond_destroy(&counter.done);
+    pthread_mutex_destroy(&counter.lock);
+    std::free(jobs);
+    return bandsRanOnPool;
 }
 
 void destroyPool(WorkerPool* pool)

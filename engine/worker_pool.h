@@ -1,8 +1,8 @@
 // A pool of worker threads that runs a resampling kernel on horizontal bands of one region.
 //
 // The correction driver creates a pool for a run, hands it one tile after the other through
-// runBands, which returns when every band of the tile is done, and destroys it at the end.
-// Only the thread that created the pool calls runBands and destroyPool.
+// runBandsAlongside, which returns when every band of the tile is done, and destroys it at the
+// end. Only the thread that created the pool calls runBands, runBandsAlongside and destroyPool.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,15 @@ enum BandsOutcome : std::int32_t {
 BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
                       const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
                       const void* context);
+
+// Like runBands, for a caller with work of its own between tiles: the bands are queued in one
+// allocation and one hand-over, `alongside(argument)` runs on the calling thread while the
+// workers start on them, and then the calling thread takes queued bands too until the queue is
+// empty, and waits for the rest. Without a job block or threads, alongside runs first and then
+// every band on the calling thread (bandsRanOnCaller). A null alongside is skipped.
+BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
+                               const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
+                               const void* context, void (*alongside)(void*), void* argument);
 
 // Lets the queue drain, stops and joins every worker and frees the pool. Null is ignored.
 void destroyPool(WorkerPool* pool);

@@ -10,6 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg-dev libtiff-dev liblcms2-dev
   clang libclang-rt-dev locales ccache
   libopencv-dev opencv-doc
+  libexpat1-dev liblensfun-data-v1
 )
 
 missing=()

@@ -4,15 +4,15 @@
 // spawns the built bin/maridex with posix_spawn and waits for it, so the time is the wall time of
 // the whole process: start-up, plug-in loading, decode, the filter run, encode and the rename.
 //
-// How the share outside the kernels is found: after the timed iterations the benchmark runs the
+// How the share outside the kernels is found: after each spawned run the benchmark runs the
 // engine's kernels itself on the same decoded image, with the same lens, the editor's default
 // output tiles (1024 x 1024), a worker pool of the size the filter starts (the processor count)
 // and the driver's band size, exactly as the filter runs them but with nothing else around them:
 // no host, no copies, no files. "outside_kernels" is 1 - kernels / whole, where whole is the mean
-// wall time of the spawned runs. Decode and encode are timed on their own too (means of three
-// runs), with the editor's own image file code, so the remaining "other" is process start,
-// plug-in loading, the editor's copies of the document and the filter's per-tile source mapping;
-// "other_share" is other / whole. A timing breakdown printed by the editor itself would have to
+// wall time of the spawned runs. Decode and encode are timed on their own too, with the editor's
+// own image file code, so the remaining "other" is process start, plug-in loading, the editor's
+// copies of the document and the filter's per-tile source mapping; "other_share" is other /
+// whole. Each part is a mean over the same iterations as the whole. A timing breakdown printed by the editor itself would have to
 // stop the clock inside the plug-in to separate kernels from host copies, which the host cannot
 // see; running the kernels here measures them unchanged.
 //
@@ -52,7 +52,6 @@ using namespace maridex;
 constexpr std::int32_t imageWidth = 6000;
 constexpr std::int32_t imageHeight = 4000;
 constexpr std::int32_t tileSide = 1024;
-constexpr int kernelRepetitions = 3;
 
 using Clock = std::chrono::steady_clock;
 
@@ -161,37 +160,42 @@ void BM_MaridexFilter(benchmark::State& state, const char* method, std::int32_t 
         return;
     }
     const std::string output = (input().folder / (std::string(method) + ".jpg")).string();
+    const std::string encoded = (input().folder / "encoded.jpg").string();
+    // The parts are timed in the same iteration as the whole, so that a change of load on the
+    // machine moves them alike.
     double wholeSeconds = 0.0;
+    double kernelSum = 0.0;
+    double decodeSum = 0.0;
+    double encodeSum = 0.0;
+    std::vector<std::uint8_t> corrected;
+    std::string error;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
         if (!runFilterProcess(method, output)) {
             state.SkipWithError("maridex filter failed");
             return;
         }
         wholeSeconds += secondsSince(start);
-    }
-    const double whole = wholeSeconds / static_cast<double>(state.iterations());
 
-    std::vector<std::uint8_t> corrected;
-    double kernels = 0.0;
-    for (int i = 0; i < kernelRepetitions; ++i)
-        kernels += kernelSeconds(methodId, corrected) / kernelRepetitions;
-
-    std::string error;
-    double decode = 0.0;
-    double encode = 0.0;
-    for (int i = 0; i < kernelRepetitions; ++i) {
+        state.PauseTiming();
+        kernelSum += kernelSeconds(methodId, corrected);
         editor::Document decoded;
-        auto start = Clock::now();
-        const bool read = editor::readImageFile(input().path, decoded, error);
-        decode += secondsSince(start) / kernelRepetitions;
         start = Clock::now();
-        if (!read || !editor::writeImageFile((input().folder / "encoded.jpg").string(), decoded, error)) {
+        const bool read = editor::readImageFile(input().path, decoded, error);
+        decodeSum += secondsSince(start);
+        start = Clock::now();
+        if (!read || !editor::writeImageFile(encoded, decoded, error)) {
             state.SkipWithError(("decode or encode failed: " + error).c_str());
             return;
         }
-        encode += secondsSince(start) / kernelRepetitions;
+        encodeSum += secondsSince(start);
+        state.ResumeTiming();
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    const double whole = wholeSeconds / iterations;
+    const double kernels = kernelSum / iterations;
+    const double decode = decodeSum / iterations;
+    const double encode = encodeSum / iterations;
 
     state.counters["whole_s"] = whole;
     state.counters["kernels_s"] = kernels;

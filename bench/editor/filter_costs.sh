@@ -2,7 +2,8 @@
 # What `maridex filter` costs on 24-megapixel (6000 x 4000) RGB files, k1 = -0.1, k2 = 0.01:
 #
 # - time: maridex-editor-bench's split of a JPEG-to-JPEG run into decode, encode, kernels and the
-#   rest, and the rest's share of the whole, for bicubic and Lanczos 8x8;
+#   rest, and the rest's share of the whole, for bicubic and Lanczos 8x8 (medians of three
+#   repetitions, as the parts are timed in runs of their own beside the whole);
 # - memory: the peak resident size of the process (/usr/bin/time -v) on an 8-bit JPEG and a
 #   16-bit TIFF, against the bytes of the source and result pixels (2 x 6000 x 4000 x 3 x bytes
 #   per sample).
@@ -24,10 +25,13 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/maridex-filter-costs.XXXXXX")
 trap 'rm -rf "$folder"' EXIT
 
 echo "== time of maridex filter on a 24 MP JPEG (maridex-editor-bench)"
-"$editor_bench" --benchmark_format=json --benchmark_out="$folder/editor.json" --benchmark_out_format=json >/dev/null
+"$editor_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$folder/editor.json" --benchmark_out_format=json >/dev/null 2>"$folder/editor.log" ||
+  { cat "$folder/editor.log" >&2; exit 1; }
 python3 - "$folder/editor.json" <<'EOF'
 import json, sys
-runs = json.load(open(sys.argv[1]))["benchmarks"]
+runs = [run for run in json.load(open(sys.argv[1]))["benchmarks"] if run.get("aggregate_name") == "median"]
+print("medians of 3 repetitions")
 print(f"{'kernel':10} {'whole s':>8} {'decode':>7} {'encode':>7} {'kernels':>8} {'other':>7} {'other share':>12}")
 for run in runs:
     name = run["name"].split("/")[1]

@@ -230,6 +230,14 @@ std::string firstLine(const char* path, const char* key)
     return "unknown";
 }
 
+// The 1-minute load average: other work on the machine lowers the all-threads figures.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string first;
+    return file >> first ? first : "unknown";
+}
+
 std::string parallelFramework()
 {
     const std::string info = cv::getBuildInformation();
@@ -301,8 +309,8 @@ int main(int argc, char** argv)
                 "initUndistortRectifyMap (32FC1 maps) + remap each call, border replicated\n",
                 outputTileSide, inputTileSide);
     std::printf("median of %d alternating runs; MP/s of destination; ratio = ours / OpenCV; mean |diff| in "
-                "sample units\n\n",
-                options.repetitions);
+                "sample units; load average %s\n\n",
+                options.repetitions, loadAverage().c_str());
 
     bool agree = true;
     for (const Size size : options.sizes) {
@@ -366,7 +374,7 @@ int main(int argc, char** argv)
                 }
             }
         }
-        std::printf("\n");
+        std::printf("load average %s\n\n", loadAverage().c_str());
     }
     if (!agree) {
         std::fprintf(stderr, "some outputs differ from OpenCV's by more than %g of the range\n", differenceTolerance);

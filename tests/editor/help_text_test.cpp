@@ -39,7 +39,7 @@ std::vector<std::string> optionWithValue(const OptionHelp& option)
         {"--preview", "p.png"},    {"--dialog-script", "d.txt"}, {"--mode", "cmyk"},
         {"--depth", "16"},         {"--size", "300x300"},    {"--inject-fault", "abort:3"},
         {"--expand-top", "4"},     {"--expand-bottom", "4"}, {"--expand-left", "4"}, {"--expand-right", "4"},
-        {"--max-pixels", "5000000"},
+        {"--max-pixels", "5000"},
     };
     std::vector<std::string> words{option.name};
     if (option.value != nullptr) {

@@ -79,6 +79,15 @@ TEST_P(PoolMatchesOneCall, ForEveryBandSize)
             EXPECT_EQ(runBands(pool, rowsPerJob, &source.region, &banded.region, &entry, mapCorrectedToSource, &lens),
                       bandsRanOnPool);
             EXPECT_EQ(banded.bytes, expected.bytes) << planes << " planes, " << rowsPerJob << " rows per job";
+
+            // The same bands with work of the caller's own alongside; the caller takes bands too.
+            Buffer alongside = makeBuffer(97, 61, planes, entry.bytesPerSample, maxValue, 9);
+            int callerRuns = 0;
+            EXPECT_EQ(runBandsAlongside(pool, rowsPerJob, &source.region, &alongside.region, &entry, mapCorrectedToSource,
+                                        &lens, [](void* count) { ++*static_cast<int*>(count); }, &callerRuns),
+                      bandsRanOnPool);
+            EXPECT_EQ(callerRuns, 1);
+            EXPECT_EQ(alongside.bytes, expected.bytes) << planes << " planes, " << rowsPerJob << " rows per job, alongside";
         }
     }
     destroyPool(pool);
@@ -209,6 +218,18 @@ TEST(WorkerPool, NoMemoryForJobsRunsTheRestOnTheCaller)
         detail::setPoolFailureHooks({});
         EXPECT_EQ(banded.bytes, expected.bytes) << jobsGranted << " jobs granted";
     }
+
+    // No block for the jobs: the caller's own work, then every band, on the caller.
+    const auto countRun = [](void* count) { ++*static_cast<int*>(count); };
+    detail::setPoolFailureHooks({[](std::size_t) { return false; }, nullptr});
+    Buffer refused = makeBuffer(64, 40, 3, 1, 255, 2);
+    int callerRuns = 0;
+    EXPECT_EQ(runBandsAlongside(pool, 2, &source.region, &refused.region, &entry, mapCorrectedToSource, &lens, countRun,
+                                &callerRuns),
+              bandsRanOnCaller);
+    detail::setPoolFailureHooks({});
+    EXPECT_EQ(callerRuns, 1);
+    EXPECT_EQ(refused.bytes, expected.bytes);
     destroyPool(pool);
 
     WorkerPool* empty = createPool(0, 0);
@@ -216,6 +237,12 @@ TEST(WorkerPool, NoMemoryForJobsRunsTheRestOnTheCaller)
     Buffer banded = makeBuffer(64, 40, 3, 1, 255, 2);
     EXPECT_EQ(runBands(empty, 4, &source.region, &banded.region, &entry, mapCorrectedToSource, &lens), bandsRanOnCaller);
     EXPECT_EQ(banded.bytes, expected.bytes);
+    Buffer threadless = makeBuffer(64, 40, 3, 1, 255, 2);
+    EXPECT_EQ(runBandsAlongside(empty, 4, &source.region, &threadless.region, &entry, mapCorrectedToSource, &lens,
+                                countRun, &callerRuns),
+              bandsRanOnCaller);
+    EXPECT_EQ(callerRuns, 2);
+    EXPECT_EQ(threadless.bytes, expected.bytes);
     destroyPool(empty);
 }
 
