@@ -312,15 +312,9 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(error);
         return exitFailure;
     }
-<<<<<<< HEAD
-    reachStopPoint("read");
-    if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
-        printError(note);
-=======
     if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
         printError(note);
     reachStopPoint("read");
->>>>>>> main
     PluginSet plugins;
     LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
     if (plugin == nullptr)

@@ -178,11 +178,7 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
         !checkWritable(outputs.image.target, document, error))
         return exitFailure;
     if (const std::string note = pagesNote(input, document, outputs.image.target); !note.empty())
-<<<<<<< HEAD
-        report(runner.environment, note);
-=======
         report(runner.environment, place + note);
->>>>>>> main
     reachStopPoint("read");
     Descriptor played;
     if (limit != nullptr) {

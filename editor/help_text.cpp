@@ -33,7 +33,6 @@ constexpr OptionHelp options[] = {
     {"--input-tile", nullptr, "WxH", generalGroup, "Suggested input tile size (default 256x256)."},
     {"--no-big-document", nullptr, nullptr, generalGroup,
      "Offer only 16-bit coordinates; documents above 32767 pixels on a side are then refused."},
-    {"--max-pixels", nullptr, "N", generalGroup, "The largest image read, in pixels (default 1000000000)."},
     {"--quiet", "-q", nullptr, generalGroup, "No progress bar."},
     {"--verbose", "-v", nullptr, generalGroup, "With --version: the plug-ins' versions too."},
     {"--help", "-h", nullptr, generalGroup, "This text, or with a command that command's page."},

@@ -100,10 +100,7 @@ bool prepareOutput(const std::string& path, platform::AtomicFile& output, std::s
 bool writePreparedImage(platform::AtomicFile& output, const Document& document, std::string& error,
                         const WriteOptions& options = {});
 bool finishOutput(platform::AtomicFile& output, std::string& error);
-<<<<<<< HEAD
-=======
 
->>>>>>> main
 // What happens to the pages after the first of a multi-page file (`input`) when the document is
 // saved as `output`: a TIFF file takes them after the document, unchanged; other formats hold one
 // page. One line for standard error; empty for a document of one page.
