@@ -117,23 +117,23 @@ struct PngText {
 struct Metadata {
     std::vector<std::uint8_t> xmp;                       // the XMP packet
     std::vector<std::vector<std::uint8_t>> extendedXmp;  // JPEG extended XMP segments, after the name
-    std::vector<std::uint8_t> iptc;                      // IPTC-IIM records
-    std::vector<std::uint8_t> photoshop;                 // other image resource blocks, thumbnails left out
+    std::vector<std::uint8_t> iptc;                      // IPTC-IIM datasets
+    std::vector<std::uint8_t> resources;                 // other image resource blocks, thumbnails left out
     std::vector<std::string> comments;                   // JPEG comments
     std::vector<PngText> texts;                          // PNG text chunks other than the XMP packet
 
     bool empty() const
     {
-        return xmp.empty() && extendedXmp.empty() && iptc.empty() && photoshop.empty() && comments.empty() &&
+        return xmp.empty() && extendedXmp.empty() && iptc.empty() && resources.empty() && comments.empty() &&
                texts.empty();
     }
 };
 
 // How the source file was encoded, for writing it back the same way; 0 where unknown.
 struct SourceEncoding {
-    std::int32_t jpegQuality = 0;          // estimated from the quantisation tables, 1..100
-    std::int32_t jpegLumaSampling[2] = {}; // horizontal and vertical sampling factors of Y over Cb and Cr
-    std::int32_t tiffCompression = 0;      // the first page's TIFF compression code
+    std::int32_t jpegQuality = 0;           // estimated from the quantisation tables, 1..100
+    std::int32_t jpegLumaSampling[2] = {};  // Y's horizontal and vertical sampling factors over Cb and Cr's
+    std::int32_t tiffCompression = 0;       // the first page's TIFF compression code
 };
 
 struct Document {

@@ -1,5 +1,6 @@
-// JPEG files through libjpeg: 8-bit grey, RGB and CMYK with the EXIF block, the ICC profile and the
-// JFIF density.
+// JPEG files through libjpeg: 8-bit grey, RGB and CMYK with the EXIF block, the ICC profile, the
+// JFIF density, XMP, image resource blocks and comments. The quality that the source's
+// quantisation tables were scaled for and its chroma subsampling are read, to be written again.
 //
 // libjpeg reports a fatal error by calling error_exit, which here longjmps back to the setjmp of
 // the function that called into the library. Those functions hold only trivially destructible
@@ -20,7 +21,6 @@
 namespace maridex::editor::detail {
 namespace {
 
-constexpr std::size_t largestSegmentPayload = 65533;
 constexpr std::size_t iccBytesPerSegment = 65519;  // 65533 less the 14-byte ICC_PROFILE heading
 constexpr std::size_t largestJpegSide = JPEG_MAX_DIMENSION;
 
@@ -90,7 +90,8 @@ struct JpegEncoder {
     }
 };
 
-// Reads up to the image data, keeping the APP1 and APP2 segments, and works out the output size.
+// Reads up to the image data, keeping the APP1, APP2, APP13 and COM segments, and works out the
+// output size.
 bool decodeHeader(JpegDecoder& decoder, std::FILE* stream)
 {
     if (setjmp(decoder.errors.jump) != 0)
@@ -153,7 +154,8 @@ constexpr unsigned int standardChrominance[DCTSIZE2] = {
     99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-// The quality whose scaled standard tables come closest to the file's, 0 without tables.
+// The quality whose tables, the standard's scaled as libjpeg scales them, come closest to the
+// file's (the least sum of differences; of equals the highest), 0 without tables.
 int estimateQuality(const jpeg_decompress_struct& info)
 {
     const JQUANT_TBL* tables[2] = {nullptr, nullptr};
@@ -228,7 +230,7 @@ bool encode(JpegEncoder& encoder, std::FILE* stream, const Document& document, c
     if (settings.exif != nullptr)
         jpeg_write_marker(&encoder.info, JPEG_APP0 + 1, settings.exif, settings.exifLength);
     const Metadata& metadata = *settings.metadata;
-    if (!settings.xmp->empty() && settings.xmp->size() <= largestJpegSegmentPayload - sizeof xmpJpegName) {
+    if (!settings.xmp->empty() && settings.xmp->size() <= largestJpegXmp) {
         std::vector<std::uint8_t> payload(xmpJpegName, xmpJpegName + sizeof xmpJpegName);
         payload.insert(payload.end(), settings.xmp->begin(), settings.xmp->end());
         jpeg_write_marker(&encoder.info, JPEG_APP0 + 1, payload.data(), static_cast<unsigned int>(payload.size()));
@@ -242,9 +244,8 @@ bool encode(JpegEncoder& encoder, std::FILE* stream, const Document& document, c
     }
     if (!document.icc.empty())
         jpeg_write_icc_profile(&encoder.info, document.icc.data(), static_cast<unsigned int>(document.icc.size()));
-    if (const std::vector<std::uint8_t> resources = photoshopSegment(metadata);
-        !resources.empty() && resources.size() <= largestJpegSegmentPayload)
-        jpeg_write_marker(&encoder.info, JPEG_APP0 + 13, resources.data(), static_cast<unsigned int>(resources.size()));
+    for (const std::vector<std::uint8_t>& segment : resourceSegments(metadata))
+        jpeg_write_marker(&encoder.info, JPEG_APP0 + 13, segment.data(), static_cast<unsigned int>(segment.size()));
     const auto writeComment = [&](const std::string& text) {
         if (!text.empty() && text.size() <= largestJpegSegmentPayload)
             jpeg_write_marker(&encoder.info, JPEG_COM, reinterpret_cast<const JOCTET*>(text.data()),
@@ -327,6 +328,8 @@ bool readJpeg(const ReadSource& source, Document& document, std::string& problem
                          problem))
         return false;
 
+    // Image resource blocks may go on from one APP13 segment into the next.
+    std::vector<std::uint8_t> resources;
     for (jpeg_saved_marker_ptr marker = decoder.info.marker_list; marker != nullptr; marker = marker->next) {
         const std::span<const std::uint8_t> data(marker->data, marker->data_length);
         const auto named = [&](const char* name, std::size_t length) {
@@ -340,12 +343,13 @@ bool readJpeg(const ReadSource& source, Document& document, std::string& problem
                 document.metadata.xmp.assign(data.begin() + sizeof xmpJpegName, data.end());
         } else if (marker->marker == JPEG_APP0 + 1 && named(extendedXmpJpegName, sizeof extendedXmpJpegName)) {
             document.metadata.extendedXmp.emplace_back(data.begin() + sizeof extendedXmpJpegName, data.end());
-        } else if (marker->marker == JPEG_APP0 + 13) {
-            readPhotoshopSegment(data, document.metadata);
+        } else if (marker->marker == JPEG_APP0 + 13 && isResourceSegment(data)) {
+            resources.insert(resources.end(), data.begin() + resourceSegmentHeadingSize, data.end());
         } else if (marker->marker == JPEG_COM && !data.empty()) {
             document.metadata.comments.emplace_back(data.begin(), data.end());
         }
     }
+    readImageResources(resources, document.metadata);
     document.encoding.jpegQuality = estimateQuality(decoder.info);
     if (decoder.info.num_components == 3 && decoder.info.jpeg_color_space == JCS_YCbCr &&
         decoder.info.comp_info[1].h_samp_factor == 1 && decoder.info.comp_info[1].v_samp_factor == 1 &&
@@ -391,7 +395,7 @@ std::string jpegWriteProblem(const Document& document, const WriteOptions& optio
         static_cast<std::size_t>(document.height) > largestJpegSide)
         return "JPEG holds at most " + std::to_string(largestJpegSide) + " pixels on a side";
     const std::size_t exifLength = exifJpegPayload(document.exif).size();
-    if (exifLength > largestSegmentPayload)
+    if (exifLength > largestJpegSegmentPayload)
         return "the EXIF block of " + std::to_string(exifLength) + " bytes is larger than a JPEG segment holds";
     if (document.icc.size() > 255 * iccBytesPerSegment)
         return "the ICC profile of " + std::to_string(document.icc.size()) + " bytes is larger than JPEG holds";

@@ -1,5 +1,5 @@
 // PNG files through libpng: 8 and 16-bit grey and RGB with at most one alpha channel, with the
-// eXIf, iCCP and pHYs chunks. Palettes, grey below 8 bits and transparency chunks are expanded on
+// eXIf, iCCP and pHYs chunks and the text chunks, among them the XMP packet. Palettes, grey below 8 bits and transparency chunks are expanded on
 // reading, so that every file becomes grey or RGB with or without alpha.
 //
 // libpng reports a fatal error through the error function, which here longjmps back to the setjmp
@@ -218,6 +218,52 @@ void copyTexts(png_structp png, png_infop info, Document& document)
     }
 }
 
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char letter) { return static_cast<unsigned char>(letter) < 0x80; });
+}
+
+// Well-formed UTF-8: lead bytes with the right number of continuation bytes, no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+bool isUtf8(const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t more = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (text.size() - at - 1 < more)
+            return false;
+        for (std::size_t index = 1; index <= more; ++index) {
+            const auto next = static_cast<unsigned char>(text[at + index]);
+            if ((next & 0xC0u) != 0x80u)
+                return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        at += more + 1;
+    }
+    return true;
+}
+
 struct PngPicture {
     int colourType;
     int compressionLevel;      // zlib's, or -1 for its default
@@ -378,8 +424,10 @@ bool readPng(const ReadSource& source, Document& document, std::string& problem)
     return true;
 }
 
-std::string pngWriteProblem(const Document& document)
+std::string pngWriteProblem(const Document& document, const WriteOptions& options)
 {
+    if (options.pngCompression < -1 || options.pngCompression > 9)
+        return "the PNG compression must be 0 to 9, not " + std::to_string(options.pngCompression);
     if (document.mode == ImageMode::cmyk || document.mode == ImageMode::lab)
         return std::string(modeName(document.mode)) + " documents cannot be saved as PNG; save them as TIFF";
     if (document.mode != ImageMode::grey && document.mode != ImageMode::rgb)
@@ -407,12 +455,13 @@ bool writePng(int descriptor, const Document& document, const WriteOptions& opti
         PngText text;
         text.key = commentPngKey;
         text.text = comment;
+        // tEXt holds Latin-1; a comment in anything but ASCII is taken for UTF-8 when it is that.
+        text.international = !isAscii(comment) && isUtf8(comment);
         texts.push_back(std::move(text));
     }
     std::vector<png_text> chunks;
     for (PngText& text : texts) {
-        // Keys are 1 to 79 characters, texts hold no NUL; other chunks cannot be written.
-        if (text.key.empty() || text.key.size() > 79 || text.text.find('\0') != std::string::npos)
+        if (!pngTakesText(text.key, text.text))
             continue;
         png_text chunk{};
         chunk.compression = text.international ? (text.compressed ? PNG_ITXT_COMPRESSION_zTXt : PNG_ITXT_COMPRESSION_NONE)

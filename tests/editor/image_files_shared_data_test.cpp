@@ -124,7 +124,12 @@ TEST_F(SharedCameraFiles, CameraExifCarriesOnIntoJpegAndTiffFiles)
         Document jpeg;
         ASSERT_TRUE(writeImageFile(folder.file("again.jpg"), camera, error)) << error;
         ASSERT_TRUE(readImageFile(folder.file("again.jpg"), jpeg, error)) << error;
-        EXPECT_EQ(jpeg.exif, camera.exif);
+        // The same block but for the thumbnail, which is left out; the maker note keeps its place.
+        EXPECT_EQ(text(jpeg.exif, 271), row.at("make"));
+        EXPECT_EQ(tiffValue(jpeg.exif, Directory::exif, 37500), tiffValue(camera.exif, Directory::exif, 37500));
+        EXPECT_EQ(tiffEntryOffset(jpeg.exif, Directory::exif, 37500), tiffEntryOffset(camera.exif, Directory::exif, 37500));
+        EXPECT_EQ(tiffValue(jpeg.exif, Directory::thumbnail, 0x0201), std::nullopt);
+        EXPECT_LE(jpeg.exif.size(), camera.exif.size());
         EXPECT_EQ(jpeg.icc, camera.icc);
 
         Document tiff;

@@ -107,6 +107,15 @@ std::optional<std::size_t> findDirectory(std::span<const std::uint8_t> tiff, Dir
     const std::uint64_t first = get(tiff, 4, 4, bigEndian);
     if (directory == Directory::image)
         return first;
+    if (directory == Directory::thumbnail) {
+        if (first + 2 > tiff.size())
+            return std::nullopt;
+        const std::uint64_t end = first + 2 + get(tiff, first, 2, bigEndian) * 12;
+        if (end + 4 > tiff.size())
+            return std::nullopt;
+        const std::uint64_t next = get(tiff, end, 4, bigEndian);
+        return next == 0 ? std::nullopt : std::optional<std::size_t>(next);
+    }
     const std::uint16_t pointer = directory == Directory::exif ? 34665 : 34853;
     const auto value = tiffValue(tiff, Directory::image, pointer);
     if (!value || value->size() != 4)

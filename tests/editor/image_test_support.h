@@ -44,7 +44,8 @@ inline const char* const cameraDate = "2024:05:06 07:08:09";
 
 std::vector<std::uint8_t> withExifPrefix(const std::vector<std::uint8_t>& tiffStructure);
 
-enum class Directory { image, exif, gps };
+// thumbnail: IFD1, the directory after IFD0.
+enum class Directory { image, exif, gps, thumbnail };
 
 // The raw value bytes of a tag in a classic TIFF structure (after an optional "Exif\0\0"), or
 // nothing; every offset is checked.
