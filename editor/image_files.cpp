@@ -243,6 +243,15 @@ FileFormat outputFormat(const std::string& path, const WriteOptions& options)
     return options.format != FileFormat::none ? options.format : formatFromExtension(path);
 }
 
+std::string nameForFormat(const std::string& name, FileFormat format)
+{
+    if (format == FileFormat::none || formatFromExtension(name) == format)
+        return name;
+    const std::string extension = lowerExtension(name);
+    const std::string stem = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+    return stem + (format == FileFormat::jpeg ? ".jpg" : format == FileFormat::png ? ".png" : ".tif");
+}
+
 const char* formatName(FileFormat format)
 {
     switch (format) {

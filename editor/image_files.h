@@ -86,6 +86,11 @@ FileFormat outputFormat(const std::string& path, const WriteOptions& options);
 
 const char* formatName(FileFormat format);
 
+// A file name for the output in `format` of an input of that name: with the format's extension
+// (.jpg, .png, .tif) in place of its own unless it names the format already; unchanged for
+// FileFormat::none.
+std::string nameForFormat(const std::string& name, FileFormat format);
+
 // The most pixels that a document read from a file may have unless the user allows more.
 inline constexpr std::uint64_t defaultMaximumPixels = 1000000000;
 

@@ -478,7 +478,7 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
     std::string json = "{\"files\": [";
     for (std::size_t index = 0; index < count && !cancelled; ++index) {
         const std::string& input = options.inputs[index];
-        const std::string name = std::filesystem::path(input).filename().string();
+        const std::string name = nameForFormat(std::filesystem::path(input).filename().string(), line.write.format);
         const std::string output = (std::filesystem::path(options.output) / name).string();
         std::string place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input;
         std::string state = "corrected";
@@ -491,7 +491,10 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
                                              ? std::vector<NamedFile>{{"the input", input}}
                                              : std::vector<NamedFile>{{"the input", input}, {"the profile", options.profile}},
                                          {{"the output", output}}, error)) {
-        } else if (readImageFile(input, document, error) && checkWritable(output, document, error)) {
+        } else if (readImageFile(input, document, error, {line.maxPixels}) &&
+                   checkWritable(output, document, error, line.write)) {
+            if (const std::string note = metadataNote(input, document, outputFormat(output, line.write)); !note.empty())
+                printError(place + ": " + note);
             choice = chooseLens(sources, photoFacts(document));
             if (!choice.found) {
                 state = "skipped";
@@ -518,7 +521,8 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
                                      : exitFailure;
                 if (code == exitCancelled)
                     cancelled = true;
-                if (code == exitSuccess && writePreparedImage(file, document, error) && finishOutput(file, error))
+                if (code == exitSuccess && writePreparedImage(file, document, error, line.write) &&
+                    finishOutput(file, error))
                     error.clear();
                 else if (error.empty())
                     error = "the correction failed";

@@ -40,6 +40,8 @@ std::vector<std::string> optionWithValue(const OptionHelp& option)
         {"--depth", "16"},         {"--size", "300x300"},    {"--inject-fault", "abort:3"},
         {"--expand-top", "4"},     {"--expand-bottom", "4"}, {"--expand-left", "4"}, {"--expand-right", "4"},
         {"--max-pixels", "5000"},
+        {"--format", "png"},       {"--quality", "80"},      {"--subsampling", "420"},
+        {"--compression", "9"},    {"--tiff-compression", "zstd"},
     };
     std::vector<std::string> words{option.name};
     if (option.value != nullptr) {
