@@ -618,15 +618,21 @@ void setMetadataTags(TIFF* tiff, const Document& document)
     if (const std::vector<std::uint8_t> xmp = describedXmp(document); !xmp.empty())
         TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(xmp.size()), xmp.data());
     if (const std::size_t length = iptcLength(metadata.iptc); length > 0) {
-        // libtiff takes this tag as 32-bit numbers and swaps them for a file of the other byte
-        // order; swapped first, the bytes reach the file as they are.
         std::vector<std::uint8_t> iptc(metadata.iptc.begin(), metadata.iptc.begin() + static_cast<std::ptrdiff_t>(length));
         iptc.resize((iptc.size() + 3) / 4 * 4, 0);
-        std::vector<std::uint32_t> words(iptc.size() / 4);
-        std::memcpy(words.data(), iptc.data(), iptc.size());
-        if (TIFFIsByteSwapped(tiff))
-            TIFFSwabArrayOfLong(words.data(), static_cast<tmsize_t>(words.size()));
-        TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(words.size()), words.data());
+        // Some libtiff versions take this tag as bytes, older ones as 32-bit numbers that they
+        // swap for a file of the other byte order; swapped first, the bytes reach the file as
+        // they are.
+        const TIFFField* field = TIFFFieldWithTag(tiff, TIFFTAG_RICHTIFFIPTC);
+        if (field != nullptr && TIFFFieldDataType(field) == TIFF_LONG) {
+            std::vector<std::uint32_t> words(iptc.size() / 4);
+            std::memcpy(words.data(), iptc.data(), iptc.size());
+            if (TIFFIsByteSwapped(tiff))
+                TIFFSwabArrayOfLong(words.data(), static_cast<tmsize_t>(words.size()));
+            TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(words.size()), words.data());
+        } else {
+            TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptc.size()), iptc.data());
+        }
     }
     if (const std::vector<std::uint8_t> blocks = imageResources(metadata); !blocks.empty())
         TIFFSetField(tiff, tiffTagImageResources, static_cast<std::uint32_t>(blocks.size()), blocks.data());
