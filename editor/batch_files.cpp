@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editor/image_files.h"
 #include "editor/output_paths.h"
 
 namespace maridex::editor {
@@ -121,7 +122,8 @@ std::vector<BatchInput> listBatchInputs(const std::vector<std::string>& given, c
     return inputs;
 }
 
-std::string batchOutputPath(const BatchInput& input, const std::string& outputFolder, const std::string& suffix)
+std::string batchOutputPath(const BatchInput& input, const std::string& outputFolder, const std::string& suffix,
+                            FileFormat format)
 {
     const fs::path relative = fileSystemPath(input.relative);
     fs::path folder = outputFolder.empty() ? fileSystemPath(input.path).parent_path()
@@ -129,6 +131,7 @@ std::string batchOutputPath(const BatchInput& input, const std::string& outputFo
     fs::path name = relative.filename();
     if (!suffix.empty())
         name = fs::path(name.stem().u8string() + fileSystemPath(suffix).u8string() + name.extension().u8string());
+    name = fileSystemPath(nameForFormat(text(name), format));
     return text(folder.empty() ? name : folder / name);
 }
 

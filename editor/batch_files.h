@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/document.h"
+
 namespace maridex::editor {
 
 struct BatchInput {
@@ -36,7 +38,8 @@ struct BatchListing {
 std::vector<BatchInput> listBatchInputs(const std::vector<std::string>& given, const BatchListing& listing);
 
 // Where the result of `input` goes: under `outputFolder`, or beside the input when it is empty,
-// with `suffix` before the extension.
-std::string batchOutputPath(const BatchInput& input, const std::string& outputFolder, const std::string& suffix);
+// with `suffix` before the extension and, with a `format`, that format's extension.
+std::string batchOutputPath(const BatchInput& input, const std::string& outputFolder, const std::string& suffix,
+                            FileFormat format = FileFormat::none);
 
 }  // namespace maridex::editor

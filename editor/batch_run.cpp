@@ -122,7 +122,7 @@ Plan makePlan(const BatchSettings& settings, const std::vector<BatchInput>& inpu
         const BatchInput& input = inputs[index];
         BatchFile file;
         file.input = input.path;
-        file.output = batchOutputPath(input, settings.outputFolder, settings.suffix);
+        file.output = batchOutputPath(input, settings.outputFolder, settings.suffix, settings.outputFormat);
         file.place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input.path;
         FileOutcome outcome;
         bool pending = false;

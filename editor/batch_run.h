@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document.h"
 #include "editor/output_paths.h"
 
 namespace maridex::editor {
@@ -32,6 +33,7 @@ struct BatchSettings {
     bool overwrite = false;
     std::int32_t jobs = 1;
     bool dryRun = false;
+    FileFormat outputFormat = FileFormat::none;  // forced on every output, with its extension
     std::vector<NamedFile> readFiles;  // what the task reads besides the inputs; never an output
     bool reportDone = true;            // false: the caller reports the files done (JSON)
 };

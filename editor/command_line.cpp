@@ -65,6 +65,36 @@ constexpr NamedCode orientationNames[] = {
     {"bottom-mirrored", MX_FOURCC('o', 'r', 'B', 'M')}, {"right-mirrored", MX_FOURCC('o', 'r', 'R', 'M')},
 };
 
+template <typename Value>
+struct NamedValue {
+    const char* name;
+    Value value;
+};
+
+constexpr NamedValue<FileFormat> formatNames[] = {
+    {"jpeg", FileFormat::jpeg}, {"png", FileFormat::png}, {"tiff", FileFormat::tiff}};
+constexpr NamedValue<JpegSubsampling> subsamplingNames[] = {
+    {"444", JpegSubsampling::s444}, {"422", JpegSubsampling::s422}, {"420", JpegSubsampling::s420}};
+constexpr NamedValue<TiffCompression> tiffCompressionNames[] = {
+    {"none", TiffCompression::none}, {"lzw", TiffCompression::lzw}, {"deflate", TiffCompression::deflate},
+    {"zstd", TiffCompression::zstd}};
+
+template <typename Value, std::size_t count>
+bool parseChoice(const std::string& option, const std::string& text, const NamedValue<Value> (&names)[count],
+                 Value& value, std::string& error)
+{
+    std::string choices;
+    for (const NamedValue<Value>& entry : names) {
+        if (text == entry.name) {
+            value = entry.value;
+            return true;
+        }
+        choices += choices.empty() ? entry.name : std::string(", ") + entry.name;
+    }
+    error = option + " takes one of " + choices + ", not '" + text + "'";
+    return false;
+}
+
 constexpr NamedCode expandNames[] = {
     {"none", MX_FOURCC('e', 'x', 'n', 'o')}, {"inner", MX_FOURCC('e', 'x', 'i', 'n')},
     {"outer", MX_FOURCC('e', 'x', 'o', 'u')}, {"custom", MX_FOURCC('e', 'x', 'c', 'u')},
@@ -286,8 +316,9 @@ LoadedPlugin* loadFilterPlugin(const CommandLine& commandLine, PluginSet& plugin
 
 int runFilterVerb(const CommandLine& commandLine)
 {
-    if (formatFromExtension(commandLine.output) == FileFormat::none) {
-        printError("the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
+    if (outputFormat(commandLine.output, commandLine.write) == FileFormat::none) {
+        printError("the output " + commandLine.output +
+                   " has no known image extension (.jpg, .png or .tif); --format names the format");
         return exitUsage;
     }
     std::string error;
@@ -310,11 +341,15 @@ int runFilterVerb(const CommandLine& commandLine)
         printError("--channels: " + error);
         return exitUsage;
     }
-    if (!checkWritable(commandLine.output, document, error)) {
+    if (!checkWritable(commandLine.output, document, error, commandLine.write)) {
         printError(error);
         return exitFailure;
     }
     if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
+        printError(note);
+    if (const std::string note =
+            metadataNote(commandLine.input, document, outputFormat(commandLine.output, commandLine.write));
+        !note.empty())
         printError(note);
     reachStopPoint("read");
     PluginSet plugins;
@@ -356,7 +391,7 @@ int runFilterVerb(const CommandLine& commandLine)
         printError("the filter failed: " + (report.message.empty() ? resultSentence(result) : report.message));
         return exitFailure;
     }
-    if (!writePreparedImage(output, document, error)) {
+    if (!writePreparedImage(output, document, error, commandLine.write)) {
         printError(error);
         return exitFailure;
     }
@@ -747,6 +782,22 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             std::int64_t limit = 0;
             ok = takeValue(text) && parseInteger(argument, text, 1, std::int64_t{maximumSide} * maximumSide, limit, error);
             commandLine.maxPixels = static_cast<std::uint64_t>(limit);
+        } else if (argument == "--format") {
+            ok = takeValue(text) && parseChoice(argument, text, formatNames, commandLine.write.format, error);
+        } else if (argument == "--quality") {
+            std::int64_t quality = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 1, 100, quality, error);
+            commandLine.write.jpegQuality = static_cast<std::int32_t>(quality);
+        } else if (argument == "--subsampling") {
+            ok = takeValue(text) &&
+                 parseChoice(argument, text, subsamplingNames, commandLine.write.jpegSubsampling, error);
+        } else if (argument == "--compression") {
+            std::int64_t level = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 0, 9, level, error);
+            commandLine.write.pngCompression = static_cast<std::int32_t>(level);
+        } else if (argument == "--tiff-compression") {
+            ok = takeValue(text) &&
+                 parseChoice(argument, text, tiffCompressionNames, commandLine.write.tiffCompression, error);
         } else if (argument == "--k1") {
             ok = number(correction.k1);
         } else if (argument == "--k2") {

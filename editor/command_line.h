@@ -70,6 +70,7 @@ struct CommandLine {
     std::string channels;               // --channels: the colour channels to target, or empty for all
     std::vector<Fault> faults;
     std::uint64_t maxPixels = defaultMaximumPixels;   // --max-pixels: the largest image read
+    WriteOptions write;                 // --format, --quality, --subsampling, --compression, --tiff-compression
     CorrectionOptions correction;
     ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against
     std::int32_t listDepth = 8;

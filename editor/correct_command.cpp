@@ -173,11 +173,15 @@ bool finishOutputs(StepOutputs& outputs, std::string& error)
 int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const StepSizeLimit* limit,
                 const std::string& place, const std::string& input, StepOutputs& outputs, std::string& error)
 {
+    const WriteOptions& write = runner.commandLine.write;
     Document document;
     if (!readImageFile(input, document, error, {runner.commandLine.maxPixels}) ||
-        !checkWritable(outputs.image.target, document, error))
+        !checkWritable(outputs.image.target, document, error, write))
         return exitFailure;
     if (const std::string note = pagesNote(input, document, outputs.image.target); !note.empty())
+        report(runner.environment, place + note);
+    if (const std::string note = metadataNote(input, document, outputFormat(outputs.image.target, write));
+        !note.empty())
         report(runner.environment, place + note);
     reachStopPoint("read");
     Descriptor played;
@@ -194,7 +198,7 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
         return exitCancelled;
     if (result != mxNoError)
         return exitFailure;
-    if (!writePreparedImage(outputs.image, document, error) ||
+    if (!writePreparedImage(outputs.image, document, error, write) ||
         (outputs.wantsAction && !writePreparedActionFile(outputs.action, recorded, error)) ||
         !finishOutputs(outputs, error))
         return exitFailure;
@@ -232,9 +236,12 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
         return exitFailure;
     Document document;
     if (!readImageFile(input, document, error, {commandLine.maxPixels}) ||
-        !checkWritable(outputs.image.target, document, error))
+        !checkWritable(outputs.image.target, document, error, commandLine.write))
         return exitFailure;
     if (const std::string note = pagesNote(input, document, outputs.image.target); !note.empty())
+        report(runner.environment, note);
+    if (const std::string note = metadataNote(input, document, outputFormat(outputs.image.target, commandLine.write));
+        !note.empty())
         report(runner.environment, note);
     reachStopPoint("read");
     if (commandLine.hasSizeLimit) {
@@ -281,7 +288,7 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
         if (!checkWritable(outputs.preview.target, preview, error))
             return exitFailure;
     }
-    if (!writePreparedImage(outputs.image, document, error) ||
+    if (!writePreparedImage(outputs.image, document, error, commandLine.write) ||
         (outputs.wantsPreview && !writePreparedImage(outputs.preview, preview, error)) ||
         (outputs.wantsAction && !writePreparedActionFile(outputs.action, recorded, error)) ||
         !finishOutputs(outputs, error))
@@ -353,8 +360,9 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
 {
     if (commandLine.batch)
         return runCorrectFiles(commandLine, environment);
-    if (formatFromExtension(commandLine.output) == FileFormat::none) {
-        report(environment, "the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
+    if (outputFormat(commandLine.output, commandLine.write) == FileFormat::none) {
+        report(environment, "the output " + commandLine.output +
+                                " has no known image extension (.jpg, .png or .tif); --format names the format");
         return exitUsage;
     }
     std::string error;
@@ -433,6 +441,7 @@ BatchSettings batchSettings(const CommandLine& commandLine)
     settings.overwrite = commandLine.overwrite;
     settings.jobs = commandLine.jobs;
     settings.dryRun = commandLine.dryRun;
+    settings.outputFormat = commandLine.write.format;
     return settings;
 }
 

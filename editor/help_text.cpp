@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* correctionGroup = "Correction";
 constexpr const char* canvasGroup = "Canvas";
+constexpr const char* outputGroup = "Output file";
 constexpr const char* generalGroup = "General";
 constexpr const char* batchGroup = "Many files";
 constexpr const char* testingGroup = "Testing";
@@ -102,6 +103,16 @@ constexpr OptionHelp options[] = {
     {"--crop", nullptr, "C", lensLibraryGroup,
      "The crop factor of the photographs the profile is for (default the calibration's); of a lens calibrated "
      "at several, the calibration nearest C is taken."},
+    {"--format", nullptr, "jpeg|png|tiff", outputGroup,
+     "Write this format whatever the output's extension (default: the extension's)."},
+    {"--quality", nullptr, "N", outputGroup,
+     "JPEG quality from 1 to 100 (default: the quality the input JPEG was saved with, as its quantisation "
+     "tables tell, else 92)."},
+    {"--subsampling", nullptr, "444|422|420", outputGroup,
+     "JPEG chroma subsampling (default: the input JPEG's, else 444 at quality 90 and above and 420 below)."},
+    {"--compression", nullptr, "0-9", outputGroup, "PNG deflate level from 0 (none) to 9 (smallest; default 6)."},
+    {"--tiff-compression", nullptr, "none|lzw|deflate|zstd", outputGroup,
+     "TIFF compression (default: the input TIFF's when it is one of these, else lzw)."},
     {"--json", nullptr, nullptr, generalGroup, "One JSON object instead of text."},
     {"--output-dir", nullptr, "DIR", batchGroup,
      "Write each result under DIR at the input's path relative to the folder given (a file given on its "
@@ -137,6 +148,9 @@ constexpr OptionHelp options[] = {
      "Hand the EXIF data to the filter inside a JPEG stream instead of as the file holds it."},
 };
 
+// The options of the written image file.
+#define MARIDEX_OUTPUT_OPTIONS                                                                                 \
+    {"--format"}, {"--quality"}, {"--subsampling"}, {"--compression"}, {"--tiff-compression"}
 // The options that every filter run shares.
 #define MARIDEX_RUN_OPTIONS                                                                                    \
     {"--plugins"}, {"--tile"}, {"--input-tile"}, {"--no-big-document"}, {"--quiet"}
@@ -157,6 +171,7 @@ constexpr CommandOption filterOptions[] = {
     {"--expand-bottom", "The same at the bottom."},
     {"--expand-left", "The same at the left."},
     {"--expand-right", "The same at the right."},
+    MARIDEX_OUTPUT_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
@@ -186,6 +201,7 @@ constexpr CommandOption correctOptions[] = {
     {"--database"},
     {"--json", "Batch form: the summary as one JSON object, an entry for each photo."},
     MARIDEX_BATCH_OPTIONS,
+    MARIDEX_OUTPUT_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
@@ -194,6 +210,8 @@ constexpr CommandOption correctOptions[] = {
 constexpr CommandOption replayOptions[] = {
     {"--output", "The output folder, as --output-dir."},
     {"--size-limit", "Apply this largest side to every photograph; auto: each photograph's own limit."},
+    {"--format", "Write this format, the output names taking its extension (default: each input's)."},
+    {"--quality"}, {"--subsampling"}, {"--compression"}, {"--tiff-compression"},
     MARIDEX_BATCH_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
@@ -226,13 +244,18 @@ constexpr CommandOption profileOptions[] = {
 };
 constexpr CommandOption versionOptions[] = {{"--version"}, {"--verbose"}, {"--plugins", "The plug-ins folder that -v reads."}};
 
+#undef MARIDEX_OUTPUT_OPTIONS
 #undef MARIDEX_RUN_OPTIONS
 #undef MARIDEX_LENS_OPTIONS
 #undef MARIDEX_BATCH_OPTIONS
 
 const CommandHelp commands[] = {
     {"filter", "filter IN -o OUT [options]", "correct the lens distortion of an image file",
-     "Plays the correction filter's event on IN with the options given and writes the result to OUT.",
+     "Plays the correction filter's event on IN with the options given and writes the result to OUT. The "
+     "output keeps the input's EXIF data, ICC profile, XMP, IPTC and comments as far as its format holds "
+     "them (a line names what is left out), states the new size in them and leaves out the EXIF thumbnail; "
+     "a JPEG is written at the input JPEG's quality and subsampling unless --quality or --subsampling says "
+     "otherwise. correct and replay write their outputs the same way.",
      filterOptions},
     {"correct",
      "correct IN -o OUT [options] [--save-action FILE]\n"
@@ -360,8 +383,8 @@ constexpr const char* exitCodesText =
     "0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT), 143 terminated "
     "(SIGTERM), 129 hung up (SIGHUP).";
 
-constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, lensLibraryGroup, batchGroup, generalGroup,
-                                       testingGroup};
+constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, lensLibraryGroup, batchGroup, outputGroup,
+                                       generalGroup, testingGroup};
 
 constexpr std::size_t textColumn = 39;
 constexpr std::size_t pageWidth = 100;

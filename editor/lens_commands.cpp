@@ -622,7 +622,10 @@ int runCorrectBatch(const CorrectBatch& batch)
         Document document;
         std::string problem;
         if (readImageFile(file.input, document, problem, {line.maxPixels}) &&
-            checkWritable(file.output, document, problem)) {
+            checkWritable(file.output, document, problem, line.write)) {
+            if (const std::string note = metadataNote(file.input, document, outputFormat(file.output, line.write));
+                !note.empty())
+                printBatchLine(file.place + ": " + note);
             choice = chooseLens(sources, photoFacts(document));
             if (!choice.found) {
                 outcome.state = FileState::skipped;
@@ -649,7 +652,7 @@ int runCorrectBatch(const CorrectBatch& batch)
                                      ? playCorrectionStep(services, plugins, descriptor, filterOptions, document,
                                                           nullptr, problem)
                                      : exitFailure;
-                if (code == exitSuccess && writePreparedImage(output, document, problem) &&
+                if (code == exitSuccess && writePreparedImage(output, document, problem, line.write) &&
                     finishOutput(output, problem)) {
                     outcome.state = FileState::done;
                     problem.clear();
@@ -675,6 +678,7 @@ int runCorrectBatch(const CorrectBatch& batch)
     settings.overwrite = line.overwrite;
     settings.jobs = line.jobs;
     settings.dryRun = line.dryRun;
+    settings.outputFormat = line.write.format;
     settings.reportDone = !options.json;
     if (!options.profile.empty())
         settings.readFiles.push_back({"the profile", options.profile});

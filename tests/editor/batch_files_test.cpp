@@ -68,6 +68,10 @@ TEST(BatchFiles, AResultKeepsThePathUnderItsFolderOrGoesBesideItsInput)
     EXPECT_EQ(path(batchOutputPath(nested, "", "_corr")), "photos/2024/IMG_1_corr.JPG");
     EXPECT_EQ(path(batchOutputPath(alone, "", "-v2")), "IMG_2-v2.tif");
     EXPECT_EQ(path(batchOutputPath(alone, "out", "")), "out/IMG_2.tif");
+    // A forced format gives the name its extension, after the suffix; one that names it already stays.
+    EXPECT_EQ(path(batchOutputPath(nested, "out", "_corr", FileFormat::png)), "out/2024/IMG_1_corr.png");
+    EXPECT_EQ(path(batchOutputPath(nested, "", "", FileFormat::jpeg)), "photos/2024/IMG_1.JPG");
+    EXPECT_EQ(path(batchOutputPath(alone, "", "_c", FileFormat::jpeg)), "IMG_2_c.jpg");
     EXPECT_TRUE(isImageFileName("a.TiF"));
     EXPECT_FALSE(isImageFileName(".png"));
     EXPECT_FALSE(isImageFileName("a.png.txt"));

@@ -64,6 +64,8 @@ std::vector<std::string> optionWithValue(const OptionHelp& option)
         {"--max-pixels", "5000"}, {"--profiles", "library"}, {"--database", "db"}, {"--maker", "Testa"},
         {"--lens", "Other"},       {"--crop", "1.5"},
         {"--output-dir", "outdir"}, {"--suffix", "_corr"}, {"--jobs", "3"},
+        {"--format", "png"},       {"--quality", "80"},      {"--subsampling", "420"},
+        {"--compression", "9"},    {"--tiff-compression", "zstd"},
     };
     std::vector<std::string> words{option.name};
     if (option.value != nullptr) {
