@@ -21,8 +21,6 @@ struct PixelLaneRegion {
     const std::uint8_t* data;
     double originX;
     double originY;
-    double insideRight;   // width - 0.5
-    double insideBottom;  // height - 0.5
     std::int32_t width;
     std::int32_t height;
     std::int32_t rowBytes;
@@ -46,7 +44,7 @@ inline bool pixelLaneRegionOf(const std::uint8_t* data, double originX, double o
     // The loads of one pixel's planes end at its last 4-byte word.
     const std::int64_t lastLoad = ((planeBytes + 3) / 4 - 1) * std::int64_t{4};
     const std::int64_t limit = end - 4 - lastLoad - (n - std::int64_t{1}) * rowBytes - (n - std::int64_t{1}) * pixelBytes;
-    region = {data, originX, originY, width - 0.5, height - 0.5, width, height, rowBytes, pixelBytes,
+    region = {data, originX, originY, width, height, rowBytes, pixelBytes,
               static_cast<std::int32_t>(limit < INT32_MIN ? INT32_MIN : limit)};
     return true;
 }
@@ -139,12 +137,11 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
 
     const __m256d sx = _mm256_sub_pd(_mm256_loadu_pd(sourceX), _mm256_set1_pd(region.originX));
     const __m256d sy = _mm256_sub_pd(_mm256_loadu_pd(sourceY), _mm256_set1_pd(region.originY));
-    const __m256d inside = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(sx, _mm256_set1_pd(-0.5), _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(-0.5), _CMP_GE_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(sx, _mm256_set1_pd(region.insideRight), _CMP_LE_OQ),
-                      _mm256_cmp_pd(sy, _mm256_set1_pd(region.insideBottom), _CMP_LE_OQ)));
-    if (_mm256_movemask_pd(inside) != 0xF)
-        return false;
+    // The footprint test below also answers whether the position is inside: ix0 >= 0 means
+    // sx >= -firstTap >= 0, and ix0 + n <= width means sx < width - n - firstTap + 1 <=
+    // width - 1. A NaN or a position beyond 32 bits converts to INT_MIN, which fails it too
+    // (INT_MIN + firstTap wraps above width - n when firstTap is negative).
+    static_assert(Weights::firstTap <= 0 && n + Weights::firstTap >= 2);
 
     const __m256d floorX = _mm256_floor_pd(sx);
     const __m256d floorY = _mm256_floor_pd(sy);
