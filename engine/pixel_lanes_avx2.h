@@ -187,11 +187,11 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
     }
 
     // Clamped as the scalar kernel does: not >= 0 (NaN included) gives 0, above the limit the
-    // limit; then 0.5 added and the sum truncated.
+    // limit; then 0.5 added and the sum truncated. The maximum with 0 answers 0 for a NaN (its
+    // second operand) and +0 for -0, which rounds the same; the minimum gives the limit on a tie.
     __m128i roundedPlanes[Planes];
     for (int p = 0; p < Planes; ++p) {
-        __m256d sum = _mm256_and_pd(sums[p], _mm256_cmp_pd(sums[p], _mm256_setzero_pd(), _CMP_GE_OQ));
-        sum = _mm256_blendv_pd(sum, _mm256_set1_pd(limit), _mm256_cmp_pd(sum, _mm256_set1_pd(limit), _CMP_GT_OQ));
+        const __m256d sum = _mm256_min_pd(_mm256_max_pd(sums[p], _mm256_setzero_pd()), _mm256_set1_pd(limit));
         roundedPlanes[p] = _mm256_cvttpd_epi32(_mm256_add_pd(sum, _mm256_set1_pd(0.5)));
     }
     if constexpr ((Planes == 3 || Planes == 4) && sizeof(Sample) <= 2) {
