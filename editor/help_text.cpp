@@ -22,7 +22,7 @@ constexpr const char* batchGroup = "Many files";
 constexpr const char* testingGroup = "Testing";
 constexpr const char* lensLibraryGroup = "Lens library";
 
-// The Windows build has no reader for the lens database.
+// What the Windows build leaves out: the reader of the lens database, zstd in TIFF files.
 #ifdef _WIN32
 #define MARIDEX_DATABASE_NOTE(text) "\n" text
 #else
@@ -112,7 +112,8 @@ constexpr OptionHelp options[] = {
      "JPEG chroma subsampling (default: the input JPEG's, else 444 at quality 90 and above and 420 below)."},
     {"--compression", nullptr, "0-9", outputGroup, "PNG deflate level from 0 (none) to 9 (smallest; default 6)."},
     {"--tiff-compression", nullptr, "none|lzw|deflate|zstd", outputGroup,
-     "TIFF compression (default: the input TIFF's when it is one of these, else lzw)."},
+     "TIFF compression (default: the input TIFF's when it is one of these, else lzw)." MARIDEX_DATABASE_NOTE(
+         "The Windows build writes no zstd.")},
     {"--json", nullptr, nullptr, generalGroup, "One JSON object instead of text."},
     {"--output-dir", nullptr, "DIR", batchGroup,
      "Write each result under DIR at the input's path relative to the folder given (a file given on its "

@@ -507,6 +507,12 @@ TEST_P(TiffEncoding, KeepsTheSourcesCompressionUnlessTold)
     ASSERT_TRUE(readImageFile(source, document, error)) << error;
     WriteOptions options;
     options.tiffCompression = trip.option;
+    if (TIFFIsCODECConfigured(trip.expected) == 0) {
+        // A libtiff built without the codec (the Windows build has no zstd) refuses it by name.
+        EXPECT_FALSE(writeImageFile(folder.file("output.tif"), document, error, options));
+        EXPECT_NE(error.find("this build's libtiff cannot write"), std::string::npos) << error;
+        GTEST_SKIP() << "libtiff has no codec " << trip.expected;
+    }
     ASSERT_TRUE(writeImageFile(folder.file("output.tif"), document, error, options)) << error;
     RawTiff layout;
     Bytes samples;

@@ -35,6 +35,15 @@ std::string fileBytes(const fs::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A path as a JSON string holds it: each backslash doubled.
+std::string jsonText(const std::string& path)
+{
+    std::string text;
+    for (const char c : path)
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text;
+}
+
 class Folder {
 public:
     Folder()
@@ -45,7 +54,8 @@ public:
     ~Folder() { fs::remove_all(path_); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // With the system's separators, as the editor names the files it lists.
+    std::string operator/(const std::string& name) const { return (path_ / fs::path(name).make_preferred()).string(); }
 
     // Every file below `under` with its bytes, by its path relative to it.
     std::map<std::string, std::string> files(const std::string& under = "") const
@@ -328,9 +338,9 @@ TEST(BatchInfo, ManyFilesAndFoldersAreJsonLinesWithTheCameraNamesTrimmed)
         start = end == std::string::npos ? outcome.out.size() : end + 1;
     }
     ASSERT_EQ(lines.size(), 2u) << outcome.out;
-    EXPECT_EQ(lines[0].rfind("{\"file\": \"" + (folder / "in/a.png") + "\", \"width\": 120,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("{\"file\": \"" + jsonText(folder / "in/a.png") + "\", \"width\": 120,", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("\"make\": \"ORVIK\", \"model\": \"Studio 24\","), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1].rfind("{\"file\": \"" + (folder / "in/sub/b.jpg") + "\"", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("{\"file\": \"" + jsonText(folder / "in/sub/b.jpg") + "\"", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find("\"make\": null"), std::string::npos) << lines[1];
     for (const std::string& line : lines)
         EXPECT_EQ(line.back(), '}') << line;
