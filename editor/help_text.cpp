@@ -24,9 +24,9 @@ constexpr const char* lensLibraryGroup = "Lens library";
 
 // What the Windows build leaves out: the reader of the lens database, zstd in TIFF files.
 #ifdef _WIN32
-#define MARIDEX_DATABASE_NOTE(text) "\n" text
+#define MARIDEX_WINDOWS_NOTE(text) "\n" text
 #else
-#define MARIDEX_DATABASE_NOTE(text) ""
+#define MARIDEX_WINDOWS_NOTE(text) ""
 #endif
 
 constexpr OptionHelp options[] = {
@@ -94,7 +94,7 @@ constexpr OptionHelp options[] = {
      "beside the editor's bin folder)."},
     {"--database", nullptr, "DIR", lensLibraryGroup,
      "The folder of the lens database's XML files (default: $MARIDEX_LENS_DATABASE, else "
-     "/usr/share/lensfun/version_1, where Debian's package of it installs them)." MARIDEX_DATABASE_NOTE(
+     "/usr/share/lensfun/version_1, where Debian's package of it installs them)." MARIDEX_WINDOWS_NOTE(
          "The Windows build leaves the lens database out.")},
     {"--maker", nullptr, "M", lensLibraryGroup,
      "The lens's maker as the lens database names it; case and spacing do not matter (default: any maker)."},
@@ -112,7 +112,7 @@ constexpr OptionHelp options[] = {
      "JPEG chroma subsampling (default: the input JPEG's, else 444 at quality 90 and above and 420 below)."},
     {"--compression", nullptr, "0-9", outputGroup, "PNG deflate level from 0 (none) to 9 (smallest; default 6)."},
     {"--tiff-compression", nullptr, "none|lzw|deflate|zstd", outputGroup,
-     "TIFF compression (default: the input TIFF's when it is one of these, else lzw)." MARIDEX_DATABASE_NOTE(
+     "TIFF compression (default: the input TIFF's when it is one of these, else lzw)." MARIDEX_WINDOWS_NOTE(
          "The Windows build writes no zstd.")},
     {"--json", nullptr, nullptr, generalGroup, "One JSON object instead of text."},
     {"--output-dir", nullptr, "DIR", batchGroup,
@@ -295,7 +295,7 @@ const CommandHelp commands[] = {
      "entry for each photo). This form is taken with --auto-lens, --profiles, --database or --json too. Its "
      "coefficients and centre (--k1, --k2, --k3, --p1, --p2, --xc, --yc, --fisheye-radius) come from the "
      "profile, and --focal, --preview, --crosshair, --dialog-script and --save-action belong to a single "
-     "correct." MARIDEX_DATABASE_NOTE(
+     "correct." MARIDEX_WINDOWS_NOTE(
          "The Windows build leaves the lens database out: --auto-lens uses the profile library alone."),
      correctOptions},
     {"replay",
@@ -352,7 +352,7 @@ const CommandHelp commands[] = {
      "coefficients it gets and why: a profile of the library whose keys name its lens, else one that names "
      "its camera, else the lens database's entry for its lens with the crop factor it is converted for; or "
      "why none fits (exit code 1 if any photo gets none). With --profile, what that profile gives each "
-     "photo." MARIDEX_DATABASE_NOTE("The Windows build leaves the lens database out: lens uses the profile "
+     "photo." MARIDEX_WINDOWS_NOTE("The Windows build leaves the lens database out: lens uses the profile "
                                      "library alone."),
      lensOptions},
     {"profile", "profile import --maker M --lens L -o FILE.mrd [--crop C] [--size WxH] [--database DIR]",
@@ -362,7 +362,7 @@ const CommandHelp commands[] = {
      "are converted exactly, the others fitted by least squares over the image radius; each focal length is "
      "printed with how it was converted and the fit's largest residual in pixels. An entry whose fit leaves "
      "more than 0.5 px is refused with its figure, and nothing is written; so is a lens that is not in the "
-     "database. See docs/lens-coefficients.md." MARIDEX_DATABASE_NOTE(
+     "database. See docs/lens-coefficients.md." MARIDEX_WINDOWS_NOTE(
          "The Windows build leaves the lens database out: there profile import is not available."),
      profileOptions},
     {"help", "help [COMMAND]\nCOMMAND --help", "this text, or one command's page",
@@ -373,7 +373,7 @@ const CommandHelp commands[] = {
      versionOptions},
 };
 
-#undef MARIDEX_DATABASE_NOTE
+#undef MARIDEX_WINDOWS_NOTE
 
 // Said of every command that runs the filter: those that take --quiet.
 constexpr const char* runNotesText =
