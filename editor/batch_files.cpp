@@ -15,15 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names are UTF-8 on every system.
-fs::path fileSystemPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
-
-std::string text(const fs::path& path)
-{
-    const std::u8string bytes = path.u8string();
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::string lowered(std::string word)
 {
     for (char& c : word)
@@ -36,7 +27,7 @@ bool endsInSuffix(const fs::path& file, const std::string& suffix)
 {
     if (suffix.empty())
         return false;
-    const std::string stem = text(file.stem());
+    const std::string stem = pathText(file.stem());
     return stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
@@ -49,9 +40,9 @@ void listFolder(const fs::path& folder, const BatchListing& listing, const std::
     std::vector<fs::path> pending;
     const auto fail = [&](const fs::path& where, const std::error_code& problem) {
         BatchInput input;
-        input.path = text(where);
-        input.relative = text(where.lexically_relative(folder));
-        input.problem = "cannot list the folder " + text(where) + ": " + problem.message();
+        input.path = pathText(where);
+        input.relative = pathText(where.lexically_relative(folder));
+        input.problem = "cannot list the folder " + pathText(where) + ": " + problem.message();
         found.push_back(input);
     };
     pending.push_back(folder);
@@ -65,21 +56,21 @@ void listFolder(const fs::path& folder, const BatchListing& listing, const std::
         }
         for (const fs::directory_iterator end; iterator != end; iterator.increment(status)) {
             const fs::directory_entry& entry = *iterator;
-            const std::string name = text(entry.path().filename());
+            const std::string name = pathText(entry.path().filename());
             if (name.empty() || name[0] == '.')
                 continue;
             std::error_code ignored;
             if (entry.is_directory(ignored)) {
                 if (listing.recursive && !entry.is_symlink(ignored) &&
-                    (outputIdentity.empty() || fileIdentity(text(entry.path())) != outputIdentity))
+                    (outputIdentity.empty() || fileIdentity(pathText(entry.path())) != outputIdentity))
                     pending.push_back(entry.path());
                 continue;
             }
             if (!isImageFileName(name) || endsInSuffix(entry.path(), listing.suffix))
                 continue;
             BatchInput input;
-            input.path = text(entry.path());
-            input.relative = text(entry.path().lexically_relative(folder));
+            input.path = pathText(entry.path());
+            input.relative = pathText(entry.path().lexically_relative(folder));
             found.push_back(input);
         }
         if (status)
@@ -116,7 +107,7 @@ std::vector<BatchInput> listBatchInputs(const std::vector<std::string>& given, c
         }
         BatchInput input;
         input.path = path;
-        input.relative = text(file.filename());
+        input.relative = pathText(file.filename());
         inputs.push_back(input);
     }
     return inputs;
@@ -131,8 +122,8 @@ std::string batchOutputPath(const BatchInput& input, const std::string& outputFo
     fs::path name = relative.filename();
     if (!suffix.empty())
         name = fs::path(name.stem().u8string() + fileSystemPath(suffix).u8string() + name.extension().u8string());
-    name = fileSystemPath(nameForFormat(text(name), format));
-    return text(folder.empty() ? name : folder / name);
+    name = fileSystemPath(nameForFormat(pathText(name), format));
+    return pathText(folder.empty() ? name : folder / name);
 }
 
 }  // namespace maridex::editor

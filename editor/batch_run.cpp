@@ -34,8 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fileSystemPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
-
 // The lines of the file being worked on in this process, or null between files.
 std::string* capturedLines = nullptr;
 

@@ -352,6 +352,20 @@ int playCorrectionStep(HostServices& services, const PluginSet& plugins, const D
     return exitSuccess;
 }
 
+BatchSettings batchSettings(const CommandLine& commandLine)
+{
+    BatchSettings settings;
+    settings.inputs = commandLine.inputs;
+    settings.recursive = commandLine.recursive;
+    settings.outputFolder = commandLine.output;
+    settings.suffix = commandLine.suffix;
+    settings.overwrite = commandLine.overwrite;
+    settings.jobs = commandLine.jobs;
+    settings.dryRun = commandLine.dryRun;
+    settings.outputFormat = commandLine.write.format;
+    return settings;
+}
+
 namespace {
 int runCorrectFiles(const CommandLine& commandLine, const CommandEnvironment& environment);
 }  // namespace
@@ -431,19 +445,6 @@ CommandEnvironment batchEnvironment(const CommandEnvironment& environment)
     return batch;
 }
 
-BatchSettings batchSettings(const CommandLine& commandLine)
-{
-    BatchSettings settings;
-    settings.inputs = commandLine.inputs;
-    settings.recursive = commandLine.recursive;
-    settings.outputFolder = commandLine.output;
-    settings.suffix = commandLine.suffix;
-    settings.overwrite = commandLine.overwrite;
-    settings.jobs = commandLine.jobs;
-    settings.dryRun = commandLine.dryRun;
-    settings.outputFormat = commandLine.write.format;
-    return settings;
-}
 
 // One file of a batch through correctFile.
 FileOutcome correctBatchFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor,

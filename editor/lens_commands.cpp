@@ -489,6 +489,17 @@ struct CorrectBatch {
     CorrectionOptions lensDefaults;
 };
 
+// correct's command line without the options of the lens library.
+std::vector<std::string> correctArguments(const LensOptions& options)
+{
+    std::vector<std::string> arguments = {"correct"};
+    arguments.insert(arguments.end(), options.inputs.begin(), options.inputs.end());
+    if (!options.output.empty())
+        arguments.insert(arguments.end(), {"-o", options.output});
+    arguments.insert(arguments.end(), options.rest.begin(), options.rest.end());
+    return arguments;
+}
+
 bool parseCorrectBatch(const std::vector<std::string>& arguments, CorrectBatch& batch, std::string& error)
 {
     LensOptions& options = batch.options;
@@ -507,12 +518,7 @@ bool parseCorrectBatch(const std::vector<std::string>& arguments, CorrectBatch& 
         return false;
     }
     // The remaining options are correct's own, read by its parser with the batch's files.
-    std::vector<std::string> checked = {"correct"};
-    checked.insert(checked.end(), options.inputs.begin(), options.inputs.end());
-    if (!options.output.empty())
-        checked.insert(checked.end(), {"-o", options.output});
-    checked.insert(checked.end(), options.rest.begin(), options.rest.end());
-    if (!parseCommandLine(checked, batch.line, error))
+    if (!parseCommandLine(correctArguments(options), batch.line, error))
         return false;
     if (batch.line.output.empty() && batch.line.suffix.empty()) {
         error = "usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR|--output-dir DIR|"
@@ -670,15 +676,8 @@ int runCorrectBatch(const CorrectBatch& batch)
         outcome.record = choiceJson(choice);
         return outcome;
     };
-    BatchSettings settings;
+    BatchSettings settings = batchSettings(line);
     settings.inputs = options.inputs;
-    settings.recursive = line.recursive;
-    settings.outputFolder = line.output;
-    settings.suffix = line.suffix;
-    settings.overwrite = line.overwrite;
-    settings.jobs = line.jobs;
-    settings.dryRun = line.dryRun;
-    settings.outputFormat = line.write.format;
     settings.reportDone = !options.json;
     if (!options.profile.empty())
         settings.readFiles.push_back({"the profile", options.profile});
@@ -726,13 +725,8 @@ bool isCorrectBatch(const std::vector<std::string>& arguments)
     if (options.profile.empty())
         return false;
     // The batch forms as the parser tells them from a single correct through the dialog.
-    std::vector<std::string> checked = {"correct"};
-    checked.insert(checked.end(), options.inputs.begin(), options.inputs.end());
-    if (!options.output.empty())
-        checked.insert(checked.end(), {"-o", options.output});
-    checked.insert(checked.end(), options.rest.begin(), options.rest.end());
     CommandLine line;
-    return options.inputs.size() > 1 || (parseCommandLine(checked, line, error) && line.batch) ||
+    return options.inputs.size() > 1 || (parseCommandLine(correctArguments(options), line, error) && line.batch) ||
            error.find("are for a single correct") != std::string::npos;
 }
 

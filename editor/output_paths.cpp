@@ -12,12 +12,21 @@
 
 namespace maridex::editor {
 
+std::filesystem::path fileSystemPath(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string pathText(const std::filesystem::path& path)
+{
+    const std::u8string bytes = path.u8string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Names are UTF-8 on every system.
-fs::path fileSystemPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 fs::path resolved(const fs::path& path)
 {

@@ -3,10 +3,15 @@
 // and a second hard link to a file all count as that file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace maridex::editor {
+
+// Paths are UTF-8 text on every system: as the file system's paths and back.
+std::filesystem::path fileSystemPath(const std::string& path);
+std::string pathText(const std::filesystem::path& path);
 
 // Whether the two paths name one file: where both exist, the same device and file number; where
 // neither does, the same absolute path once the links and dot folders of the part that exists are
