@@ -304,6 +304,21 @@ LoadedPlugin* findCorrectionPlugin(const PluginSet& plugins)
     return nullptr;
 }
 
+// Loads the plug-ins and finds the correction plug-in among them; null once it has said why not.
+LoadedPlugin* loadCorrectionPlugin(StepRunner& runner, const CommandEnvironment& environment)
+{
+    std::string error;
+    if (!runner.load(error)) {
+        report(environment, error);
+        return nullptr;
+    }
+    LoadedPlugin* plugin = findCorrectionPlugin(runner.plugins);
+    if (plugin == nullptr)
+        report(environment, std::string("no automation plug-in named \"") + correctionPluginName + "\" was found in " +
+                                pluginFolder(runner.commandLine.pluginFolder));
+    return plugin;
+}
+
 }  // namespace
 
 Descriptor automationStepDescriptor(const CorrectionOptions& options, MxFourCC expandMode, std::int32_t sizeLimit)
@@ -400,16 +415,9 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
         return exitUsage;
     }
     StepRunner runner(commandLine, environment);
-    if (!runner.load(error)) {
-        report(environment, error);
+    LoadedPlugin* plugin = loadCorrectionPlugin(runner, environment);
+    if (plugin == nullptr)
         return exitFailure;
-    }
-    LoadedPlugin* plugin = findCorrectionPlugin(runner.plugins);
-    if (plugin == nullptr) {
-        report(environment, std::string("no automation plug-in named \"") + correctionPluginName + "\" was found in " +
-                                pluginFolder(commandLine.pluginFolder));
-        return exitFailure;
-    }
     // Every output's folder is known to take its file before anything is read or corrected.
     StepOutputs files;
     if (!prepareOutputs(files, commandLine.output, commandLine.usesDialog() ? commandLine.preview : std::string(),
@@ -469,16 +477,9 @@ int runCorrectFiles(const CommandLine& commandLine, const CommandEnvironment& en
     const CommandEnvironment batch = batchEnvironment(environment);
     StepRunner runner(commandLine, batch);
     std::string error;
-    if (!runner.load(error)) {
-        report(environment, error);
+    LoadedPlugin* plugin = loadCorrectionPlugin(runner, environment);
+    if (plugin == nullptr)
         return exitFailure;
-    }
-    LoadedPlugin* plugin = findCorrectionPlugin(runner.plugins);
-    if (plugin == nullptr) {
-        report(environment, std::string("no automation plug-in named \"") + correctionPluginName + "\" was found in " +
-                                pluginFolder(commandLine.pluginFolder));
-        return exitFailure;
-    }
     const Descriptor descriptor = automationStepDescriptor(commandLine.correction, commandLine.expandMode,
                                                            commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
     const StepSizeLimit given{SizeLimitChoice::given, commandLine.sizeLimit};
