@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,13 +28,12 @@
 namespace maridex::editor {
 namespace {
 
+using test_support::EditorRun;
 using test_support::fileText;
 using test_support::ScratchFolder;
 
-using Outcome = test_support::EditorRun;
-
 // The built plug-ins, and an empty lens library whatever the user running the tests has.
-Outcome runEditor(const ScratchFolder& folder, std::vector<std::string> arguments, bool withPlugins = true)
+EditorRun runEditor(const ScratchFolder& folder, std::vector<std::string> arguments, bool withPlugins = true)
 {
     return test_support::runEditor(MARIDEX_EDITOR, folder, std::move(arguments),
                                    {.plugins = withPlugins ? MARIDEX_PLUGIN_FOLDER : "",
@@ -91,9 +91,9 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
     writePhoto(folder / "unknown.png", 0, 4);
     writePhoto(folder / "beyond.png", 1000, 5);
 
-    const Outcome batch = runEditor(folder, {"correct", folder / "wide.png", folder / "unknown.png", folder / "middle.png",
-                                             folder / "beyond.png", folder / "long.png", "--profile", folder / "zoom.mrd",
-                                             "-o", folder / "batch/", "--interp", "bilinear"});
+    const EditorRun batch = runEditor(folder, {"correct", folder / "wide.png", folder / "unknown.png", folder / "middle.png",
+                                               folder / "beyond.png", folder / "long.png", "--profile", folder / "zoom.mrd",
+                                               "-o", folder / "batch/", "--interp", "bilinear"});
     // The photos without focal length or beyond the profile are reported and the others go on.
     EXPECT_EQ(batch.code, 1);
     EXPECT_NE(batch.err.find("unknown.png: skipped: given with --profile; the photo has no focal length"),
@@ -103,7 +103,7 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
                              "profile's last, 70 mm"),
               std::string::npos)
         << batch.err;
-    EXPECT_NE(batch.err.find("3 of 5 photos corrected, 2 skipped, 0 failed"), std::string::npos) << batch.err;
+    EXPECT_NE(batch.out.find("3 done, 2 skipped, 0 failed"), std::string::npos) << batch.out;
     EXPECT_NE(batch.out.find("middle.png: " + (folder / "zoom.mrd") + ", Orvik 24-70 at 35 mm"), std::string::npos)
         << batch.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "batch/unknown.png"));
@@ -120,8 +120,8 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
     };
     std::vector<std::string> outputs;
     for (const auto& single : singles) {
-        const Outcome one = runEditor(folder, {"correct", folder / single.name, "--profile", folder / "zoom.mrd", "-o",
-                                               folder / "single/", "--interp", "bilinear"});
+        const EditorRun one = runEditor(folder, {"correct", folder / single.name, "--profile", folder / "zoom.mrd", "-o",
+                                                 folder / "single/", "--interp", "bilinear"});
         ASSERT_EQ(one.code, 0) << one.err;
         const std::string batchBytes = fileText(folder / ("batch/" + std::string(single.name)));
         ASSERT_FALSE(batchBytes.empty()) << single.name;
@@ -146,8 +146,8 @@ TEST(CorrectBatch, JsonSummaryNamesProfileAndFocalLengthOfEachFile)
     std::ofstream(folder / "zoom.mrd") << zoomProfile;
     writePhoto(folder / "a.png", 500, 1);
     writePhoto(folder / "b.png", 0, 2);
-    const Outcome batch = runEditor(folder, {"correct", folder / "a.png", folder / "b.png", "--profile",
-                                             folder / "zoom.mrd", "-o", folder / "out", "--json"});
+    const EditorRun batch = runEditor(folder, {"correct", folder / "a.png", folder / "b.png", "--profile",
+                                               folder / "zoom.mrd", "-o", folder / "out", "--json"});
     EXPECT_EQ(batch.code, 1);
     EXPECT_NE(batch.out.find("\"status\": \"corrected\""), std::string::npos) << batch.out;
     EXPECT_NE(batch.out.find("\"focalLength\": 50,"), std::string::npos) << batch.out;
@@ -172,7 +172,7 @@ TEST(CorrectBatch, RefusesCoefficientOptionsAndAMissingSource)
          "cannot read the profile"},
     };
     for (const auto& c : cases) {
-        const Outcome outcome = runEditor(folder, c.arguments);
+        const EditorRun outcome = runEditor(folder, c.arguments);
         EXPECT_NE(outcome.code, 0);
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     }
@@ -189,9 +189,9 @@ TEST(LensCommand, TheLibraryNamesTheCameraAndTheDatabaseAPhotoWithoutProfile)
     std::ofstream(folder / "library/z-prime.mrd") << "# MRD\nlens: Orvik 35 prime\n#@ lens-model:  ORVIK 35MM F/2 \n"
                                                      "focallength: 35\nk1: -0.03\n";
     writePhoto(folder / "prime.png", 350, 1, "Orvik", "Studio 24", "Orvik 35mm f/2");
-    const Outcome outcome = runEditor(folder, {"lens", folder / "studio.png", folder / "other.png", folder / "prime.png",
-                                               "--profiles", folder / "library", "--database", folder / "library"},
-                                      false);
+    const EditorRun outcome = runEditor(folder, {"lens", folder / "studio.png", folder / "other.png", folder / "prime.png",
+                                                 "--profiles", folder / "library", "--database", folder / "library"},
+                                        false);
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.out.find("its camera keys name \"Orvik Studio 24\"; the profile's sets for 35 mm"),
               std::string::npos)
@@ -215,9 +215,9 @@ TEST(LensCommand, SharedSamplesFindTheirFixedLensesInTheInstalledDatabase)
         !std::filesystem::is_directory("/usr/share/lensfun/version_1"))
         GTEST_SKIP() << "no shared data or no installed lens database";
     ScratchFolder folder;
-    const Outcome outcome = runEditor(folder, {"lens", (samples / "Panasonic_DMC-FZ30.jpg").string(),
-                                               (samples / "Canon_40D.jpg").string(), "--json"},
-                                      false);
+    const EditorRun outcome = runEditor(folder, {"lens", (samples / "Panasonic_DMC-FZ30.jpg").string(),
+                                                 (samples / "Canon_40D.jpg").string(), "--json"},
+                                        false);
     EXPECT_EQ(outcome.code, 1);
     EXPECT_NE(outcome.out.find("\"lens\": \"Leica DMC-FZ30 & compatibles (Standard)\""), std::string::npos)
         << outcome.out;
@@ -246,8 +246,8 @@ TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnU
         GTEST_SKIP() << "no shared data or no installed lens database";
     ScratchFolder folder;
     const std::string fz30 = (samples / "Panasonic_DMC-FZ30.jpg").string();
-    const Outcome batch = runEditor(folder, {"correct", fz30, (samples / "Canon_40D.jpg").string(), "--auto-lens",
-                                             "-o", folder / "out", "--json"});
+    const EditorRun batch = runEditor(folder, {"correct", fz30, (samples / "Canon_40D.jpg").string(), "--auto-lens",
+                                               "-o", folder / "out", "--json"});
     EXPECT_EQ(batch.code, 1);
     EXPECT_NE(batch.out.find("\"corrected\": 1, \"skipped\": 1, \"failed\": 0}"), std::string::npos) << batch.out;
     // The same coefficients typed into a single correct give the same bytes.
@@ -256,7 +256,7 @@ TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnU
     const std::string k3 = jsonNumber(batch.out, "k3");
     ASSERT_FALSE(k1.empty() || k2.empty() || k3.empty()) << batch.out;
     EXPECT_NE(k1, "0");
-    const Outcome single =
+    const EditorRun single =
         runEditor(folder, {"correct", fz30, "-o", folder / "typed.jpg", "--k1", k1, "--k2", k2, "--k3", k3});
     ASSERT_EQ(single.code, 0) << single.err;
     const std::string corrected = fileText(folder / "out/Panasonic_DMC-FZ30.jpg");
@@ -265,35 +265,96 @@ TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnU
     EXPECT_FALSE(std::filesystem::exists(folder / "out/Canon_40D.jpg"));
 }
 
+// A zoom with an exact entry at each end and a fitted one between, and a lens whose strong even
+// term no fit of ours follows within half a pixel on a large photograph.
+constexpr const char* databaseXml = R"(<lensdatabase version="1">
+<lens><maker>Testa</maker><model>Zoom 10-20</model><mount>testMount</mount><cropfactor>1.5</cropfactor>
+<calibration>
+<distortion model="poly3" focal="10" k1="-0.02"/>
+<distortion model="ptlens" focal="15" a="0.004" b="-0.01" c="0.001"/>
+<distortion model="poly5" focal="20" k1="0.01" k2="-0.001"/>
+</calibration></lens>
+<lens><maker>Testa</maker><model>Wide 14</model><mount>testMount</mount><cropfactor>1</cropfactor>
+<calibration><distortion model="ptlens" focal="14" a="0" b="0" c="0.08"/></calibration></lens>
+</lensdatabase>
+)";
+
+// The number after `label` in `text`, or -1.
+double numberAfter(const std::string& text, const std::string& label)
+{
+    const std::size_t at = text.find(label);
+    return at == std::string::npos ? -1.0 : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
 TEST(ProfileImport, WritesAReadableZoomProfileOrNamesTheMissingLens)
 {
     ScratchFolder folder;
     std::filesystem::create_directories(folder / "db");
-    std::ofstream(folder / "db/test.xml") << R"(<lensdatabase version="1">
-<lens><maker>Testa</maker><model>Zoom 10-20</model><mount>testMount</mount><cropfactor>1.5</cropfactor>
-<calibration>
-<distortion model="poly3" focal="10" k1="-0.02"/>
-<distortion model="poly5" focal="20" k1="0.01" k2="-0.001"/>
-</calibration></lens></lensdatabase>
-)";
-    const Outcome outcome = runEditor(folder, {"profile", "import", "--maker", "testa", "--lens", "zoom 10-20", "-o",
-                                               folder / "zoom.mrd", "--database", folder / "db"},
-                                      false);
+    std::ofstream(folder / "db/test.xml") << databaseXml;
+    const EditorRun outcome = runEditor(folder, {"profile", "import", "--maker", "testa", "--lens", "zoom 10-20", "-o",
+                                                 folder / "zoom.mrd", "--database", folder / "db"},
+                                        false);
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("10 mm: poly3, exact"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("20 mm: poly5, exact"), std::string::npos) << outcome.out;
+    const double residual = numberAfter(outcome.out, "15 mm: ptlens, fitted, largest residual ");
+    EXPECT_GT(residual, 0.0) << outcome.out;
+    EXPECT_LE(residual, 0.5) << outcome.out;
     const std::string text = fileText(folder / "zoom.mrd");
     EXPECT_EQ(text.rfind("# MRD", 0), 0u);
     EXPECT_NE(text.find("lens: Testa Zoom 10-20\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("focallength: 15\nk1: "), std::string::npos) << text;
     EXPECT_NE(text.find("focallength: 20\nk1: "), std::string::npos) << text;
 
-    const Outcome missing = runEditor(folder, {"profile", "import", "--lens", "Zoom 99", "-o", folder / "none.mrd",
-                                               "--database", folder / "db"},
-                                      false);
+    // An entry beyond half a pixel fails the import with its figure, and nothing is written.
+    const EditorRun refused = runEditor(folder, {"profile", "import", "--lens", "Wide 14", "--size", "6000x4000", "-o",
+                                                 folder / "wide.mrd", "--database", folder / "db"},
+                                        false);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_GT(numberAfter(refused.err, "more than 0.5 px at 14 mm ("), 0.5) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "wide.mrd"));
+
+    const EditorRun missing = runEditor(folder, {"profile", "import", "--lens", "Zoom 99", "-o", folder / "none.mrd",
+                                                 "--database", folder / "db"},
+                                        false);
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("the lens \"Zoom 99\" is not in the lens database in " + (folder / "db")),
               std::string::npos)
         << missing.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "none.mrd"));
+}
+
+TEST(LensCommand, ADatabaseLensNamedByThePhotoIsFittedWithItsResidualAndAnUnknownLensIsNamed)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder / "db");
+    std::ofstream(folder / "db/test.xml") << databaseXml;
+    writePhoto(folder / "zoom.png", 150, 1, "Testa", "Body 1", "Zoom 10-20");
+    writePhoto(folder / "other.png", 500, 2, "Testa", "Body 1", "Nobody 50mm F1.8");
+    const EditorRun text = runEditor(folder, {"lens", folder / "zoom.png", folder / "other.png", "--database", folder / "db"},
+                                     false);
+    EXPECT_EQ(text.code, 1);
+    EXPECT_NE(text.out.find("zoom.png: camera \"Testa Body 1\", lens \"Zoom 10-20\", focal length 15 mm\n"
+                            "  lens database: Testa Zoom 10-20\n  found by the photo's lens model"),
+              std::string::npos)
+        << text.out;
+    const double residual = numberAfter(text.out, "; fitted, largest residual ");
+    EXPECT_GT(residual, 0.0) << text.out;
+    EXPECT_LE(residual, 0.5) << text.out;
+    EXPECT_NE(text.out.find("other.png: camera \"Testa Body 1\", lens \"Nobody 50mm F1.8\", focal length 50 mm\n"
+                            "  no correction: no profile in "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("the lens \"Nobody 50mm F1.8\" is not in the lens database"), std::string::npos)
+        << text.out;
+
+    // The figure in --json is the one the text rounds.
+    const EditorRun json =
+        runEditor(folder, {"lens", folder / "zoom.png", "--database", folder / "db", "--json"}, false);
+    EXPECT_EQ(json.code, 0) << json.err;
+    const double exactResidual = numberAfter(json.out, "\"residualPixels\": ");
+    EXPECT_NEAR(exactResidual, residual, residual * 0.01) << json.out;
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ public:
     // A file in the folder.
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     std::string operator/(const std::string& name) const { return file(name); }
+    // A file in the folder named with the system's separators, as the editor names what it lists.
+    std::string native(const std::string& name) const
+    {
+        return (path_ / std::filesystem::path(name).make_preferred()).string();
+    }
     // The names of what the folder holds, sorted.
     std::vector<std::string> names() const;
     // Every regular file below the folder, or below its folder `under`, with its bytes, by its
