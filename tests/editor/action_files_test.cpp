@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "editor/action_files.h"
 #include "editor/json_text.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace maridex::editor {
@@ -114,8 +114,7 @@ TEST(ActionFiles, ALinkPlantedBesideTheTargetIsNotWrittenThrough)
     std::filesystem::create_symlink(victim, path + ".tmp" + std::to_string(static_cast<long>(getpid())));
     std::string error;
     ASSERT_TRUE(writeActionFile(path, sampleStep(), error)) << error;
-    std::ifstream file(victim, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "precious");
+    EXPECT_EQ(test_support::fileText(victim), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     ActionStep read;
     EXPECT_TRUE(readActionFile(path, read, error)) << error;

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "exif/exif_parser.h"
+#include "tests/support/files.h"
 
 #ifndef MARIDEX_SHARED_DATA_DIR
 #define MARIDEX_SHARED_DATA_DIR ""
@@ -31,8 +30,7 @@ TEST(ExifParserSharedSamples, KeepOnlyValuesInsideTheBlock)
         if (!entry.is_regular_file() || extension == ".txt" || extension == ".md" || extension == ".tsv")
             continue;
         SCOPED_TRACE(entry.path().string());
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> block = test_support::fileBytes(entry.path());
         ExifParser* parser = createExifParser(block.data(), static_cast<std::int32_t>(block.size()), nullptr);
         ASSERT_NE(parser, nullptr);
         EXPECT_GE(parser->base, block.data());

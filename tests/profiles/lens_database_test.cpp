@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "profiles/lens_conversion.h"
 #include "profiles/lens_profile.h"
 #include "profiles/lens_database.h"
+#include "tests/support/files.h"
 
 #ifndef MARIDEX_SHARED_DATA_DIR
 #define MARIDEX_SHARED_DATA_DIR ""
@@ -258,8 +258,7 @@ struct SampleFacts {
 
 bool sampleFacts(const std::filesystem::path& path, SampleFacts& facts)
 {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = test_support::fileText(path);
     if (bytes.empty())
         return false;
     ExifParser* parser = createExifParser(bytes.data(), static_cast<std::int32_t>(bytes.size()), nullptr);
