@@ -6,6 +6,7 @@
 #include <new>
 
 #include "editor/canvas_size.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
@@ -106,7 +107,7 @@ std::int32_t playEvent(AutomationSession& session, MxFourCC event, const Descrip
 {
     hasResult = false;
     std::int32_t code = mxNoError;
-    if (event == canvasSizeEvent) {
+    if (event == MX_EVENT_CANVAS_SIZE) {
         CanvasSizeRequest request;
         std::string problem;
         code = readCanvasSize(descriptor, session.document, request, problem);

@@ -5,15 +5,14 @@
 
 #include "filter/filter_parameters.h"
 #include "host/api/mx_descriptors.h"
+#include "host/api/mx_events.h"
 
 namespace maridex {
 
 namespace {
 
-constexpr MxFourCC typeImageReference = MX_FOURCC('#', 'I', 'm', 'R');
-constexpr MxFourCC typeNone = MX_FOURCC('n', 'u', 'l', 'l');
 
-constexpr const char* filterName = filterScope;
+constexpr const char* filterName = MX_FILTER_SCOPE;
 constexpr const char* toolDescription = "Tool for correction of lens distortion";
 
 constexpr std::uint32_t modeBit(std::int32_t mode)
@@ -36,7 +35,7 @@ constexpr PluginDescription pluginDescription = {
     MX_FILTER_ENTRY_NAME,
     modeBit(mxModeGrayScale) | modeBit(mxModeRGB) | modeBit(mxModeCMYK) | modeBit(mxModeHSL) | modeBit(mxModeHSB) |
         modeBit(mxModeMultichannel) | modeBit(mxModeDuotone) | modeBit(mxModeLab),
-    {0, filterEvent, filterEvent, MX_RESOURCE_ID, filterName},
+    {0, MX_EVENT_FILTER, MX_EVENT_FILTER, MX_RESOURCE_ID, filterName},
     "in (PSHOP_ImageMode, RGBMode, GrayScaleMode,CMYKMode, HSLMode, HSBMode, MultichannelMode,DuotoneMode, "
     "LabMode, RGB48Mode, Gray16Mode) ||PSHOP_ImageDepth == 16",
     2000000,
@@ -49,53 +48,53 @@ constexpr std::uint16_t flagsNone = 0x0000;
 constexpr std::uint16_t flagsEnumerated = 0x2000;
 
 constexpr TerminologyParameter filterParameters[] = {
-    {"k1", keyK1, MX_TYPE_FLOAT, "Lens parameter k1", flagsNone},
-    {"k2", keyK2, MX_TYPE_FLOAT, "Lens parameter k2", flagsNone},
-    {"k3", keyK3, MX_TYPE_FLOAT, "Lens parameter k3", flagsNone},
-    {"p1", keyP1, MX_TYPE_FLOAT, "Lens parameter p1", flagsNone},
-    {"p2", keyP2, MX_TYPE_FLOAT, "Lens parameter p2", flagsNone},
-    {"X center", keyCentreX, MX_TYPE_FLOAT, "X coordinate of lens center", flagsNone},
-    {"Y center", keyCentreY, MX_TYPE_FLOAT, "Y coordinate of lens center", flagsNone},
-    {"Fisheye radius", keyFisheyeRadius, MX_TYPE_FLOAT, "Radius for fisheye correction (0.0 means off)", flagsNone},
-    {"Scale", keyScale, MX_TYPE_FLOAT, "Rescaling after correction", flagsNone},
-    {"Canvas top expansion", keyExpandTop, MX_TYPE_INTEGER, "Expanding canvas to the top", flagsNone},
-    {"Canvas bottom expansion", keyExpandBottom, MX_TYPE_INTEGER, "Expanding canvas to the bottom", flagsNone},
-    {"Canvas left expansion", keyExpandLeft, MX_TYPE_INTEGER, "Expanding canvas to the left", flagsNone},
-    {"Canvas right expansion", keyExpandRight, MX_TYPE_INTEGER, "Expanding canvas to the right", flagsNone},
-    {"Image orientation", keyOrientation, typeOrientation, "The orientation of the image", flagsEnumerated},
-    {"Interpolation", keyInterpolation, typeInterpolation, "Interpolation Method", flagsEnumerated},
+    {"k1", MX_KEY_K1, MX_TYPE_FLOAT, "Lens parameter k1", flagsNone},
+    {"k2", MX_KEY_K2, MX_TYPE_FLOAT, "Lens parameter k2", flagsNone},
+    {"k3", MX_KEY_K3, MX_TYPE_FLOAT, "Lens parameter k3", flagsNone},
+    {"p1", MX_KEY_P1, MX_TYPE_FLOAT, "Lens parameter p1", flagsNone},
+    {"p2", MX_KEY_P2, MX_TYPE_FLOAT, "Lens parameter p2", flagsNone},
+    {"X center", MX_KEY_CENTRE_X, MX_TYPE_FLOAT, "X coordinate of lens center", flagsNone},
+    {"Y center", MX_KEY_CENTRE_Y, MX_TYPE_FLOAT, "Y coordinate of lens center", flagsNone},
+    {"Fisheye radius", MX_KEY_FISHEYE_RADIUS, MX_TYPE_FLOAT, "Radius for fisheye correction (0.0 means off)", flagsNone},
+    {"Scale", MX_KEY_SCALE, MX_TYPE_FLOAT, "Rescaling after correction", flagsNone},
+    {"Canvas top expansion", MX_KEY_EXPAND_TOP, MX_TYPE_INTEGER, "Expanding canvas to the top", flagsNone},
+    {"Canvas bottom expansion", MX_KEY_EXPAND_BOTTOM, MX_TYPE_INTEGER, "Expanding canvas to the bottom", flagsNone},
+    {"Canvas left expansion", MX_KEY_EXPAND_LEFT, MX_TYPE_INTEGER, "Expanding canvas to the left", flagsNone},
+    {"Canvas right expansion", MX_KEY_EXPAND_RIGHT, MX_TYPE_INTEGER, "Expanding canvas to the right", flagsNone},
+    {"Image orientation", MX_KEY_ORIENTATION, MX_ENUM_ORIENTATION, "The orientation of the image", flagsEnumerated},
+    {"Interpolation", MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION, "Interpolation Method", flagsEnumerated},
 };
 
 constexpr TerminologyEnumeratedValue interpolationValues[] = {
-    {"Bilinear", codeBilinear, "Bilinear interpolation"},
-    {"Bicubic", codeBicubic, "Bicubic interpolation"},
-    {"Lanczos 6x6", codeLanczos6, "Lanczos interpolation 6x6"},
-    {"Lanczos 8x8", codeLanczos8, "Lanczos interpolation 8x8"},
-    {"Lanczos 12x12", codeLanczos12, "Lanczos interpolation 12x12"},
+    {"Bilinear", MX_INTERPOLATION_BILINEAR, "Bilinear interpolation"},
+    {"Bicubic", MX_INTERPOLATION_BICUBIC, "Bicubic interpolation"},
+    {"Lanczos 6x6", MX_INTERPOLATION_LANCZOS6, "Lanczos interpolation 6x6"},
+    {"Lanczos 8x8", MX_INTERPOLATION_LANCZOS8, "Lanczos interpolation 8x8"},
+    {"Lanczos 12x12", MX_INTERPOLATION_LANCZOS12, "Lanczos interpolation 12x12"},
 };
 
 constexpr TerminologyEnumeratedValue orientationValues[] = {
-    {"Top normal", codeTopNormal, "Top up normal image orienation"},
-    {"Left normal", codeLeftNormal, "Left up normal image orienation"},
-    {"Bottom normal", codeBottomNormal, "Bottom up normal image orienation"},
-    {"Right normal", codeRightNormal, "Right up normal image orienation"},
-    {"Top mirrored", codeTopMirrored, "Top up mirrored image orienation"},
-    {"Left mirrored", codeLeftMirrored, "Left up mirrored image orienation"},
-    {"Bottom mirrored", codeBottomMirrored, "Bottom up mirrored image orienation"},
-    {"Right mirrored", codeRightMirrored, "Right up mirrored image orienation"},
+    {"Top normal", MX_ORIENTATION_TOP_NORMAL, "Top up normal image orienation"},
+    {"Left normal", MX_ORIENTATION_LEFT_NORMAL, "Left up normal image orienation"},
+    {"Bottom normal", MX_ORIENTATION_BOTTOM_NORMAL, "Bottom up normal image orienation"},
+    {"Right normal", MX_ORIENTATION_RIGHT_NORMAL, "Right up normal image orienation"},
+    {"Top mirrored", MX_ORIENTATION_TOP_MIRRORED, "Top up mirrored image orienation"},
+    {"Left mirrored", MX_ORIENTATION_LEFT_MIRRORED, "Left up mirrored image orienation"},
+    {"Bottom mirrored", MX_ORIENTATION_BOTTOM_MIRRORED, "Bottom up mirrored image orienation"},
+    {"Right mirrored", MX_ORIENTATION_RIGHT_MIRRORED, "Right up mirrored image orienation"},
 };
 
 constexpr TerminologyEnumeration filterEnumerations[] = {
-    {typeInterpolation, interpolationValues},
-    {typeOrientation, orientationValues},
+    {MX_ENUM_INTERPOLATION, interpolationValues},
+    {MX_ENUM_ORIENTATION, orientationValues},
 };
 
 constexpr TerminologyEvent filterEvents[] = {
-    {filterName, toolDescription, filterEvent, filterEvent, typeNone, typeImageReference, 0xB000, filterParameters},
+    {filterName, toolDescription, MX_EVENT_FILTER, MX_EVENT_FILTER, MX_TYPE_NONE, MX_TYPE_IMAGE_REFERENCE, 0xB000, filterParameters},
 };
 
 constexpr TerminologySuite filterSuites[] = {
-    {"Orvik", toolDescription, filterEvent, 1, 1, filterEvents, filterEnumerations},
+    {"Orvik", toolDescription, MX_EVENT_FILTER, 1, 1, filterEvents, filterEnumerations},
 };
 
 constexpr Terminology terminologyDescription = {1, 0, 0, 0, filterSuites};

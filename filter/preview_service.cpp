@@ -22,7 +22,7 @@
 #include "filter/filter_messages.h"
 #include "filter/filter_services.h"
 #include "host/api/mx_suites.h"
-#include "host/preview_request.h"
+#include "host/api/mx_events.h"
 #include "host/records.h"
 
 namespace maridex {
@@ -40,7 +40,7 @@ constexpr const char* noTargetMessage =
     "Could not find any target composite channels.\nYou e.g. marked an alpha channel or are using multichannel."
     "\n\nCannot show any preview.\nThe transformation, of the marked channel(s), will work though.";
 
-bool requestUsable(const PreviewRequest& request)
+bool requestUsable(const MxPreviewRequest& request)
 {
     // Work rows are described to the editor in bits, 32 per pixel.
     if (request.pixels == nullptr || request.width <= 0 || request.height <= 0 ||
@@ -53,7 +53,7 @@ bool requestUsable(const PreviewRequest& request)
     return bytes <= static_cast<std::uint64_t>(PTRDIFF_MAX);
 }
 
-std::size_t requestBytes(const PreviewRequest& request)
+std::size_t requestBytes(const MxPreviewRequest& request)
 {
     return static_cast<std::size_t>(request.rowBytes) * static_cast<std::size_t>(request.height);
 }
@@ -108,7 +108,7 @@ bool compositeChannels(const MxDocumentDescription& description, std::vector<Lis
     return true;
 }
 
-void renderUncorrectedPreview(const MxFilterRecord* record, PreviewRequest& request, SuiteCache& suites,
+void renderUncorrectedPreview(const MxFilterRecord* record, MxPreviewRequest& request, SuiteCache& suites,
                               std::int16_t* result)
 {
     const MxDocumentDescription* description = record->documentInfo;
@@ -206,7 +206,7 @@ void renderUncorrectedPreview(const MxFilterRecord* record, PreviewRequest& requ
     }
 }
 
-PixelRegion previewRegion(const PreviewRequest& request)
+PixelRegion previewRegion(const MxPreviewRequest& request)
 {
     PixelRegion region{};
     region.data = request.pixels;
@@ -248,7 +248,7 @@ void drawCrosshair(const PixelRegion& region, const LensParameters& lens)
 }
 
 void renderCorrectedPreview(const MxFilterRecord* record, const FilterParameters& parameters,
-                            PreviewRequest& corrected, const PreviewRequest& uncorrected, std::int16_t* result)
+                            MxPreviewRequest& corrected, const MxPreviewRequest& uncorrected, std::int16_t* result)
 {
     const ResamplerEntry* resampler = findResampler(parameters.interpolation, 1);
     std::int32_t documentWidth = 0;
@@ -286,8 +286,8 @@ void renderCorrectedPreview(const MxFilterRecord* record, const FilterParameters
 void servePreviewRequests(MxFilterRecord* record, FilterParameters& parameters, SuiteCache& suites,
                           std::int16_t* result)
 {
-    PreviewRequest* uncorrected = parameters.uncorrectedPreview;
-    PreviewRequest* corrected = parameters.correctedPreview;
+    MxPreviewRequest* uncorrected = parameters.uncorrectedPreview;
+    MxPreviewRequest* corrected = parameters.correctedPreview;
     const bool correctedWanted = corrected != nullptr && corrected->requested && uncorrected != nullptr;
     const bool uncorrectedUsed = uncorrected != nullptr && (uncorrected->requested || correctedWanted);
     if ((uncorrectedUsed && !requestUsable(*uncorrected)) || (correctedWanted && !requestUsable(*corrected))) {

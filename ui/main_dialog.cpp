@@ -19,6 +19,7 @@
 #include "ui/focal_length_dialog.h"
 #include "ui/last_file.h"
 #include "ui/web_addresses.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::ui {
 
@@ -207,7 +208,7 @@ void showFileName(MainDialog& dialog)
 
 void showCameraFacts(MainDialog& dialog)
 {
-    const ExifFacts& facts = dialog.state.preview.exifFacts;
+    const MxExifFacts& facts = dialog.state.preview.exifFacts;
     platform::setControlText8Bit(dialog.window, control::make, fixedText(facts.make, sizeof facts.make));
     platform::setControlText8Bit(dialog.window, control::model, fixedText(facts.model, sizeof facts.model));
     showDecimal(dialog.window, control::focalLength, facts.focalLength);

@@ -12,6 +12,7 @@
 
 #include "automation/automation_messages.h"
 #include "message_capture.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::automation {
 namespace {
@@ -84,14 +85,14 @@ TEST(AutomationCodes, InterpolationBothWaysWithBicubicForTheRest)
     const struct {
         std::int32_t id;
         MxFourCC code;
-    } table[] = {{0, codeBilinear}, {1, codeBicubic}, {3, codeLanczos6}, {4, codeLanczos8}, {5, codeLanczos12}};
+    } table[] = {{0, MX_INTERPOLATION_BILINEAR}, {1, MX_INTERPOLATION_BICUBIC}, {3, MX_INTERPOLATION_LANCZOS6}, {4, MX_INTERPOLATION_LANCZOS8}, {5, MX_INTERPOLATION_LANCZOS12}};
     for (const auto& row : table) {
         EXPECT_EQ(interpolationCode(row.id), row.code) << row.id;
         EXPECT_EQ(interpolationFromCode(row.code), row.id) << row.id;
     }
     // The phase pattern is the filter's alone; unknown ids and codes mean Bicubic.
     for (const std::int32_t id : {2, 6, -1, 99})
-        EXPECT_EQ(interpolationCode(id), codeBicubic) << id;
+        EXPECT_EQ(interpolationCode(id), MX_INTERPOLATION_BICUBIC) << id;
     for (const MxFourCC code : {MX_FOURCC('t', 'a', 'A', 'l'), MxFourCC{0}, MX_FOURCC('b', 'i', 'l', 'i')})
         EXPECT_EQ(interpolationFromCode(code), 1);
 }
@@ -101,13 +102,13 @@ TEST(AutomationCodes, ExpandModeBothWaysWithFitInnerForTheRest)
     const struct {
         std::int32_t mode;
         MxFourCC code;
-    } table[] = {{0, codeExpandNone}, {1, codeExpandFitInner}, {2, codeExpandFitOuter}, {3, codeExpandCustom}};
+    } table[] = {{0, MX_EXPAND_NONE}, {1, MX_EXPAND_FIT_INNER}, {2, MX_EXPAND_FIT_OUTER}, {3, MX_EXPAND_CUSTOM}};
     for (const auto& row : table) {
         EXPECT_EQ(expandModeCode(row.mode), row.code) << row.mode;
         EXPECT_EQ(expandModeFromCode(row.code), row.mode) << row.mode;
     }
-    EXPECT_EQ(expandModeCode(4), codeExpandFitInner);
-    EXPECT_EQ(expandModeCode(-1), codeExpandFitInner);
+    EXPECT_EQ(expandModeCode(4), MX_EXPAND_FIT_INNER);
+    EXPECT_EQ(expandModeCode(-1), MX_EXPAND_FIT_INNER);
     EXPECT_EQ(expandModeFromCode(MX_FOURCC('e', 'x', 'x', 'x')), expandFitInner);
     EXPECT_EQ(expandModeFromCode(0), expandFitInner);
 }

@@ -13,6 +13,7 @@
 
 #include "automation/automation_parameters.h"
 #include "editor/plugin_resources.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::automation {
 namespace {
@@ -101,9 +102,9 @@ TEST(AutomationTerminology, SeventeenParametersWithEveryNameTypeAndFlag)
     }
     // Recorded, but not published.
     for (const editor::TerminologyParameter& parameter : parameters) {
-        EXPECT_NE(parameter.key, keyUnitResolutionX);
-        EXPECT_NE(parameter.key, keyUnitResolutionY);
-        EXPECT_NE(parameter.key, keyUnitPixelSize);
+        EXPECT_NE(parameter.key, MX_KEY_UNIT_RESOLUTION_X);
+        EXPECT_NE(parameter.key, MX_KEY_UNIT_RESOLUTION_Y);
+        EXPECT_NE(parameter.key, MX_KEY_UNIT_PIXEL_SIZE);
     }
 }
 

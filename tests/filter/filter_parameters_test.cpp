@@ -3,6 +3,7 @@
 // out in order, refuses a value of the wrong type, and can be told to fail one key.
 
 #include "filter/filter_parameters.h"
+#include "host/api/mx_events.h"
 
 #include <gtest/gtest.h>
 
@@ -346,8 +347,8 @@ TEST_F(FilterParametersTest, ReadsEveryKeyIntoItsFieldAndConsumesTheDescriptor)
     expected.exifMake = make;
     expected.exifModel = model;
     expected.exifFocalLength = &focalLength;
-    expected.correctedPreview = reinterpret_cast<PreviewRequest*>(&correctedPreview);
-    expected.uncorrectedPreview = reinterpret_cast<PreviewRequest*>(&uncorrectedPreview);
+    expected.correctedPreview = reinterpret_cast<MxPreviewRequest*>(&correctedPreview);
+    expected.uncorrectedPreview = reinterpret_cast<MxPreviewRequest*>(&uncorrectedPreview);
     expectParameters(parameters, expected);
 
     EXPECT_EQ(fake.keysHandedOut.size(), 23u);
