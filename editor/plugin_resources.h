@@ -3,8 +3,9 @@
 // and the scripting terminology (suites, events with their parameters, enumerations).
 //
 // Both arrive as bytes of the encoding of host/api/mx_resources.h, from a module the editor does
-// not trust: every count and length is checked against the bytes that remain before it is used,
-// and a resource that does not decode is reported with what is wrong in it.
+// not trust: the codec's reader (host/resource_codec.h) checks every count and length against
+// the bytes that remain before it is used, and a resource that does not decode is reported with
+// what is wrong in it.
 #pragma once
 
 #include <cstddef>
@@ -14,20 +15,9 @@
 #include <vector>
 
 #include "host/api/mx_resources.h"
+#include "host/resource_codec.h"
 
 namespace maridex::editor {
-
-// One property of a list as it lies in the bytes; `data` points into them.
-struct ResourceProperty {
-    MxFourCC key;
-    std::int32_t id;
-    std::span<const std::uint8_t> data;
-};
-
-// Decodes one list that fills `bytes` exactly. Fails when the count or any length exceeds the
-// bytes that remain, or bytes are left over after the last property.
-bool decodePropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties,
-                        std::string& error);
 
 struct TerminologyReference {
     bool present;
@@ -119,8 +109,5 @@ bool decodeTerminology(std::span<const std::uint8_t> bytes, Terminology& termino
 // else the first) and the terminology its reference names, and decodes both. A directory that
 // has no terminology resource leaves hasTerminology false.
 bool readResourceDirectory(const MxResourceDirectory* directory, PluginResources& resources, std::string& error);
-
-// A four character code as text, with escapes for bytes that are not printable: "MdxF".
-std::string fourCCText(MxFourCC code);
 
 }  // namespace maridex::editor

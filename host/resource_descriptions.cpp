@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "host/resource_writer.h"
+#include "host/resource_codec.h"
 
 namespace maridex {
 

@@ -170,11 +170,11 @@ TEST(AutomationPluginResource, PropertiesInOrderAsTheEditorReadsThem)
     ASSERT_EQ(directory->count, 2u);
     const std::span<const std::uint8_t> bytes(directory->resources[0].bytes, directory->resources[0].length);
 
-    std::vector<editor::ResourceProperty> properties;
+    std::vector<ResourceProperty> properties;
     std::string error;
-    ASSERT_TRUE(editor::decodePropertyList(bytes, properties, error)) << error;
+    ASSERT_TRUE(readPropertyList(bytes, properties, error)) << error;
     std::vector<MxFourCC> keys;
-    for (const editor::ResourceProperty& property : properties)
+    for (const ResourceProperty& property : properties)
         keys.push_back(property.key);
     const std::vector<MxFourCC> order = {fourCC("kind"), fourCC("name"), fourCC("catg"), fourCC("vers"),
                                          fourCC("wx86"), fourCC("expf"), fourCC("hstm"), fourCC("enbl")};

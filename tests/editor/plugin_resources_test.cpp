@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/resource_writer.h"
+#include "host/resource_codec.h"
 
 namespace maridex::editor {
 namespace {
