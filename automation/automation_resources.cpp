@@ -96,7 +96,7 @@ constexpr TerminologySuite suites[] = {
     {"Orvik", toolDescription, MX_EVENT_AUTOMATION, 1, 1, events, enumerations},
 };
 
-constexpr Terminology terminologyDescription = {1, 0, 0, 0, suites};
+constexpr Terminology terminologyDescription = {versionWord(1, 0), 0, 0, suites};
 
 // Members are built in order: the bytes first, then the entries that point into them.
 struct BuiltResources {

@@ -85,8 +85,7 @@ std::int32_t MX_CALL procStringIdToTypeId(const char* text, MxFourCC* typeId)
         return actionControlNoSuchEvent;
     const std::string_view wanted(text, length);
     const auto matches = [&](const LoadedPlugin& plugin) {
-        const TerminologyReference& terms = plugin.resources.terminologyReference;
-        return terms.present && terms.scope == wanted;
+        return plugin.resources.hasTerminologyReference && plugin.resources.terminologyReference.scope == wanted;
     };
     for (const auto& plugin : session->plugins.plugins) {
         if (matches(*plugin)) {

@@ -459,7 +459,7 @@ int runPluginsVerb(const CommandLine& commandLine)
         std::printf("  name: %s\n", resources.name.c_str());
         std::printf("  category: %s\n", resources.category.c_str());
         std::printf("  version: %s\n", versionText(resources.version).c_str());
-        std::printf("  event: %s\n", terms.present ? fourCCText(terms.eventId).c_str() : "none");
+        std::printf("  event: %s\n", resources.hasTerminologyReference ? fourCCText(terms.eventId).c_str() : "none");
         std::string problem;
         const bool enabled = pluginEnabledFor(*plugin, commandLine.listMode, commandLine.listDepth, problem);
         if (!isListedPlugin(*plugin))

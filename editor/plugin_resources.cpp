@@ -42,7 +42,7 @@ bool decodeParameter(const ResourceProperty& list, TerminologyParameter& paramet
         case MX_AETE_DESCRIPTION: ok = readTextProperty(property, parameter.description, error); break;
         case MX_AETE_KEY: ok = readValue(property, parameter.key, error); break;
         case MX_AETE_TYPE: ok = readValue(property, parameter.type, error); break;
-        case MX_AETE_FLAGS: ok = readIntegerProperty(property, parameter.flags, error); break;
+        case MX_AETE_FLAGS: ok = readValue(property, parameter.flags, error); break;
         default: break;
         }
         if (!ok)
@@ -73,7 +73,6 @@ bool decodeEvent(const ResourceProperty& list, TerminologyEvent& event, std::str
         case MX_AETE_DIRECT_PARAMETER: {
             TerminologyParameter direct;
             ok = decodeParameter(property, direct, error);
-            event.hasDirectParameter = ok;
             event.directParameterType = direct.type;
             event.directParameterFlags = direct.flags;
             break;
@@ -142,8 +141,8 @@ bool decodeSuite(const ResourceProperty& list, TerminologySuite& suite, std::str
         case MX_AETE_NAME: ok = readTextProperty(property, suite.name, error); break;
         case MX_AETE_DESCRIPTION: ok = readTextProperty(property, suite.description, error); break;
         case MX_AETE_ID: ok = readValue(property, suite.id, error); break;
-        case MX_AETE_LEVEL: ok = readIntegerProperty(property, suite.level, error); break;
-        case MX_AETE_VERSION: ok = readIntegerProperty(property, suite.version, error); break;
+        case MX_AETE_LEVEL: ok = readValue(property, suite.level, error); break;
+        case MX_AETE_VERSION: ok = readValue(property, suite.version, error); break;
         case MX_AETE_EVENT: {
             TerminologyEvent event;
             ok = decodeEvent(property, event, error);
@@ -174,12 +173,11 @@ bool decodeTerminologyReference(const ResourceProperty& list, TerminologyReferen
     if (!readNestedList(list, properties, error))
         return false;
     reference = TerminologyReference{};
-    reference.present = true;
     reference.resourceId = MX_RESOURCE_ID;
     for (const ResourceProperty& property : properties) {
         bool ok = true;
         switch (property.key) {
-        case MX_TERMS_VERSION: ok = readIntegerProperty(property, reference.version, error); break;
+        case MX_TERMS_VERSION: ok = readValue(property, reference.version, error); break;
         case MX_TERMS_CLASS: ok = readValue(property, reference.classId, error); break;
         case MX_TERMS_EVENT: ok = readValue(property, reference.eventId, error); break;
         case MX_TERMS_RESOURCE: ok = readIntegerProperty(property, reference.resourceId, error); break;
@@ -203,9 +201,9 @@ bool decodeTerminology(std::span<const std::uint8_t> bytes, Terminology& termino
     for (const ResourceProperty& property : properties) {
         bool ok = true;
         switch (property.key) {
-        case MX_AETE_VERSION: ok = readIntegerProperty(property, terminology.version, error); break;
-        case MX_AETE_LANGUAGE: ok = readIntegerProperty(property, terminology.language, error); break;
-        case MX_AETE_SCRIPT: ok = readIntegerProperty(property, terminology.script, error); break;
+        case MX_AETE_VERSION: ok = readValue(property, terminology.version, error); break;
+        case MX_AETE_LANGUAGE: ok = readValue(property, terminology.language, error); break;
+        case MX_AETE_SCRIPT: ok = readValue(property, terminology.script, error); break;
         case MX_AETE_SUITE: {
             TerminologySuite suite;
             ok = decodeSuite(property, suite, error);
@@ -279,6 +277,7 @@ bool decodePluginResource(std::span<const std::uint8_t> bytes, PluginResources& 
             break;
         case MX_PROPERTY_TERMINOLOGY:
             ok = decodeTerminologyReference(property, resources.terminologyReference, error);
+            resources.hasTerminologyReference = ok;
             break;
         default: break;
         }
@@ -351,7 +350,7 @@ bool readResourceDirectory(const MxResourceDirectory* directory, PluginResources
         return false;
     }
     const std::int32_t terminologyId =
-        resources.terminologyReference.present ? resources.terminologyReference.resourceId : MX_RESOURCE_ID;
+        resources.hasTerminologyReference ? resources.terminologyReference.resourceId : MX_RESOURCE_ID;
     if (const MxResource* terms = find(MX_RESOURCE_TERMINOLOGY, terminologyId, false)) {
         if (!decodeTerminology(std::span<const std::uint8_t>(terms->bytes, terms->length), resources.terminology,
                                error)) {

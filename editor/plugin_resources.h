@@ -16,65 +16,17 @@
 
 #include "host/api/mx_resources.h"
 #include "host/resource_codec.h"
+#include "host/terminology_records.h"
 
 namespace maridex::editor {
 
-struct TerminologyReference {
-    bool present;
-    std::int32_t version;
-    MxFourCC classId;
-    MxFourCC eventId;
-    std::int32_t resourceId;
-    std::string scope;
-};
-
-struct TerminologyParameter {
-    std::string name;
-    MxFourCC key;
-    MxFourCC type;
-    std::string description;
-    std::int32_t flags;
-};
-
-struct TerminologyEvent {
-    std::string name;
-    std::string description;
-    MxFourCC classId;
-    MxFourCC eventId;
-    MxFourCC replyType;
-    bool hasDirectParameter;
-    MxFourCC directParameterType;
-    std::int32_t directParameterFlags;
-    std::vector<TerminologyParameter> parameters;
-};
-
-struct TerminologyEnumeratedValue {
-    std::string name;
-    MxFourCC code;
-    std::string description;
-};
-
-struct TerminologyEnumeration {
-    MxFourCC id;
-    std::vector<TerminologyEnumeratedValue> values;
-};
-
-struct TerminologySuite {
-    std::string name;
-    std::string description;
-    MxFourCC id;
-    std::int32_t level;
-    std::int32_t version;
-    std::vector<TerminologyEvent> events;
-    std::vector<TerminologyEnumeration> enumerations;
-};
-
-struct Terminology {
-    std::int32_t version;
-    std::int32_t language;
-    std::int32_t script;
-    std::vector<TerminologySuite> suites;
-};
+using TerminologyReference = DecodedTerminology::Reference;
+using TerminologyParameter = DecodedTerminology::Parameter;
+using TerminologyEnumeratedValue = DecodedTerminology::EnumeratedValue;
+using TerminologyEnumeration = DecodedTerminology::Enumeration;
+using TerminologyEvent = DecodedTerminology::Event;
+using TerminologySuite = DecodedTerminology::Suite;
+using Terminology = DecodedTerminology::Terminology;
 
 struct PluginResources {
     MxFourCC kind;
@@ -91,6 +43,7 @@ struct PluginResources {
     std::int32_t maximumHeight;
     std::vector<std::uint8_t> flags;             // as stored
     std::vector<MxFilterCaseInfo> caseInfo;      // empty, or mxFilterCaseCount entries
+    bool hasTerminologyReference;
     TerminologyReference terminologyReference;
     bool hasTerminology;
     Terminology terminology;

@@ -97,7 +97,7 @@ constexpr TerminologySuite filterSuites[] = {
     {"Orvik", toolDescription, MX_EVENT_FILTER, 1, 1, filterEvents, filterEnumerations},
 };
 
-constexpr Terminology terminologyDescription = {1, 0, 0, 0, filterSuites};
+constexpr Terminology terminologyDescription = {versionWord(1, 0), 0, 0, filterSuites};
 
 // Members are built in order: the bytes first, then the entries that point into them.
 struct BuiltResources {

@@ -10,11 +10,6 @@ namespace maridex {
 
 namespace {
 
-constexpr std::uint32_t versionWord(std::uint16_t major, std::uint16_t minor)
-{
-    return std::uint32_t{major} << 16 | minor;
-}
-
 void addEvent(ResourceWriter& writer, const TerminologyEvent& event)
 {
     beginList(writer, MX_AETE_EVENT);
@@ -99,7 +94,7 @@ std::vector<std::uint8_t> buildPluginResource(const PluginDescription& descripti
 std::vector<std::uint8_t> buildTerminologyResource(const Terminology& description)
 {
     ResourceWriter writer;
-    addValue(writer, MX_AETE_VERSION, versionWord(description.majorVersion, description.minorVersion));
+    addValue(writer, MX_AETE_VERSION, description.version);
     addValue(writer, MX_AETE_LANGUAGE, description.language);
     addValue(writer, MX_AETE_SCRIPT, description.script);
     for (const TerminologySuite& suite : description.suites) {

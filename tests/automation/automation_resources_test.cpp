@@ -54,7 +54,6 @@ TEST(AutomationTerminology, SuiteAndEventAsTheEditorReadsThem)
     EXPECT_EQ(event.classId, fourCC("MdxA"));
     EXPECT_EQ(event.eventId, fourCC("MdxA"));
     EXPECT_EQ(event.replyType, fourCC("null"));
-    EXPECT_TRUE(event.hasDirectParameter);
     EXPECT_EQ(event.directParameterType, fourCC("#ImR"));
     EXPECT_EQ(event.directParameterFlags, 0xB000);
 }
@@ -191,7 +190,7 @@ TEST(AutomationPluginResource, PropertiesInOrderAsTheEditorReadsThem)
     EXPECT_FALSE(resources.hasModes);
     EXPECT_FALSE(resources.hasMaximumSize);
     EXPECT_TRUE(resources.caseInfo.empty());
-    ASSERT_TRUE(resources.terminologyReference.present);
+    ASSERT_TRUE(resources.hasTerminologyReference);
     EXPECT_EQ(resources.terminologyReference.version, 0);
     EXPECT_EQ(resources.terminologyReference.classId, fourCC("MdxA"));
     EXPECT_EQ(resources.terminologyReference.eventId, fourCC("MdxA"));
