@@ -23,6 +23,7 @@
 #include "filter/filter_services.h"
 #include "host/api/mx_suites.h"
 #include "host/api/mx_events.h"
+#include "host/filter_document.h"
 #include "host/records.h"
 
 namespace maridex {
@@ -56,18 +57,6 @@ bool requestUsable(const MxPreviewRequest& request)
 std::size_t requestBytes(const MxPreviewRequest& request)
 {
     return static_cast<std::size_t>(request.rowBytes) * static_cast<std::size_t>(request.height);
-}
-
-void documentSize(const MxFilterRecord* record, std::int32_t& width, std::int32_t& height)
-{
-    if (recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION) &&
-        record->bigDocument->pluginUsing32BitCoordinates) {
-        width = record->bigDocument->imageSize32.h;
-        height = record->bigDocument->imageSize32.v;
-    } else {
-        width = record->imageSize.h;
-        height = record->imageSize.v;
-    }
 }
 
 bool isMode(std::int32_t mode, std::int32_t eightBit, std::int32_t deep)

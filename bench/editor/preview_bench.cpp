@@ -115,9 +115,9 @@ void BM_PreviewThroughThePlugin(benchmark::State& state)
     FilterRunOptions options;
     options.hasDescriptor = true;
     options.descriptor = correctionDescriptor(correction);
-    putItem(options.descriptor, textItem(MX_FOURCC('p', 'r', 'U', 'n'), addressText(&uncorrectedRequest)));
+    putItem(options.descriptor, textItem(MX_KEY_UNCORRECTED_PREVIEW, addressText(&uncorrectedRequest)));
     putItem(options.descriptor,
-            textItem(MX_FOURCC('p', 'r', 'C', 'o'), addressText(corrected ? &correctedRequest : nullptr)));
+            textItem(MX_KEY_CORRECTED_PREVIEW, addressText(corrected ? &correctedRequest : nullptr)));
     HostServices services;
     FilterRunReport report;
     for (auto _ : state) {
