@@ -140,7 +140,7 @@ void updateReferenceWidth(AutomationParameters& parameters)
         return;
     }
     if (resolutionX != 0 || resolutionY != 0 || pixelSize != 0.0) {
-        showMessage("Faulty resolution: xres=%d yres=%d psize=%g", resolutionX, resolutionY, pixelSize);
+        automationMessages.show("Faulty resolution: xres=%d yres=%d psize=%g", resolutionX, resolutionY, pixelSize);
         parameters.unitResolutionX = 0;
         parameters.unitResolutionY = 0;
         parameters.unitPixelSize = 0.0;

@@ -48,8 +48,8 @@ bool textsEqual(AutomationState& state, const char* first, const char* second)
 
 void showAboutBox()
 {
-    showMessage("Orvik Maridex 1.0\n\nCorrects the geometric distortion of photographic lenses: lens profiles, "
-                "canvas fitting and the correction as one step of the history.");
+    automationMessages.show("Orvik Maridex 1.0\n\nCorrects the geometric distortion of photographic lenses: "
+                            "lens profiles, canvas fitting and the correction as one step of the history.");
 }
 
 // A reference to the target document in *reference; 0 or the code of the failing operation,
@@ -108,7 +108,7 @@ std::int32_t autoPluginMain(AutomationState& state, const char* caller, const ch
         automationMessage = nullptr;
     setBasicSuite(state.suites, automationMessage ? automationMessage->basicSuite : nullptr);
     state.self = automationMessage ? automationMessage->self : nullptr;
-    setMessageOwner(automationMessage ? automationMessage->platformData : nullptr);
+    automationMessages.setOwner(automationMessage ? automationMessage->platformData : nullptr);
 
     try {
         if (textsEqual(state, caller, MX_AUTOMATION_CALLER_INTERFACE)) {
@@ -172,7 +172,7 @@ std::int32_t runAutomationStep(AutomationState& state, MxActionParameters* actio
     const bool usable = recordUsable(actionParameters, MX_ACTION_PARAMETERS_VERSION);
     if (usable && actionParameters->playInfo == mxDialogDisplay) {
         if (state.runDialog == nullptr)
-            showMessage("%s", dialogUnavailableMessage);
+            automationMessages.show("%s", dialogUnavailableMessage);
         if (state.runDialog == nullptr || !state.runDialog(state)) {
             state.runStatus = mxUserCancelled;
             return state.runStatus;

@@ -97,7 +97,7 @@ void playFilter(AutomationState& state, bool withCorrected, bool isRequest, std:
     if (status == mxNoError) {
         status = control.stringIdToTypeId(MX_FILTER_SCOPE, &event);
         if (status != mxNoError)
-            showMessage("%s", filterNotFoundMessage);
+            automationMessages.show("%s", filterNotFoundMessage);
     }
 
     if (status == mxNoError) {
@@ -105,7 +105,7 @@ void playFilter(AutomationState& state, bool withCorrected, bool isRequest, std:
         if (isRequest && status == mxUserCancelled)
             status = mxNoError;  // the filter served the request and left the document alone
         else if (status != mxNoError && status != mxUserCancelled)
-            showMessage("%s", filterFailedMessage);
+            automationMessages.show("%s", filterFailedMessage);
     }
 
     if (result != nullptr)

@@ -112,7 +112,7 @@ void renderUncorrectedPreview(const MxFilterRecord* record, MxPreviewRequest& re
         static_cast<int>(std::count_if(channels.begin(), channels.end(), [](const ListedChannel& c) { return c.targeted; }));
 
     if (targetedCount == 0) {
-        showMessage("%s", noTargetMessage);
+        filterMessages.show("%s", noTargetMessage);
         std::memset(request.pixels, greyFill, requestBytes(request));
         return;
     }

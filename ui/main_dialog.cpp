@@ -159,8 +159,8 @@ bool decimalFieldsFinite(Window window)
             continue;
         const std::string text = platform::controlText(window, field.controlId);
         if (spellsNonFinite(text) || !std::isfinite(decimalField(window, field.controlId))) {
-            automation::showMessage("The field %s holds \"%s\", which is not a finite number", field.label,
-                                    std::string(firstCharacters(text, editTextLimit)).c_str());
+            automation::automationMessages.show("The field %s holds \"%s\", which is not a finite number", field.label,
+                                                std::string(firstCharacters(text, editTextLimit)).c_str());
             return false;
         }
     }
@@ -385,7 +385,7 @@ void MainDialogProcedure::execute(Window window)
     readDialogFields(dialog_);
     // An empty or zero scale would shrink the whole image into a corner.
     if (dialog_.state.parameters->lens.scale == 0.0) {
-        automation::showMessage("%s", zeroScaleMessage);
+        automation::automationMessages.show("%s", zeroScaleMessage);
         return;
     }
     automation::computeCanvasExpansion(dialog_.state);
@@ -421,9 +421,9 @@ void MainDialogProcedure::openAddress(const std::string& address, bool help)
     if (platform::shellOpen(address))
         return;
     if (help)
-        automation::showMessage(helpFailedFormat, address.c_str());
+        automation::automationMessages.show(helpFailedFormat, address.c_str());
     else
-        automation::showMessage("%s", webFailedMessage);
+        automation::automationMessages.show("%s", webFailedMessage);
 }
 
 }  // namespace

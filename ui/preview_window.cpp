@@ -142,7 +142,7 @@ void refreshPreview(MainDialog& dialog)
         }
         // One message for one failed refresh, whether it threw or the host answered with a code.
         if (failed || dialog.state.runStatus != 0)
-            automation::showMessage("%s", previewFailedMessage);
+            automation::automationMessages.show("%s", previewFailedMessage);
         dialog.state.runStatus = 0;
         preview.busy = false;
         if (!preview.again)

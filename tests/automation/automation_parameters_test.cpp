@@ -228,9 +228,9 @@ TEST(EffectiveCentre, IsTheProfileCentreMovedByTheShifts)
 TEST(AutomationMessages, CarryTheCaptionAndAreCutAt512Characters)
 {
     MessageCapture messages;
-    showMessage("Faulty resolution: xres=%d yres=%d psize=%g", 1, 2, 0.5);
+    automationMessages.show("Faulty resolution: xres=%d yres=%d psize=%g", 1, 2, 0.5);
     const std::string longText(600, 'x');
-    showMessage("%s", longText.c_str());
+    automationMessages.show("%s", longText.c_str());
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].caption, "Orvik Maridex");
     EXPECT_EQ(messages.shown[0].text, "Faulty resolution: xres=1 yres=2 psize=0.5");
