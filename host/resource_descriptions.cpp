@@ -113,4 +113,16 @@ std::vector<std::uint8_t> buildTerminologyResource(const Terminology& descriptio
     return finishResource(writer);
 }
 
+BuiltResources::BuiltResources(const PluginDescription& pluginDescription, const Terminology& terminologyDescription)
+    : plugin(buildPluginResource(pluginDescription)),
+      terminology(buildTerminologyResource(terminologyDescription)),
+      resources{
+          {MX_RESOURCE_PLUGIN, MX_RESOURCE_ID, static_cast<std::uint32_t>(plugin.size()), plugin.data()},
+          {MX_RESOURCE_TERMINOLOGY, MX_RESOURCE_ID, static_cast<std::uint32_t>(terminology.size()),
+           terminology.data()},
+      },
+      directory{{sizeof(MxResourceDirectory), MX_RESOURCE_DIRECTORY_VERSION}, 2, resources}
+{
+}
+
 }  // namespace maridex

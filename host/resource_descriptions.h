@@ -61,4 +61,19 @@ struct PluginDescription {
 std::vector<std::uint8_t> buildPluginResource(const PluginDescription& description);
 std::vector<std::uint8_t> buildTerminologyResource(const Terminology& terminology);
 
+// A plug-in's two resources, its plug-in resource and its terminology (id 16000), built from
+// their descriptions into the directory the module exports. The entries point into the bytes,
+// so the record stays where it was built.
+struct BuiltResources {
+    BuiltResources(const PluginDescription& plugin, const Terminology& terminology);
+    BuiltResources(const BuiltResources&) = delete;
+    BuiltResources& operator=(const BuiltResources&) = delete;
+
+    // Members are built in order: the bytes first, then the entries that point into them.
+    std::vector<std::uint8_t> plugin;
+    std::vector<std::uint8_t> terminology;
+    MxResource resources[2];
+    MxResourceDirectory directory;
+};
+
 }  // namespace maridex
