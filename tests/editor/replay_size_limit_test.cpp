@@ -62,8 +62,9 @@ TEST(ReplaySizeLimit, ByModeRecordedLimitAndOption)
         const Descriptor played = stepDescriptorFor(step(c.mode, c.recorded), c.option, 6000, 4000, note);
         EXPECT_EQ(limitOf(played), c.played);
         EXPECT_EQ(!note.empty(), c.noted) << note;
-        if (c.noted)
+        if (c.noted) {
             EXPECT_NE(note.find("(6000 x 4000)"), std::string::npos) << note;
+        }
         // Everything else goes on as recorded.
         EXPECT_EQ(findItem(played, MX_FOURCC('p', 'a', 'K', '1'))->number, -0.1);
     }

@@ -25,6 +25,7 @@
 #include "editor/document.h"
 #include "editor/image_files.h"
 #include "platform/platform.h"
+#include "tests/exif/tiff_blocks.h"
 #include "tests/integration/run_program.h"
 
 
@@ -90,32 +91,12 @@ Outcome runEditor(const Folder& folder, std::vector<std::string> arguments)
     return outcome;
 }
 
-void putLittle(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size)
-{
-    for (int index = 0; index < size; ++index)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
-}
-
-// The APP1 payload of a camera that wrote only its focal length: IFD0 pointing to an Exif
-// directory with FocalLength as a rational of tenths of a millimetre.
+// The APP1 payload of a camera that wrote only its focal length, as a rational of tenths of a
+// millimetre in the Exif directory.
 std::vector<std::uint8_t> focalLengthExif(std::uint32_t tenthsOfMillimetre)
 {
-    std::vector<std::uint8_t> tiff = {'I', 'I'};
-    putLittle(tiff, 42, 2);
-    putLittle(tiff, 8, 4);
-    // IFD0 at 8: one entry, the Exif directory at 26.
-    putLittle(tiff, 1, 2);
-    putLittle(tiff, 34665, 2), putLittle(tiff, 4, 2), putLittle(tiff, 1, 4), putLittle(tiff, 26, 4);
-    putLittle(tiff, 0, 4);
-    // The Exif directory at 26: FocalLength, its rational at 44.
-    putLittle(tiff, 1, 2);
-    putLittle(tiff, 37386, 2), putLittle(tiff, 5, 2), putLittle(tiff, 1, 4), putLittle(tiff, 44, 4);
-    putLittle(tiff, 0, 4);
-    putLittle(tiff, tenthsOfMillimetre, 4);
-    putLittle(tiff, 10, 4);
-    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-    payload.insert(payload.end(), tiff.begin(), tiff.end());
-    return payload;
+    using namespace maridex::testing;
+    return exifPayload(tiffBlock(false, {}, {rational(37386, tenthsOfMillimetre, 10, false)}));
 }
 
 // A smooth JPEG photograph, with the focal length in its EXIF data unless it is 0.
