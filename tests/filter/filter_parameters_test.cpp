@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -164,27 +165,37 @@ std::int16_t MX_CALL closeWrite(MxWriteToken token, MxHandle* descriptor)
     return 0;
 }
 
+// Items are made in place: moving a whole item makes GCC's sanitizer builds warn about the
+// string alternative that is not there.
+template <class Value>
+void putItem(MxWriteToken token, MxFourCC key, Value&& value)
+{
+    DescriptorItem& item = token->items.emplace_back();
+    item.key = key;
+    item.value.emplace<std::decay_t<Value>>(std::forward<Value>(value));
+}
+
 std::int16_t MX_CALL putInteger(MxWriteToken token, MxFourCC key, int32_t value)
 {
-    token->items.push_back({key, value});
+    putItem(token, key, value);
     return 0;
 }
 
 std::int16_t MX_CALL putFloat(MxWriteToken token, MxFourCC key, const double* value)
 {
-    token->items.push_back({key, *value});
+    putItem(token, key, *value);
     return 0;
 }
 
 std::int16_t MX_CALL putEnumerated(MxWriteToken token, MxFourCC key, MxFourCC type, MxFourCC value)
 {
-    token->items.push_back({key, Enumerated{type, value}});
+    putItem(token, key, Enumerated{type, value});
     return 0;
 }
 
 std::int16_t MX_CALL putString(MxWriteToken token, MxFourCC key, const MxShortString value)
 {
-    token->items.push_back({key, std::string(reinterpret_cast<const char*>(value + 1), value[0])});
+    putItem(token, key, std::string(reinterpret_cast<const char*>(value + 1), value[0]));
     return 0;
 }
 
