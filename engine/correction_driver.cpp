@@ -257,7 +257,7 @@ void processTile(CorrectionRun& run, const TileRect& tile, WorkerPool* pool, std
 
 std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers)
 {
-    return std::max(tileRows / (std::max(workers, 1) * 32), 1);
+    return std::max(tileRows / (std::max(workers, 1) * 8), 1);
 }
 
 void runCorrection(CorrectionRun& run)

@@ -52,7 +52,8 @@ void processTile(CorrectionRun& run, const TileRect& tile, WorkerPool* pool, std
 // The source rectangle a tile needs, or emptySourceRect.
 TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile);
 
-// Rows per band when a tile of `tileRows` rows runs on `workers` threads: about 32 bands each.
+// Rows per band when a tile of `tileRows` rows runs on `workers` threads: about 8 bands each,
+// enough to even out the threads at the end of a tile without queueing a band per row or two.
 std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers);
 
 // Fills a tile with zeros, plane by plane.

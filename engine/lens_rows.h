@@ -81,21 +81,36 @@ inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnT
     const double Y = (y - m.my) / m.u / m.scale - m.cy;
     const double YY = Y * Y;
     const double twoYY = 2.0 * Y * Y;
+    // The terms in locals: the stores below could alias `m`, which would make every round
+    // reload them.
+    const double k1 = m.k1;
+    const double k2 = m.k2;
+    const double k3 = m.k3;
+    const double p1 = m.p1;
+    const double p2 = m.p2;
+    const double twoP1 = m.twoP1;
+    const double twoP2 = m.twoP2;
+    const double mx = m.mx;
+    const double my = m.my;
+    const double u = m.u;
+    const double cx = m.cx;
+    const double cy = m.cy;
+    const bool fisheye = m.fisheye;
     for (std::int32_t i = 0; i < count; i += 4) {
         Double4 X;
         __builtin_memcpy(&X, columnTerms + i, sizeof X);
         const Double4 r2 = X * X + YY;
         // radialFactor of the lens model, lane by lane.
-        const Double4 R = ((m.k3 * r2 + m.k2) * r2 + m.k1) * r2;
+        const Double4 R = ((k3 * r2 + k2) * r2 + k1) * r2;
         const Double4 onePlusR = 1.0 + R;
-        const Double4 distortedX = X * onePlusR + m.twoP2 * X * Y + m.p1 * (r2 + 2.0 * X * X);
-        const Double4 distortedY = Y * onePlusR + m.twoP1 * distortedX * Y + m.p2 * (r2 + twoYY);
+        const Double4 distortedX = X * onePlusR + twoP2 * X * Y + p1 * (r2 + 2.0 * X * X);
+        const Double4 distortedY = Y * onePlusR + twoP1 * distortedX * Y + p2 * (r2 + twoYY);
         const auto moved = r2 != 0.0;
         const Double4 Xd = moved ? distortedX : X;
         const Double4 Yd = moved ? distortedY : Y;
-        if (!m.fisheye) {
-            const Double4 outX = m.mx + m.u * (Xd + m.cx);
-            const Double4 outY = m.my + m.u * (Yd + m.cy);
+        if (!fisheye) {
+            const Double4 outX = mx + u * (Xd + cx);
+            const Double4 outY = my + u * (Yd + cy);
             __builtin_memcpy(sourceX + i, &outX, sizeof outX);
             __builtin_memcpy(sourceY + i, &outY, sizeof outY);
             continue;

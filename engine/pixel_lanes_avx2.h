@@ -21,8 +21,6 @@ struct PixelLaneRegion {
     const std::uint8_t* data;
     double originX;
     double originY;
-    double insideRight;   // width - 0.5
-    double insideBottom;  // height - 0.5
     std::int32_t width;
     std::int32_t height;
     std::int32_t rowBytes;
@@ -46,7 +44,7 @@ inline bool pixelLaneRegionOf(const std::uint8_t* data, double originX, double o
     // The loads of one pixel's planes end at its last 4-byte word.
     const std::int64_t lastLoad = ((planeBytes + 3) / 4 - 1) * std::int64_t{4};
     const std::int64_t limit = end - 4 - lastLoad - (n - std::int64_t{1}) * rowBytes - (n - std::int64_t{1}) * pixelBytes;
-    region = {data, originX, originY, width - 0.5, height - 0.5, width, height, rowBytes, pixelBytes,
+    region = {data, originX, originY, width, height, rowBytes, pixelBytes,
               static_cast<std::int32_t>(limit < INT32_MIN ? INT32_MIN : limit)};
     return true;
 }
@@ -70,11 +68,60 @@ __attribute__((target("avx2"))) inline __m256d planeOfWords(const __m128i* words
     }
 }
 
-template <class Sample, int Planes, int... p>
+// The first tap starts each sum with its product: 0 + x is x but for the sign of a zero, and a
+// zero of either sign stays zero through the later sums and rounds to 0.
+template <bool First, class Sample, int Planes, int... p>
 __attribute__((target("avx2"))) inline void accumulatePlanes(const __m128i* words, __m256d weight, __m256d* rowSums,
                                                               std::integer_sequence<int, p...>)
 {
-    ((rowSums[p] = _mm256_add_pd(rowSums[p], _mm256_mul_pd(weight, planeOfWords<Sample, p>(words)))), ...);
+    if constexpr (First)
+        ((rowSums[p] = _mm256_mul_pd(weight, planeOfWords<Sample, p>(words))), ...);
+    else
+        ((rowSums[p] = _mm256_add_pd(rowSums[p], _mm256_mul_pd(weight, planeOfWords<Sample, p>(words)))), ...);
+}
+
+// Four pixels' rounded planes written as packed samples, pixel after pixel: byte l * Planes + p
+// (in samples) of the result is lane l of plane p.
+template <class Sample, int Planes>
+__attribute__((target("avx2"))) inline void storePackedPixels(const __m128i* rounded, std::uint8_t* pixel)
+{
+    if constexpr (sizeof(Sample) == 1) {
+        // Every lane is within 0..255, so the saturating packs keep the values.
+        const __m128i low = _mm_packus_epi32(rounded[0], rounded[1]);
+        const __m128i high = _mm_packus_epi32(rounded[2], Planes == 4 ? rounded[3] : rounded[2]);
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        if constexpr (Planes == 3) {
+            const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+            const __m128i packed = _mm_shuffle_epi8(bytes, order);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), packed);
+            const std::int32_t tail = _mm_extract_epi32(packed, 2);
+            std::memcpy(pixel + 8, &tail, 4);
+        } else {
+            const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm_shuffle_epi8(bytes, order));
+        }
+    } else {
+        // Words: `low` holds planes 0 and 1 of lanes 0..3, `high` planes 2 and 3.
+        const __m128i low = _mm_packus_epi32(rounded[0], rounded[1]);
+        const __m128i high = _mm_packus_epi32(rounded[2], Planes == 4 ? rounded[3] : rounded[2]);
+        if constexpr (Planes == 3) {
+            // Word k of the 12 goes to lane k / 3, plane k % 3: from low word 4p + l, high word l.
+            const __m128i first = _mm_or_si128(
+                _mm_shuffle_epi8(low, _mm_setr_epi8(0, 1, 8, 9, -1, -1, 2, 3, 10, 11, -1, -1, 4, 5, 12, 13)),
+                _mm_shuffle_epi8(high, _mm_setr_epi8(-1, -1, -1, -1, 0, 1, -1, -1, -1, -1, 2, 3, -1, -1, -1, -1)));
+            const __m128i second = _mm_or_si128(
+                _mm_shuffle_epi8(low, _mm_setr_epi8(-1, -1, 6, 7, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                _mm_shuffle_epi8(high, _mm_setr_epi8(4, 5, -1, -1, -1, -1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), first);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 16), second);
+        } else {
+            // Interleave the planes' words: lanes 0 and 1, then lanes 2 and 3.
+            const __m128i planes01 = _mm_shuffle_epi8(low, _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+            const __m128i planes23 = _mm_shuffle_epi8(high, _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm_unpacklo_epi32(planes01, planes23));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel + 16), _mm_unpackhi_epi32(planes01, planes23));
+        }
+    }
 }
 
 // Tries the four pixels whose source positions are sourceX[0..3], sourceY[0..3]. Returns false,
@@ -90,12 +137,11 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
 
     const __m256d sx = _mm256_sub_pd(_mm256_loadu_pd(sourceX), _mm256_set1_pd(region.originX));
     const __m256d sy = _mm256_sub_pd(_mm256_loadu_pd(sourceY), _mm256_set1_pd(region.originY));
-    const __m256d inside = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(sx, _mm256_set1_pd(-0.5), _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(-0.5), _CMP_GE_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(sx, _mm256_set1_pd(region.insideRight), _CMP_LE_OQ),
-                      _mm256_cmp_pd(sy, _mm256_set1_pd(region.insideBottom), _CMP_LE_OQ)));
-    if (_mm256_movemask_pd(inside) != 0xF)
-        return false;
+    // The footprint test below also answers whether the position is inside: ix0 >= 0 means
+    // sx >= -firstTap >= 0, and ix0 + n <= width means sx < width - n - firstTap + 1 <=
+    // width - 1. A NaN or a position beyond 32 bits converts to INT_MIN, which fails it too
+    // (INT_MIN + firstTap wraps above width - n when firstTap is negative).
+    static_assert(Weights::firstTap <= 0 && n + Weights::firstTap >= 2);
 
     const __m256d floorX = _mm256_floor_pd(sx);
     const __m256d floorY = _mm256_floor_pd(sy);
@@ -119,13 +165,9 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
 
     alignas(16) std::int32_t corners[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(corners), corner);
-    __m256d sums[Planes];
-    for (int p = 0; p < Planes; ++p)
-        sums[p] = _mm256_setzero_pd();
+    __m256d sums[Planes] = {};
     for (int r = 0; r < n; ++r) {
-        __m256d rowSums[Planes];
-        for (int p = 0; p < Planes; ++p)
-            rowSums[p] = _mm256_setzero_pd();
+        __m256d rowSums[Planes] = {};
         for (int c = 0; c < n; ++c) {
             __m128i words[wordsPerPixel];
             for (int w = 0; w < wordsPerPixel; ++w) {
@@ -135,20 +177,32 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
                     std::memcpy(&lane[l], region.data + corners[l] + offset, 4);
                 words[w] = _mm_setr_epi32(lane[0], lane[1], lane[2], lane[3]);
             }
-            accumulatePlanes<Sample, Planes>(words, wx[c], rowSums, std::make_integer_sequence<int, Planes>{});
+            if (c == 0)
+                accumulatePlanes<true, Sample, Planes>(words, wx[c], rowSums, std::make_integer_sequence<int, Planes>{});
+            else
+                accumulatePlanes<false, Sample, Planes>(words, wx[c], rowSums, std::make_integer_sequence<int, Planes>{});
         }
         for (int p = 0; p < Planes; ++p)
-            sums[p] = _mm256_add_pd(sums[p], _mm256_mul_pd(wy[r], rowSums[p]));
+            sums[p] = r == 0 ? _mm256_mul_pd(wy[r], rowSums[p]) : _mm256_add_pd(sums[p], _mm256_mul_pd(wy[r], rowSums[p]));
     }
 
     // Clamped as the scalar kernel does: not >= 0 (NaN included) gives 0, above the limit the
-    // limit; then 0.5 added and the sum truncated.
-    alignas(16) std::int32_t rounded[Planes][4];
+    // limit; then 0.5 added and the sum truncated. The maximum with 0 answers 0 for a NaN (its
+    // second operand) and +0 for -0, which rounds the same; the minimum gives the limit on a tie.
+    __m128i roundedPlanes[Planes];
     for (int p = 0; p < Planes; ++p) {
-        __m256d sum = _mm256_and_pd(sums[p], _mm256_cmp_pd(sums[p], _mm256_setzero_pd(), _CMP_GE_OQ));
-        sum = _mm256_blendv_pd(sum, _mm256_set1_pd(limit), _mm256_cmp_pd(sum, _mm256_set1_pd(limit), _CMP_GT_OQ));
-        _mm_store_si128(reinterpret_cast<__m128i*>(rounded[p]), _mm256_cvttpd_epi32(_mm256_add_pd(sum, _mm256_set1_pd(0.5))));
+        const __m256d sum = _mm256_min_pd(_mm256_max_pd(sums[p], _mm256_setzero_pd()), _mm256_set1_pd(limit));
+        roundedPlanes[p] = _mm256_cvttpd_epi32(_mm256_add_pd(sum, _mm256_set1_pd(0.5)));
     }
+    if constexpr ((Planes == 3 || Planes == 4) && sizeof(Sample) <= 2) {
+        if (pixelBytes == Planes * std::ptrdiff_t{sizeof(Sample)}) {
+            storePackedPixels<Sample, Planes>(roundedPlanes, pixel);
+            return true;
+        }
+    }
+    alignas(16) std::int32_t rounded[Planes][4];
+    for (int p = 0; p < Planes; ++p)
+        _mm_store_si128(reinterpret_cast<__m128i*>(rounded[p]), roundedPlanes[p]);
     for (int l = 0; l < 4; ++l, pixel += pixelBytes)
         for (int p = 0; p < Planes; ++p) {
             const auto value = static_cast<Sample>(rounded[p][l]);

@@ -106,13 +106,29 @@ std::vector<double> mirrorLanczosTable(const std::vector<double>& table)
     return mirrored;
 }
 
+// The mirrored table regrouped by tap: row s holds the entries s, s + 128, s + 256, ... that a
+// footprint whose first tap reads entry s weighs its taps with, side by side for vector loads.
+// Rows run over every first entry a fraction in [0, 1) can give, and one more for the entry after.
+template <int Lobes>
+std::vector<double> tapMajorLanczosTable(const std::vector<double>& mirrored)
+{
+    constexpr int taps = 2 * Lobes;
+    constexpr int rows = lanczosSteps + 2;
+    const double* atSignedDistance = mirrored.data() + lanczosSteps * Lobes + 1;
+    std::vector<double> table(static_cast<std::size_t>(rows * taps));
+    for (int row = 0; row < rows; ++row)
+        for (int k = 0; k < taps; ++k)
+            table[static_cast<std::size_t>(row * taps + k)] = atSignedDistance[row - lanczosSteps * Lobes + lanczosSteps * k];
+    return table;
+}
+
 struct LanczosTables {
     std::vector<double> lobes3 = buildLanczosTable(3);
     std::vector<double> lobes4 = buildLanczosTable(4);
     std::vector<double> lobes6 = buildLanczosTable(6);
-    std::vector<double> mirrored3 = mirrorLanczosTable(lobes3);
-    std::vector<double> mirrored4 = mirrorLanczosTable(lobes4);
-    std::vector<double> mirrored6 = mirrorLanczosTable(lobes6);
+    std::vector<double> byTap3 = tapMajorLanczosTable<3>(mirrorLanczosTable(lobes3));
+    std::vector<double> byTap4 = tapMajorLanczosTable<4>(mirrorLanczosTable(lobes4));
+    std::vector<double> byTap6 = tapMajorLanczosTable<6>(mirrorLanczosTable(lobes6));
 };
 
 const LanczosTables& lanczosTables()
@@ -195,28 +211,46 @@ struct BicubicWeights {
 };
 
 // Reads the 1/128-step table at each tap's absolute distance, interpolating linearly; the
-// fraction is the same for every tap.
+// fraction is the same for every tap, so the taps are weighed side by side in vector lanes.
 template <int Lobes>
 struct LanczosWeights {
     static constexpr int taps = 2 * Lobes;
     static constexpr int firstTap = -(Lobes - 1);
-    // table[|n|] is atSignedDistance[n] for n from -(128 Lobes + 1) to 128 Lobes + 1.
-    const double* atSignedDistance = mirroredTable() + lanczosSteps * Lobes + 1;
+    // Row s of `byTap` holds the taps' entries when the first tap reads entry s - 128 Lobes.
+    const double* byTap = byTapTable();
 
-    static const double* mirroredTable()
+    static const double* byTapTable()
     {
         const LanczosTables& tables = lanczosTables();
-        return Lobes == 3 ? tables.mirrored3.data() : Lobes == 4 ? tables.mirrored4.data() : tables.mirrored6.data();
+        return Lobes == 3 ? tables.byTap3.data() : Lobes == 4 ? tables.byTap4.data() : tables.byTap6.data();
     }
 
     void compute(double f, double* w) const
     {
+        using Double2 = double __attribute__((vector_size(16)));
         const double t = -(f + Lobes - 1) * lanczosSteps;
         const double start = floorInside(t);
         const double u = t - start;
-        const double* at = atSignedDistance + static_cast<int>(start);
-        for (int k = 0; k < taps; ++k, at += lanczosSteps)
-            w[k] = (1.0 - u) * at[0] + u * at[1];
+        const double* below = byTap + (static_cast<int>(start) + lanczosSteps * Lobes) * taps;
+        const double* above = below + taps;
+        const double v = 1.0 - u;
+        int k = 0;
+        for (; k + 4 <= taps; k += 4) {
+            Double4 a;
+            Double4 b;
+            std::memcpy(&a, below + k, sizeof a);
+            std::memcpy(&b, above + k, sizeof b);
+            const Double4 weight = v * a + u * b;
+            std::memcpy(w + k, &weight, sizeof weight);
+        }
+        if constexpr (taps % 4 != 0) {
+            Double2 a;
+            Double2 b;
+            std::memcpy(&a, below + k, sizeof a);
+            std::memcpy(&b, above + k, sizeof b);
+            const Double2 weight = v * a + u * b;
+            std::memcpy(w + k, &weight, sizeof weight);
+        }
     }
 
     // Four pixels in lanes would read each tap separately; summing a pixel's planes in lanes is

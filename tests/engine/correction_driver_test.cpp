@@ -292,9 +292,10 @@ TEST(CorrectionDriver, OutOfRangeBorderPositionsDoNotWrapTheSourceArea)
 
 TEST(CorrectionDriver, RowsPerJob)
 {
-    EXPECT_EQ(rowsPerJob(256, 4), 2);
-    EXPECT_EQ(rowsPerJob(100, 4), 1);
-    EXPECT_EQ(rowsPerJob(256, 1), 8);
+    EXPECT_EQ(rowsPerJob(256, 4), 8);
+    EXPECT_EQ(rowsPerJob(100, 4), 3);
+    EXPECT_EQ(rowsPerJob(16, 4), 1);
+    EXPECT_EQ(rowsPerJob(256, 1), 32);
     EXPECT_EQ(rowsPerJob(0, 2), 1);
 }
 
