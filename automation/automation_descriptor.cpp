@@ -4,6 +4,7 @@
 #include "host/api/mx_descriptors.h"
 #include "host/records.h"
 #include "host/suite_cache.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::automation {
 
@@ -62,37 +63,37 @@ std::int32_t readAutomationDescriptor(SuiteCache& suites, const MxActionParamete
         return mxNoError;
     DescriptorReader reader{descriptorSuite(suites), actionParameters->descriptor};
     LensParameters& lens = parameters.lens;
-    reader.getFloat(keyK1, lens.k1);
-    reader.getFloat(keyK2, lens.k2);
-    reader.getFloat(keyK3, lens.k3);
-    reader.getFloat(keyP1, lens.p1);
-    reader.getFloat(keyP2, lens.p2);
-    reader.getFloat(keyCentreX, lens.xc);
-    reader.getFloat(keyCentreY, lens.yc);
+    reader.getFloat(MX_KEY_K1, lens.k1);
+    reader.getFloat(MX_KEY_K2, lens.k2);
+    reader.getFloat(MX_KEY_K3, lens.k3);
+    reader.getFloat(MX_KEY_P1, lens.p1);
+    reader.getFloat(MX_KEY_P2, lens.p2);
+    reader.getFloat(MX_KEY_CENTRE_X, lens.xc);
+    reader.getFloat(MX_KEY_CENTRE_Y, lens.yc);
     // The recorded centre is the profile centre of a step without shift, so that the dialog
     // shows it and keeps it when it takes its fields.
     parameters.profileCentreX = lens.xc;
     parameters.profileCentreY = lens.yc;
-    reader.getFloat(keyFisheyeRadius, lens.fisheyeRadius);
-    reader.getFloat(keyScale, lens.scale);
-    reader.getInteger(keyExpandTop, parameters.expandTop);
-    reader.getInteger(keyExpandBottom, parameters.expandBottom);
-    reader.getInteger(keyExpandLeft, parameters.expandLeft);
-    reader.getInteger(keyExpandRight, parameters.expandRight);
+    reader.getFloat(MX_KEY_FISHEYE_RADIUS, lens.fisheyeRadius);
+    reader.getFloat(MX_KEY_SCALE, lens.scale);
+    reader.getInteger(MX_KEY_EXPAND_TOP, parameters.expandTop);
+    reader.getInteger(MX_KEY_EXPAND_BOTTOM, parameters.expandBottom);
+    reader.getInteger(MX_KEY_EXPAND_LEFT, parameters.expandLeft);
+    reader.getInteger(MX_KEY_EXPAND_RIGHT, parameters.expandRight);
     // An absent enumerated key counts as a code outside the table.
-    const MxFourCC interpolation = reader.getEnumerated(keyInterpolation);
+    const MxFourCC interpolation = reader.getEnumerated(MX_KEY_INTERPOLATION);
     if (reader.status != mxNoError)
         return reader.status;
     parameters.interpolation = interpolationFromCode(interpolation);
-    const MxFourCC expandMode = reader.getEnumerated(keyExpandMode);
+    const MxFourCC expandMode = reader.getEnumerated(MX_KEY_EXPAND_MODE);
     if (reader.status != mxNoError)
         return reader.status;
     parameters.expandMode = expandModeFromCode(expandMode);
-    reader.getInteger(keySizeLimit, parameters.sizeLimit);
-    reader.getInteger(keyUnitResolutionX, parameters.unitResolutionX);
-    reader.getInteger(keyUnitResolutionY, parameters.unitResolutionY);
-    reader.getFloat(keyUnitPixelSize, parameters.unitPixelSize);
-    const MxFourCC orientation = reader.getEnumerated(keyOrientation);
+    reader.getInteger(MX_KEY_SIZE_LIMIT, parameters.sizeLimit);
+    reader.getInteger(MX_KEY_UNIT_RESOLUTION_X, parameters.unitResolutionX);
+    reader.getInteger(MX_KEY_UNIT_RESOLUTION_Y, parameters.unitResolutionY);
+    reader.getFloat(MX_KEY_UNIT_PIXEL_SIZE, parameters.unitPixelSize);
+    const MxFourCC orientation = reader.getEnumerated(MX_KEY_ORIENTATION);
     if (reader.status != mxNoError)
         return reader.status;
     updateReferenceWidth(parameters);
@@ -131,29 +132,29 @@ std::int32_t writeAutomationDescriptor(SuiteCache& suites, MxActionParameters* a
         if (status == mxNoError)
             status = suite.putEnumerated(descriptor, key, type, value);
     };
-    putFloat(keyK1, lens.k1);
-    putFloat(keyK2, lens.k2);
-    putFloat(keyK3, lens.k3);
-    putFloat(keyP1, lens.p1);
-    putFloat(keyP2, lens.p2);
-    putFloat(keyCentreX, lens.xc);
-    putFloat(keyCentreY, lens.yc);
-    putFloat(keyFisheyeRadius, lens.fisheyeRadius);
-    putFloat(keyScale, lens.scale);
-    putInteger(keyExpandTop, parameters.expandTop);
-    putInteger(keyExpandBottom, parameters.expandBottom);
-    putInteger(keyExpandLeft, parameters.expandLeft);
-    putInteger(keyExpandRight, parameters.expandRight);
-    putEnumerated(keyInterpolation, typeInterpolation, interpolationCode(parameters.interpolation));
-    putEnumerated(keyExpandMode, typeExpandMode, expandModeCode(parameters.expandMode));
+    putFloat(MX_KEY_K1, lens.k1);
+    putFloat(MX_KEY_K2, lens.k2);
+    putFloat(MX_KEY_K3, lens.k3);
+    putFloat(MX_KEY_P1, lens.p1);
+    putFloat(MX_KEY_P2, lens.p2);
+    putFloat(MX_KEY_CENTRE_X, lens.xc);
+    putFloat(MX_KEY_CENTRE_Y, lens.yc);
+    putFloat(MX_KEY_FISHEYE_RADIUS, lens.fisheyeRadius);
+    putFloat(MX_KEY_SCALE, lens.scale);
+    putInteger(MX_KEY_EXPAND_TOP, parameters.expandTop);
+    putInteger(MX_KEY_EXPAND_BOTTOM, parameters.expandBottom);
+    putInteger(MX_KEY_EXPAND_LEFT, parameters.expandLeft);
+    putInteger(MX_KEY_EXPAND_RIGHT, parameters.expandRight);
+    putEnumerated(MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION, interpolationCode(parameters.interpolation));
+    putEnumerated(MX_KEY_EXPAND_MODE, MX_ENUM_EXPAND_MODE, expandModeCode(parameters.expandMode));
     // A limit the document would have had anyway is left out, so that a replay takes the limit of
     // the photograph it runs on.
     if (parameters.sizeLimit != defaultSizeLimit(parameters.documentWidth, parameters.documentHeight))
-        putInteger(keySizeLimit, parameters.sizeLimit);
-    putInteger(keyUnitResolutionX, parameters.unitResolutionX);
-    putInteger(keyUnitResolutionY, parameters.unitResolutionY);
-    putFloat(keyUnitPixelSize, parameters.unitPixelSize);
-    putEnumerated(keyOrientation, typeOrientation, orientationCode(parameters.lens.orientation));
+        putInteger(MX_KEY_SIZE_LIMIT, parameters.sizeLimit);
+    putInteger(MX_KEY_UNIT_RESOLUTION_X, parameters.unitResolutionX);
+    putInteger(MX_KEY_UNIT_RESOLUTION_Y, parameters.unitResolutionY);
+    putFloat(MX_KEY_UNIT_PIXEL_SIZE, parameters.unitPixelSize);
+    putEnumerated(MX_KEY_ORIENTATION, MX_ENUM_ORIENTATION, orientationCode(parameters.lens.orientation));
 
     if (status != mxNoError) {
         suite.free(descriptor);

@@ -7,6 +7,7 @@
 
 #include "automation/automation_messages.h"
 #include "engine/resampling.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::automation {
 
@@ -56,21 +57,21 @@ void setDefaultParameters(AutomationParameters& parameters)
 MxFourCC interpolationCode(std::int32_t interpolation)
 {
     switch (interpolation) {
-    case interpolationBilinear: return codeBilinear;
-    case interpolationLanczos6: return codeLanczos6;
-    case interpolationLanczos8: return codeLanczos8;
-    case interpolationLanczos12: return codeLanczos12;
-    default: return codeBicubic;
+    case interpolationBilinear: return MX_INTERPOLATION_BILINEAR;
+    case interpolationLanczos6: return MX_INTERPOLATION_LANCZOS6;
+    case interpolationLanczos8: return MX_INTERPOLATION_LANCZOS8;
+    case interpolationLanczos12: return MX_INTERPOLATION_LANCZOS12;
+    default: return MX_INTERPOLATION_BICUBIC;
     }
 }
 
 std::int32_t interpolationFromCode(MxFourCC code)
 {
     switch (code) {
-    case codeBilinear: return interpolationBilinear;
-    case codeLanczos6: return interpolationLanczos6;
-    case codeLanczos8: return interpolationLanczos8;
-    case codeLanczos12: return interpolationLanczos12;
+    case MX_INTERPOLATION_BILINEAR: return interpolationBilinear;
+    case MX_INTERPOLATION_LANCZOS6: return interpolationLanczos6;
+    case MX_INTERPOLATION_LANCZOS8: return interpolationLanczos8;
+    case MX_INTERPOLATION_LANCZOS12: return interpolationLanczos12;
     default: return interpolationBicubic;
     }
 }
@@ -78,19 +79,19 @@ std::int32_t interpolationFromCode(MxFourCC code)
 MxFourCC expandModeCode(std::int32_t expandMode)
 {
     switch (expandMode) {
-    case expandNone: return codeExpandNone;
-    case expandFitOuter: return codeExpandFitOuter;
-    case expandCustom: return codeExpandCustom;
-    default: return codeExpandFitInner;
+    case expandNone: return MX_EXPAND_NONE;
+    case expandFitOuter: return MX_EXPAND_FIT_OUTER;
+    case expandCustom: return MX_EXPAND_CUSTOM;
+    default: return MX_EXPAND_FIT_INNER;
     }
 }
 
 std::int32_t expandModeFromCode(MxFourCC code)
 {
     switch (code) {
-    case codeExpandNone: return expandNone;
-    case codeExpandFitOuter: return expandFitOuter;
-    case codeExpandCustom: return expandCustom;
+    case MX_EXPAND_NONE: return expandNone;
+    case MX_EXPAND_FIT_OUTER: return expandFitOuter;
+    case MX_EXPAND_CUSTOM: return expandCustom;
     default: return expandFitInner;
     }
 }
@@ -98,14 +99,14 @@ std::int32_t expandModeFromCode(MxFourCC code)
 MxFourCC orientationCode(std::int32_t orientation)
 {
     switch (orientation) {
-    case orientationLeftNormal: return MX_FOURCC('o', 'r', 'L', 'N');
-    case orientationBottomNormal: return MX_FOURCC('o', 'r', 'B', 'N');
-    case orientationRightNormal: return MX_FOURCC('o', 'r', 'R', 'N');
-    case orientationTopMirrored: return MX_FOURCC('o', 'r', 'T', 'M');
-    case orientationLeftMirrored: return MX_FOURCC('o', 'r', 'L', 'M');
-    case orientationBottomMirrored: return MX_FOURCC('o', 'r', 'B', 'M');
-    case orientationRightMirrored: return MX_FOURCC('o', 'r', 'R', 'M');
-    default: return MX_FOURCC('o', 'r', 'T', 'N');
+    case orientationLeftNormal: return MX_ORIENTATION_LEFT_NORMAL;
+    case orientationBottomNormal: return MX_ORIENTATION_BOTTOM_NORMAL;
+    case orientationRightNormal: return MX_ORIENTATION_RIGHT_NORMAL;
+    case orientationTopMirrored: return MX_ORIENTATION_TOP_MIRRORED;
+    case orientationLeftMirrored: return MX_ORIENTATION_LEFT_MIRRORED;
+    case orientationBottomMirrored: return MX_ORIENTATION_BOTTOM_MIRRORED;
+    case orientationRightMirrored: return MX_ORIENTATION_RIGHT_MIRRORED;
+    default: return MX_ORIENTATION_TOP_NORMAL;
     }
 }
 
@@ -139,7 +140,7 @@ void updateReferenceWidth(AutomationParameters& parameters)
         return;
     }
     if (resolutionX != 0 || resolutionY != 0 || pixelSize != 0.0) {
-        showMessage("Faulty resolution: xres=%d yres=%d psize=%g", resolutionX, resolutionY, pixelSize);
+        automationMessages.show("Faulty resolution: xres=%d yres=%d psize=%g", resolutionX, resolutionY, pixelSize);
         parameters.unitResolutionX = 0;
         parameters.unitResolutionY = 0;
         parameters.unitPixelSize = 0.0;

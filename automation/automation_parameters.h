@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "engine/lens_model.h"
-#include "host/filter_event.h"
 #include "host/api/mx_base.h"
+#include "host/api/mx_events.h"
 
 namespace maridex {
 
@@ -49,56 +49,7 @@ struct AutomationParameters {
 
 namespace automation {
 
-// The plug-in's event, its recorded keys and the types of its enumerated values; the keys and
-// codes it shares with the filter's event are the filter's.
-inline constexpr MxFourCC automationEvent = MX_FOURCC('M', 'd', 'x', 'A');
-
-using filter_event::keyK1;
-using filter_event::keyK2;
-using filter_event::keyK3;
-using filter_event::keyP1;
-using filter_event::keyP2;
-using filter_event::keyCentreX;
-using filter_event::keyCentreY;
-using filter_event::keyFisheyeRadius;
-using filter_event::keyScale;
-using filter_event::keyExpandTop;
-using filter_event::keyExpandBottom;
-using filter_event::keyExpandLeft;
-using filter_event::keyExpandRight;
-using filter_event::keyInterpolation;
-inline constexpr MxFourCC keyExpandMode = MX_FOURCC('e', 'x', 'p', 'M');
-inline constexpr MxFourCC keySizeLimit = MX_FOURCC('s', 'i', 'z', 'L');
-inline constexpr MxFourCC keyUnitResolutionX = MX_FOURCC('c', 'a', 'X', 'R');
-inline constexpr MxFourCC keyUnitResolutionY = MX_FOURCC('c', 'a', 'Y', 'R');
-inline constexpr MxFourCC keyUnitPixelSize = MX_FOURCC('c', 'a', 'P', 'S');
-
-// Recorded, and sent to the filter.
-using filter_event::keyOrientation;
-
-// Sent to the filter only, never recorded.
-using filter_event::keyWidthInUnits;
-using filter_event::keyCrosshair;
-
-using filter_event::typeInterpolation;
-inline constexpr MxFourCC typeExpandMode = MX_FOURCC('e', 'x', 'p', 'T');
-using filter_event::typeOrientation;
-
-using filter_event::codeBilinear;
-using filter_event::codeBicubic;
-using filter_event::codeLanczos6;
-using filter_event::codeLanczos8;
-using filter_event::codeLanczos12;
-
-using filter_event::codeTopNormal;
-using filter_event::codeLeftNormal;
-using filter_event::codeBottomNormal;
-using filter_event::codeRightNormal;
-
-inline constexpr MxFourCC codeExpandNone = MX_FOURCC('e', 'x', 'n', 'o');
-inline constexpr MxFourCC codeExpandFitInner = MX_FOURCC('e', 'x', 'i', 'n');
-inline constexpr MxFourCC codeExpandFitOuter = MX_FOURCC('e', 'x', 'o', 'u');
-inline constexpr MxFourCC codeExpandCustom = MX_FOURCC('e', 'x', 'c', 'u');
+// The plug-in's event, its keys and codes are host/api/mx_events.h.
 
 // The block of the plug-in module.
 AutomationParameters& automationParameters();

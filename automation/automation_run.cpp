@@ -10,26 +10,13 @@
 #include "geometry/canvas_fit.h"
 #include "host/api/mx_descriptors.h"
 #include "host/records.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::automation {
 
 namespace {
 
-constexpr MxFourCC classDocument = MX_FOURCC('D', 'c', 'm', 'n');
-constexpr MxFourCC typeOrdinal = MX_FOURCC('O', 'r', 'd', 'n');
-constexpr MxFourCC valueTarget = MX_FOURCC('T', 'r', 'g', 't');
-constexpr MxFourCC keyResolution = MX_FOURCC('R', 's', 'l', 't');
 
-constexpr MxFourCC eventCanvasSize = MX_FOURCC('C', 'n', 'v', 'S');
-constexpr MxFourCC keyWidth = MX_FOURCC('W', 'd', 't', 'h');
-constexpr MxFourCC keyHeight = MX_FOURCC('H', 'g', 'h', 't');
-constexpr MxFourCC keyHorizontal = MX_FOURCC('H', 'r', 'z', 'n');
-constexpr MxFourCC keyVertical = MX_FOURCC('V', 'r', 't', 'c');
-constexpr MxFourCC typeHorizontalLocation = MX_FOURCC('H', 'r', 'z', 'L');
-constexpr MxFourCC typeVerticalLocation = MX_FOURCC('V', 'r', 't', 'L');
-constexpr MxFourCC valueLeft = MX_FOURCC('L', 'e', 'f', 't');
-constexpr MxFourCC valueTop = MX_FOURCC('T', 'o', 'p', ' ');
-constexpr MxFourCC unitRelative = MX_FOURCC('#', 'R', 'l', 't');
 
 constexpr double pointsPerInch = 72.0;
 
@@ -61,8 +48,8 @@ bool textsEqual(AutomationState& state, const char* first, const char* second)
 
 void showAboutBox()
 {
-    showMessage("Orvik Maridex 1.0\n\nCorrects the geometric distortion of photographic lenses: lens profiles, "
-                "canvas fitting and the correction as one step of the history.");
+    automationMessages.show("Orvik Maridex 1.0\n\nCorrects the geometric distortion of photographic lenses: "
+                            "lens profiles, canvas fitting and the correction as one step of the history.");
 }
 
 // A reference to the target document in *reference; 0 or the code of the failing operation,
@@ -74,7 +61,7 @@ std::int32_t makeTargetReference(const MxActionReferenceSuite2& references, MxRe
     if (status == mxNoError && *reference == nullptr)
         status = mxOutOfMemory;
     if (status == mxNoError)
-        status = references.putEnumerated(*reference, classDocument, typeOrdinal, valueTarget);
+        status = references.putEnumerated(*reference, MX_CLASS_DOCUMENT, MX_REFERENCE_ORDINAL, MX_ORDINAL_TARGET);
     if (status != mxNoError && *reference != nullptr) {
         references.free(*reference);
         *reference = nullptr;
@@ -121,7 +108,7 @@ std::int32_t autoPluginMain(AutomationState& state, const char* caller, const ch
         automationMessage = nullptr;
     setBasicSuite(state.suites, automationMessage ? automationMessage->basicSuite : nullptr);
     state.self = automationMessage ? automationMessage->self : nullptr;
-    setMessageOwner(automationMessage ? automationMessage->platformData : nullptr);
+    automationMessages.setOwner(automationMessage ? automationMessage->platformData : nullptr);
 
     try {
         if (textsEqual(state, caller, MX_AUTOMATION_CALLER_INTERFACE)) {
@@ -185,7 +172,7 @@ std::int32_t runAutomationStep(AutomationState& state, MxActionParameters* actio
     const bool usable = recordUsable(actionParameters, MX_ACTION_PARAMETERS_VERSION);
     if (usable && actionParameters->playInfo == mxDialogDisplay) {
         if (state.runDialog == nullptr)
-            showMessage("%s", dialogUnavailableMessage);
+            automationMessages.show("%s", dialogUnavailableMessage);
         if (state.runDialog == nullptr || !state.runDialog(state)) {
             state.runStatus = mxUserCancelled;
             return state.runStatus;
@@ -242,7 +229,7 @@ void readDocumentResolution(AutomationState& state)
     if (control.get(&document, reference) == mxNoError && document != nullptr) {
         MxFourCC unit = 0;
         double resolution = 0.0;
-        if (descriptors.getUnitFloat(document, keyResolution, &unit, &resolution) == mxNoError &&
+        if (descriptors.getUnitFloat(document, MX_KEY_RESOLUTION, &unit, &resolution) == mxNoError &&
             std::isfinite(resolution) && resolution > 0.0)
             state.documentResolution = resolution;
     }
@@ -306,17 +293,17 @@ void resizeCanvas(AutomationState& state, std::int32_t left, std::int32_t right,
         status = mxOutOfMemory;
     // The size in points at 72 per inch, which the editor turns back into pixels.
     if (status == mxNoError)
-        status = descriptors.putUnitFloat(descriptor, keyWidth, unitRelative,
+        status = descriptors.putUnitFloat(descriptor, MX_KEY_WIDTH, MX_UNIT_RELATIVE,
                                           static_cast<double>(width) * pointsPerInch / state.documentResolution);
     if (status == mxNoError)
-        status = descriptors.putUnitFloat(descriptor, keyHeight, unitRelative,
+        status = descriptors.putUnitFloat(descriptor, MX_KEY_HEIGHT, MX_UNIT_RELATIVE,
                                           static_cast<double>(height) * pointsPerInch / state.documentResolution);
     if (status == mxNoError)
-        status = descriptors.putEnumerated(descriptor, keyHorizontal, typeHorizontalLocation, valueLeft);
+        status = descriptors.putEnumerated(descriptor, MX_KEY_HORIZONTAL, MX_ENUM_HORIZONTAL_LOCATION, MX_LOCATION_LEFT);
     if (status == mxNoError)
-        status = descriptors.putEnumerated(descriptor, keyVertical, typeVerticalLocation, valueTop);
+        status = descriptors.putEnumerated(descriptor, MX_KEY_VERTICAL, MX_ENUM_VERTICAL_LOCATION, MX_LOCATION_TOP);
     if (status == mxNoError)
-        status = control.play(&result, eventCanvasSize, descriptor, mxPlayDialogDontDisplay);
+        status = control.play(&result, MX_EVENT_CANVAS_SIZE, descriptor, mxPlayDialogDontDisplay);
     if (status == mxNoError) {
         lens.width = static_cast<std::int32_t>(width);
         lens.height = static_cast<std::int32_t>(height);

@@ -46,7 +46,7 @@ bool checkCanvasSize(AutomationState& state)
         maridex::checkCanvasSize(parameters.lens.width, parameters.lens.height, expansionOf(parameters));
     if (check.result == canvasSizeAcceptable)
         return true;
-    showMessage("%s", check.message.c_str());
+    automationMessages.show("%s", check.message.c_str());
     return false;
 }
 

@@ -10,8 +10,7 @@
 
 #include "automation/automation_parameters.h"
 #include "host/api/mx_suites.h"
-#include "host/filter_event.h"
-#include "host/preview_request.h"
+#include "host/api/mx_events.h"
 #include "host/suite_cache.h"
 
 namespace maridex::automation {
@@ -39,11 +38,11 @@ struct ParameterCache {
 };
 
 struct PreviewState {
-    ExifFacts exifFacts;          // emptied at the start of every run
+    MxExifFacts exifFacts;          // emptied at the start of every run
     bool exifWanted;              // the next request also asks for the camera facts
-    PreviewRequest corrected;
-    PreviewRequest uncorrected;
-    PreviewRequest* current;      // the record whose picture is on screen, or null
+    MxPreviewRequest corrected;
+    MxPreviewRequest uncorrected;
+    MxPreviewRequest* current;      // the record whose picture is on screen, or null
     std::int32_t largestWidth;    // the largest preview picture, pixels
     std::int32_t largestHeight;
     ParameterCache cache;

@@ -7,10 +7,9 @@
 #include <cstdio>
 
 #include "automation/automation_messages.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::automation {
-
-namespace fe = filter_event;
 
 namespace {
 
@@ -69,36 +68,36 @@ void playFilter(AutomationState& state, bool withCorrected, bool isRequest, std:
     if (status == mxNoError) {
         FilterDescriptorWriter put{descriptors, descriptor, status};
         const bool exif = isRequest && preview.exifWanted;
-        put.address(fe::keyExifMake, exif ? preview.exifFacts.make : nullptr);
-        put.address(fe::keyExifModel, exif ? preview.exifFacts.model : nullptr);
-        put.address(fe::keyExifFocalLength, exif ? &preview.exifFacts.focalLength : nullptr);
-        put.enumerated(fe::keyInterpolation, fe::typeInterpolation,
-                       isRequest ? fe::codeBicubic : interpolationCode(parameters.interpolation));
-        put.address(fe::keyUncorrectedPreview, isRequest ? &preview.uncorrected : nullptr);
-        put.address(fe::keyCorrectedPreview, isRequest && withCorrected ? &preview.corrected : nullptr);
-        put.integer(fe::keyCrosshair, parameters.crosshair);
-        put.floating(fe::keyK1, lens.k1);
-        put.floating(fe::keyK2, lens.k2);
-        put.floating(fe::keyK3, lens.k3);
-        put.floating(fe::keyP1, lens.p1);
-        put.floating(fe::keyP2, lens.p2);
-        put.floating(fe::keyCentreX, lens.xc);
-        put.floating(fe::keyCentreY, lens.yc);
-        put.floating(fe::keyFisheyeRadius, lens.fisheyeRadius);
-        put.floating(fe::keyScale, lens.scale);
-        put.enumerated(fe::keyOrientation, fe::typeOrientation, orientationCode(lens.orientation));
-        put.integer(fe::keyExpandTop, top);
-        put.integer(fe::keyExpandBottom, bottom);
-        put.integer(fe::keyExpandLeft, left);
-        put.integer(fe::keyExpandRight, right);
-        put.floating(fe::keyWidthInUnits, lens.widthInUnits);
+        put.address(MX_KEY_EXIF_MAKE, exif ? preview.exifFacts.make : nullptr);
+        put.address(MX_KEY_EXIF_MODEL, exif ? preview.exifFacts.model : nullptr);
+        put.address(MX_KEY_EXIF_FOCAL_LENGTH, exif ? &preview.exifFacts.focalLength : nullptr);
+        put.enumerated(MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION,
+                       isRequest ? MX_INTERPOLATION_BICUBIC : interpolationCode(parameters.interpolation));
+        put.address(MX_KEY_UNCORRECTED_PREVIEW, isRequest ? &preview.uncorrected : nullptr);
+        put.address(MX_KEY_CORRECTED_PREVIEW, isRequest && withCorrected ? &preview.corrected : nullptr);
+        put.integer(MX_KEY_CROSSHAIR, parameters.crosshair);
+        put.floating(MX_KEY_K1, lens.k1);
+        put.floating(MX_KEY_K2, lens.k2);
+        put.floating(MX_KEY_K3, lens.k3);
+        put.floating(MX_KEY_P1, lens.p1);
+        put.floating(MX_KEY_P2, lens.p2);
+        put.floating(MX_KEY_CENTRE_X, lens.xc);
+        put.floating(MX_KEY_CENTRE_Y, lens.yc);
+        put.floating(MX_KEY_FISHEYE_RADIUS, lens.fisheyeRadius);
+        put.floating(MX_KEY_SCALE, lens.scale);
+        put.enumerated(MX_KEY_ORIENTATION, MX_ENUM_ORIENTATION, orientationCode(lens.orientation));
+        put.integer(MX_KEY_EXPAND_TOP, top);
+        put.integer(MX_KEY_EXPAND_BOTTOM, bottom);
+        put.integer(MX_KEY_EXPAND_LEFT, left);
+        put.integer(MX_KEY_EXPAND_RIGHT, right);
+        put.floating(MX_KEY_WIDTH_IN_UNITS, lens.widthInUnits);
     }
 
     MxFourCC event = 0;
     if (status == mxNoError) {
-        status = control.stringIdToTypeId(fe::filterScope, &event);
+        status = control.stringIdToTypeId(MX_FILTER_SCOPE, &event);
         if (status != mxNoError)
-            showMessage("%s", filterNotFoundMessage);
+            automationMessages.show("%s", filterNotFoundMessage);
     }
 
     if (status == mxNoError) {
@@ -106,7 +105,7 @@ void playFilter(AutomationState& state, bool withCorrected, bool isRequest, std:
         if (isRequest && status == mxUserCancelled)
             status = mxNoError;  // the filter served the request and left the document alone
         else if (status != mxNoError && status != mxUserCancelled)
-            showMessage("%s", filterFailedMessage);
+            automationMessages.show("%s", filterFailedMessage);
     }
 
     if (result != nullptr)
@@ -130,7 +129,7 @@ bool requestPreview(AutomationState& state, bool showCorrected)
         computeCanvasExpansion(state);
     }
 
-    PreviewRequest& wanted = showCorrected ? preview.corrected : preview.uncorrected;
+    MxPreviewRequest& wanted = showCorrected ? preview.corrected : preview.uncorrected;
     std::int64_t width = parameters.lens.width;
     std::int64_t height = parameters.lens.height;
     if (showCorrected) {

@@ -16,27 +16,27 @@ void loadLensProfile(AutomationParameters& parameters, const char* pathUtf8, dou
 {
     LensProfile* profile = readLensProfile(pathUtf8);
     if (profile == nullptr) {
-        showMessage("Could not open file: %s", pathUtf8 != nullptr ? pathUtf8 : "");
+        automationMessages.show("Could not open file: %s", pathUtf8 != nullptr ? pathUtf8 : "");
         return;
     }
     if (profile->nonFiniteLine != 0) {
-        showMessage("%s, line %lld: the value of %s is not a finite number; nothing was loaded", pathUtf8,
-                    static_cast<long long>(profile->nonFiniteLine), profile->nonFiniteKey.c_str());
+        automationMessages.show("%s, line %lld: the value of %s is not a finite number; nothing was loaded", pathUtf8,
+                                static_cast<long long>(profile->nonFiniteLine), profile->nonFiniteKey.c_str());
         releaseLensProfile(profile);
         return;
     }
     if (profile->entries.empty()) {
-        showMessage("No focal lengths defined");
+        automationMessages.show("No focal lengths defined");
         releaseLensProfile(profile);
         return;
     }
     // Millimetre values read as half-longest-side units would give almost no correction.
     if (profile->unit == profileUnitMillimetre &&
         !(profile->xresolution > 0 && profile->yresolution > 0 && profile->pixelsize > 0.0)) {
-        showMessage("Faulty resolution: xres=%d yres=%d psize=%g. A profile in mm needs xresolution, yresolution "
-                    "and pixelsize above 0; nothing was loaded",
-                    static_cast<int>(profile->xresolution), static_cast<int>(profile->yresolution),
-                    profile->pixelsize);
+        automationMessages.show("Faulty resolution: xres=%d yres=%d psize=%g. A profile in mm needs xresolution, "
+                                "yresolution and pixelsize above 0; nothing was loaded",
+                                static_cast<int>(profile->xresolution), static_cast<int>(profile->yresolution),
+                                profile->pixelsize);
         releaseLensProfile(profile);
         return;
     }
@@ -52,16 +52,16 @@ void loadLensProfile(AutomationParameters& parameters, const char* pathUtf8, dou
     case selectionValues:
         break;
     case selectionNoEntries:
-        showMessage("No focal lengths defined");
+        automationMessages.show("No focal lengths defined");
         return;
     case selectionFocalLengthNotPositive:
-        showMessage("Loading zoom lens: focal length is zero or smaller");
+        automationMessages.show("Loading zoom lens: focal length is zero or smaller");
         return;
     case selectionFocalLengthBelowRange:
-        showMessage("Loading zoom lens: focal length is smaller than %g", selection.limit);
+        automationMessages.show("Loading zoom lens: focal length is smaller than %g", selection.limit);
         return;
     case selectionFocalLengthAboveRange:
-        showMessage("Loading zoom lens: focal length is larger than %g", selection.limit);
+        automationMessages.show("Loading zoom lens: focal length is larger than %g", selection.limit);
         return;
     }
 

@@ -8,6 +8,12 @@ add_compile_options(
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -ffp-contract=off -fno-fast-math)
 
+# The tree builds without a warning on GCC and clang; the test scripts keep it that way.
+option(MARIDEX_WERROR "Treat compiler warnings as errors" OFF)
+if(MARIDEX_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
   add_compile_options(-msse2 -mfpmath=sse)
 endif()

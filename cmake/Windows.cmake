@@ -23,7 +23,7 @@ set(maridex_resource_tool ${PROJECT_BINARY_DIR}/native-tools/maridex_resource_sc
 ExternalProject_Add(maridex_resource_tool
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/resource_script
   BINARY_DIR ${PROJECT_BINARY_DIR}/native-tools
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DMARIDEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DMARIDEX_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DMARIDEX_WERROR=${MARIDEX_WERROR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${maridex_resource_tool})

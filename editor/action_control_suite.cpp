@@ -9,6 +9,7 @@
 #include "editor/action_reference_suite.h"
 #include "editor/automation_host.h"
 #include "editor/procedure_guard.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
@@ -57,11 +58,11 @@ std::int32_t MX_CALL procGet(MxDescriptor* result, MxReference reference)
     const Document& document = session->document;
     return guardedCall<std::int32_t>(mxOutOfMemory, mxBadParameters, [&]() -> std::int32_t {
         Descriptor descriptor;
-        putItem(descriptor, unitFloatItem(MX_FOURCC('R', 's', 'l', 't'), MX_FOURCC('#', 'R', 's', 'l'),
+        putItem(descriptor, unitFloatItem(MX_KEY_RESOLUTION, MX_UNIT_RESOLUTION,
                                           document.resolution));
-        putItem(descriptor, unitFloatItem(MX_FOURCC('W', 'd', 't', 'h'), MX_FOURCC('#', 'P', 'x', 'l'),
+        putItem(descriptor, unitFloatItem(MX_KEY_WIDTH, MX_UNIT_PIXELS,
                                           static_cast<double>(document.width)));
-        putItem(descriptor, unitFloatItem(MX_FOURCC('H', 'g', 'h', 't'), MX_FOURCC('#', 'P', 'x', 'l'),
+        putItem(descriptor, unitFloatItem(MX_KEY_HEIGHT, MX_UNIT_PIXELS,
                                           static_cast<double>(document.height)));
         MxDescriptor token = storeActionDescriptor(session->services.actionDescriptors, std::move(descriptor));
         if (token == nullptr)
@@ -84,8 +85,7 @@ std::int32_t MX_CALL procStringIdToTypeId(const char* text, MxFourCC* typeId)
         return actionControlNoSuchEvent;
     const std::string_view wanted(text, length);
     const auto matches = [&](const LoadedPlugin& plugin) {
-        const TerminologyReference& terms = plugin.resources.terminologyReference;
-        return terms.present && terms.scope == wanted;
+        return plugin.resources.hasTerminologyReference && plugin.resources.terminologyReference.scope == wanted;
     };
     for (const auto& plugin : session->plugins.plugins) {
         if (matches(*plugin)) {

@@ -14,14 +14,13 @@
 #include "editor/action_descriptor_suite.h"
 #include "editor/json_text.h"
 #include "platform/regular_file.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC addressKeys[] = {MX_FOURCC('e', 'x', 'M', 'a'), MX_FOURCC('e', 'x', 'M', 'o'),
-                                    MX_FOURCC('e', 'x', 'F', 'o'), MX_FOURCC('p', 'r', 'C', 'o'),
-                                    MX_FOURCC('p', 'r', 'U', 'n')};
+constexpr MxFourCC addressKeys[] = {MX_ADDRESS_KEYS};
 
 bool codeFromText(std::string_view text, MxFourCC& code)
 {

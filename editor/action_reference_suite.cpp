@@ -5,6 +5,7 @@
 #include <new>
 
 #include "editor/host_services.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
@@ -82,8 +83,8 @@ const ActionReference* findActionReference(ActionReferenceStore& store, MxRefere
 
 bool isTargetDocumentReference(const ActionReference& reference)
 {
-    return reference.forms.size() == 1 && reference.forms[0].desiredClass == referenceClassDocument &&
-           reference.forms[0].type == referenceTypeOrdinal && reference.forms[0].value == referenceValueTarget;
+    return reference.forms.size() == 1 && reference.forms[0].desiredClass == MX_CLASS_DOCUMENT &&
+           reference.forms[0].type == MX_REFERENCE_ORDINAL && reference.forms[0].value == MX_ORDINAL_TARGET;
 }
 
 const MxActionReferenceSuite2& actionReferenceSuite()

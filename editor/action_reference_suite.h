@@ -14,9 +14,6 @@
 
 namespace maridex::editor {
 
-inline constexpr MxFourCC referenceClassDocument = MX_FOURCC('D', 'c', 'm', 'n');
-inline constexpr MxFourCC referenceTypeOrdinal = MX_FOURCC('O', 'r', 'd', 'n');
-inline constexpr MxFourCC referenceValueTarget = MX_FOURCC('T', 'r', 'g', 't');
 
 // A reference holds at most this many forms.
 inline constexpr std::size_t actionReferenceFormLimit = 16;

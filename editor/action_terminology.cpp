@@ -2,15 +2,13 @@
 // parameter whose type names one of the suite's enumerations takes that enumeration's codes.
 
 #include "editor/action_terminology.h"
+#include "host/api/mx_events.h"
 
 #include <string>
 
 namespace maridex::editor {
 namespace {
 
-constexpr MxFourCC automationEvent = MX_FOURCC('M', 'd', 'x', 'A');
-constexpr MxFourCC filterEvent = MX_FOURCC('M', 'd', 'x', 'F');
-constexpr MxFourCC interpolationKey = MX_FOURCC('i', 'n', 't', 'M');
 
 // What the correction plug-ins record and read beyond their published parameters: the unit data
 // of a millimetre profile in the automation step, the width in units and the crosshair switch in
@@ -22,11 +20,11 @@ struct UnpublishedKey {
 };
 
 constexpr UnpublishedKey unpublishedKeys[] = {
-    {automationEvent, MX_FOURCC('c', 'a', 'X', 'R'), MX_TYPE_INTEGER},
-    {automationEvent, MX_FOURCC('c', 'a', 'Y', 'R'), MX_TYPE_INTEGER},
-    {automationEvent, MX_FOURCC('c', 'a', 'P', 'S'), MX_TYPE_FLOAT},
-    {filterEvent, MX_FOURCC('c', 'a', 'W', 'i'), MX_TYPE_FLOAT},
-    {filterEvent, MX_FOURCC('x', 'H', 'a', 'r'), MX_TYPE_INTEGER},
+    {MX_EVENT_AUTOMATION, MX_KEY_UNIT_RESOLUTION_X, MX_TYPE_INTEGER},
+    {MX_EVENT_AUTOMATION, MX_KEY_UNIT_RESOLUTION_Y, MX_TYPE_INTEGER},
+    {MX_EVENT_AUTOMATION, MX_KEY_UNIT_PIXEL_SIZE, MX_TYPE_FLOAT},
+    {MX_EVENT_FILTER, MX_KEY_WIDTH_IN_UNITS, MX_TYPE_FLOAT},
+    {MX_EVENT_FILTER, MX_KEY_CROSSHAIR, MX_TYPE_INTEGER},
 };
 
 // The filter's phase pattern is chosen only by a script, so its terminology leaves it out.
@@ -37,7 +35,7 @@ struct UnpublishedValue {
 };
 
 constexpr UnpublishedValue unpublishedValues[] = {
-    {filterEvent, interpolationKey, MX_FOURCC('t', 'a', 'A', 'l')},
+    {MX_EVENT_FILTER, MX_KEY_INTERPOLATION, MX_INTERPOLATION_PHASE_PATTERN},
 };
 
 std::string quoted(MxFourCC code)

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "editor/canvas_size.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
@@ -90,8 +91,8 @@ LoadedPlugin* pluginOfEvent(AutomationSession& session, MxFourCC event)
 {
     if (LoadedPlugin* plugin = findPluginByEvent(session.plugins, event); plugin != nullptr)
         return plugin;
-    const TerminologyReference& own = session.plugin.resources.terminologyReference;
-    return own.present && own.eventId == event ? &session.plugin : nullptr;
+    const PluginResources& own = session.plugin.resources;
+    return own.hasTerminologyReference && own.terminologyReference.eventId == event ? &session.plugin : nullptr;
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ std::int32_t playEvent(AutomationSession& session, MxFourCC event, const Descrip
 {
     hasResult = false;
     std::int32_t code = mxNoError;
-    if (event == canvasSizeEvent) {
+    if (event == MX_EVENT_CANVAS_SIZE) {
         CanvasSizeRequest request;
         std::string problem;
         code = readCanvasSize(descriptor, session.document, request, problem);
@@ -203,7 +204,7 @@ LoadedPlugin makeAutomationPlugin(MxAutomationEntry entry, const std::string& na
     plugin.resources.name = name;
     plugin.resources.entryPoint = MX_AUTOMATION_ENTRY_NAME;
     plugin.resources.version = 1u << 16;
-    plugin.resources.terminologyReference.present = true;
+    plugin.resources.hasTerminologyReference = true;
     plugin.resources.terminologyReference.classId = event;
     plugin.resources.terminologyReference.eventId = event;
     plugin.resources.terminologyReference.resourceId = MX_RESOURCE_ID;

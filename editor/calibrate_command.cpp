@@ -20,6 +20,7 @@
 #include "editor/line_straightness.h"
 #include "editor/plugin_loader.h"
 #include "profiles/zoom_interpolation.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
@@ -222,7 +223,7 @@ bool readPhotos(const Arguments& arguments, std::vector<CalibratedPhoto>& photos
 {
     const std::string folder = pluginFolder(arguments.pluginFolder);
     PluginSet plugins = loadPluginFolder(folder);
-    LoadedPlugin* filter = findPluginByEvent(plugins, correctionEvent);
+    LoadedPlugin* filter = findPluginByEvent(plugins, MX_EVENT_FILTER);
     if (filter == nullptr || filter->resources.kind != MX_KIND_FILTER) {
         printError("no filter plug-in for the event 'MdxF' was found in " + folder +
                    "; it reads the photographs' focal lengths");

@@ -8,22 +8,12 @@
 #include <new>
 
 #include "editor/plugin_resources.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC keyWidth = MX_FOURCC('W', 'd', 't', 'h');
-constexpr MxFourCC keyHeight = MX_FOURCC('H', 'g', 'h', 't');
-constexpr MxFourCC keyHorizontal = MX_FOURCC('H', 'r', 'z', 'n');
-constexpr MxFourCC keyVertical = MX_FOURCC('V', 'r', 't', 'c');
-constexpr MxFourCC typeHorizontal = MX_FOURCC('H', 'r', 'z', 'L');
-constexpr MxFourCC typeVertical = MX_FOURCC('V', 'r', 't', 'L');
-constexpr MxFourCC unitRelative = MX_FOURCC('#', 'R', 'l', 't');
-constexpr MxFourCC unitPoints = MX_FOURCC('#', 'P', 'n', 't');
-constexpr MxFourCC unitPixels = MX_FOURCC('#', 'P', 'x', 'l');
-constexpr MxFourCC unitPercent = MX_FOURCC('#', 'P', 'r', 'c');
-constexpr MxFourCC anchorCentre = MX_FOURCC('C', 'n', 't', 'r');
 
 // A key as it is named in messages: 'Wdth'.
 std::string quoted(MxFourCC key)
@@ -48,15 +38,15 @@ std::int32_t readSide(const Descriptor& descriptor, MxFourCC key, std::int32_t p
         return mxBadParameters;
     }
     double pixels = 0.0;
-    if (item->unit == unitRelative || item->unit == unitPoints) {
+    if (item->unit == MX_UNIT_RELATIVE || item->unit == MX_UNIT_POINTS) {
         if (!(resolution > 0.0) || !std::isfinite(resolution)) {
             problem = "the document's resolution is not a positive number";
             return mxBadParameters;
         }
         pixels = item->number * resolution / 72.0;
-    } else if (item->unit == unitPixels) {
+    } else if (item->unit == MX_UNIT_PIXELS) {
         pixels = item->number;
-    } else if (item->unit == unitPercent) {
+    } else if (item->unit == MX_UNIT_PERCENT) {
         pixels = item->number * present / 100.0;
     } else {
         problem = name + " has the unknown unit " + quoted(item->unit);
@@ -88,7 +78,7 @@ std::int32_t readAnchor(const Descriptor& descriptor, MxFourCC key, MxFourCC typ
         anchor = CanvasAnchor::start;
     else if (item->enumValue == end)
         anchor = CanvasAnchor::end;
-    else if (item->enumValue != anchorCentre) {
+    else if (item->enumValue != MX_LOCATION_CENTRE) {
         problem = name + " has the unknown anchor " + quoted(item->enumValue);
         return mxBadParameters;
     }
@@ -115,15 +105,15 @@ std::int32_t readCanvasSize(const Descriptor* descriptor, const Document& docume
     request = CanvasSizeRequest{document.width, document.height, CanvasAnchor::centre, CanvasAnchor::centre};
     if (descriptor == nullptr)
         return mxNoError;
-    std::int32_t code = readSide(*descriptor, keyWidth, document.width, document.resolution, request.width, problem);
+    std::int32_t code = readSide(*descriptor, MX_KEY_WIDTH, document.width, document.resolution, request.width, problem);
     if (code == mxNoError)
-        code = readSide(*descriptor, keyHeight, document.height, document.resolution, request.height, problem);
+        code = readSide(*descriptor, MX_KEY_HEIGHT, document.height, document.resolution, request.height, problem);
     if (code == mxNoError)
-        code = readAnchor(*descriptor, keyHorizontal, typeHorizontal, MX_FOURCC('L', 'e', 'f', 't'),
-                          MX_FOURCC('R', 'g', 'h', 't'), request.horizontal, problem);
+        code = readAnchor(*descriptor, MX_KEY_HORIZONTAL, MX_ENUM_HORIZONTAL_LOCATION, MX_LOCATION_LEFT,
+                          MX_LOCATION_RIGHT, request.horizontal, problem);
     if (code == mxNoError)
-        code = readAnchor(*descriptor, keyVertical, typeVertical, MX_FOURCC('T', 'o', 'p', ' '),
-                          MX_FOURCC('B', 't', 't', 'm'), request.vertical, problem);
+        code = readAnchor(*descriptor, MX_KEY_VERTICAL, MX_ENUM_VERTICAL_LOCATION, MX_LOCATION_TOP,
+                          MX_LOCATION_BOTTOM, request.vertical, problem);
     return code;
 }
 

@@ -15,7 +15,6 @@
 
 namespace maridex::editor {
 
-inline constexpr MxFourCC canvasSizeEvent = MX_FOURCC('C', 'n', 'v', 'S');
 
 enum class CanvasAnchor { start, centre, end };   // left or top, centre, right or bottom
 

@@ -39,12 +39,12 @@
 #include "editor/result_messages.h"
 #include "editor/stop_signals.h"
 #include "platform/platform.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC orientationType = MX_FOURCC('o', 'r', 'I', 'T');
 constexpr std::int32_t largestExpansion = 2000000;
 
 struct NamedCode {
@@ -53,16 +53,16 @@ struct NamedCode {
 };
 
 constexpr NamedCode interpolationNames[] = {
-    {"bilinear", MX_FOURCC('b', 'i', 'L', 'i')}, {"bicubic", MX_FOURCC('b', 'i', 'C', 'u')},
-    {"lanczos6", MX_FOURCC('l', 'a', '0', '6')}, {"lanczos8", MX_FOURCC('l', 'a', '0', '8')},
-    {"lanczos12", MX_FOURCC('l', 'a', '1', '2')},
+    {"bilinear", MX_INTERPOLATION_BILINEAR}, {"bicubic", MX_INTERPOLATION_BICUBIC},
+    {"lanczos6", MX_INTERPOLATION_LANCZOS6}, {"lanczos8", MX_INTERPOLATION_LANCZOS8},
+    {"lanczos12", MX_INTERPOLATION_LANCZOS12},
 };
 
 constexpr NamedCode orientationNames[] = {
-    {"top-normal", MX_FOURCC('o', 'r', 'T', 'N')},    {"left-normal", MX_FOURCC('o', 'r', 'L', 'N')},
-    {"bottom-normal", MX_FOURCC('o', 'r', 'B', 'N')}, {"right-normal", MX_FOURCC('o', 'r', 'R', 'N')},
-    {"top-mirrored", MX_FOURCC('o', 'r', 'T', 'M')},  {"left-mirrored", MX_FOURCC('o', 'r', 'L', 'M')},
-    {"bottom-mirrored", MX_FOURCC('o', 'r', 'B', 'M')}, {"right-mirrored", MX_FOURCC('o', 'r', 'R', 'M')},
+    {"top-normal", MX_ORIENTATION_TOP_NORMAL},    {"left-normal", MX_ORIENTATION_LEFT_NORMAL},
+    {"bottom-normal", MX_ORIENTATION_BOTTOM_NORMAL}, {"right-normal", MX_ORIENTATION_RIGHT_NORMAL},
+    {"top-mirrored", MX_ORIENTATION_TOP_MIRRORED},  {"left-mirrored", MX_ORIENTATION_LEFT_MIRRORED},
+    {"bottom-mirrored", MX_ORIENTATION_BOTTOM_MIRRORED}, {"right-mirrored", MX_ORIENTATION_RIGHT_MIRRORED},
 };
 
 template <typename Value>
@@ -96,8 +96,8 @@ bool parseChoice(const std::string& option, const std::string& text, const Named
 }
 
 constexpr NamedCode expandNames[] = {
-    {"none", MX_FOURCC('e', 'x', 'n', 'o')}, {"inner", MX_FOURCC('e', 'x', 'i', 'n')},
-    {"outer", MX_FOURCC('e', 'x', 'o', 'u')}, {"custom", MX_FOURCC('e', 'x', 'c', 'u')},
+    {"none", MX_EXPAND_NONE}, {"inner", MX_EXPAND_FIT_INNER},
+    {"outer", MX_EXPAND_FIT_OUTER}, {"custom", MX_EXPAND_CUSTOM},
 };
 
 struct ModeWord {
@@ -305,7 +305,7 @@ LoadedPlugin* loadFilterPlugin(const CommandLine& commandLine, PluginSet& plugin
     plugins = loadPluginFolder(folder);
     if (!reportLoadFailures(plugins, folder))
         return nullptr;
-    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
+    LoadedPlugin* plugin = findPluginByEvent(plugins, MX_EVENT_FILTER);
     if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
         printError("no filter plug-in for the event 'MdxF' was found in " + folder);
         unloadPlugins(plugins);
@@ -521,7 +521,7 @@ int runPluginsVerb(const CommandLine& commandLine)
         std::printf("  name: %s\n", resources.name.c_str());
         std::printf("  category: %s\n", resources.category.c_str());
         std::printf("  version: %s\n", versionText(resources.version).c_str());
-        std::printf("  event: %s\n", terms.present ? fourCCText(terms.eventId).c_str() : "none");
+        std::printf("  event: %s\n", resources.hasTerminologyReference ? fourCCText(terms.eventId).c_str() : "none");
         std::string problem;
         const bool enabled = pluginEnabledFor(*plugin, commandLine.listMode, commandLine.listDepth, problem);
         if (!isListedPlugin(*plugin))
@@ -636,19 +636,19 @@ int runVersionVerb(const CommandLine& commandLine)
 void addLensItems(Descriptor& descriptor, const CorrectionOptions& options)
 {
     const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
-    add(floatItem(MX_FOURCC('p', 'a', 'K', '1'), options.k1));
-    add(floatItem(MX_FOURCC('p', 'a', 'K', '2'), options.k2));
-    add(floatItem(MX_FOURCC('p', 'a', 'K', '3'), options.k3));
-    add(floatItem(MX_FOURCC('p', 'a', 'P', '1'), options.p1));
-    add(floatItem(MX_FOURCC('p', 'a', 'P', '2'), options.p2));
-    add(floatItem(MX_FOURCC('p', 'a', 'X', 'C'), options.centreX));
-    add(floatItem(MX_FOURCC('p', 'a', 'Y', 'C'), options.centreY));
-    add(floatItem(MX_FOURCC('p', 'a', 'F', 'R'), options.fisheyeRadius));
-    add(floatItem(MX_FOURCC('s', 'c', 'a', 'F'), options.scale));
-    add(integerItem(MX_FOURCC('c', 'a', 'T', 'o'), options.expandTop));
-    add(integerItem(MX_FOURCC('c', 'a', 'B', 'o'), options.expandBottom));
-    add(integerItem(MX_FOURCC('c', 'a', 'L', 'e'), options.expandLeft));
-    add(integerItem(MX_FOURCC('c', 'a', 'R', 'i'), options.expandRight));
+    add(floatItem(MX_KEY_K1, options.k1));
+    add(floatItem(MX_KEY_K2, options.k2));
+    add(floatItem(MX_KEY_K3, options.k3));
+    add(floatItem(MX_KEY_P1, options.p1));
+    add(floatItem(MX_KEY_P2, options.p2));
+    add(floatItem(MX_KEY_CENTRE_X, options.centreX));
+    add(floatItem(MX_KEY_CENTRE_Y, options.centreY));
+    add(floatItem(MX_KEY_FISHEYE_RADIUS, options.fisheyeRadius));
+    add(floatItem(MX_KEY_SCALE, options.scale));
+    add(integerItem(MX_KEY_EXPAND_TOP, options.expandTop));
+    add(integerItem(MX_KEY_EXPAND_BOTTOM, options.expandBottom));
+    add(integerItem(MX_KEY_EXPAND_LEFT, options.expandLeft));
+    add(integerItem(MX_KEY_EXPAND_RIGHT, options.expandRight));
 }
 
 Descriptor correctionDescriptor(const CorrectionOptions& options)
@@ -656,16 +656,14 @@ Descriptor correctionDescriptor(const CorrectionOptions& options)
     Descriptor descriptor;
     addLensItems(descriptor, options);
     const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
-    add(enumeratedItem(MX_FOURCC('o', 'r', 'I', 'M'), orientationType, options.orientation));
-    add(enumeratedItem(MX_FOURCC('i', 'n', 't', 'M'), interpolationType, options.interpolation));
-    add(floatItem(MX_FOURCC('c', 'a', 'W', 'i'), options.widthInUnits));
-    add(integerItem(MX_FOURCC('x', 'H', 'a', 'r'), 0));
+    add(enumeratedItem(MX_KEY_ORIENTATION, MX_ENUM_ORIENTATION, options.orientation));
+    add(enumeratedItem(MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION, options.interpolation));
+    add(floatItem(MX_KEY_WIDTH_IN_UNITS, options.widthInUnits));
+    add(integerItem(MX_KEY_CROSSHAIR, 0));
     // The address keys only ever carry addresses between plug-ins of one process; from the
     // command line they are always null.
     const std::string null = nullAddress();
-    for (const MxFourCC key : {MX_FOURCC('e', 'x', 'M', 'a'), MX_FOURCC('e', 'x', 'M', 'o'),
-                               MX_FOURCC('e', 'x', 'F', 'o'), MX_FOURCC('p', 'r', 'C', 'o'),
-                               MX_FOURCC('p', 'r', 'U', 'n')})
+    for (const MxFourCC key : {MX_ADDRESS_KEYS})
         add(textItem(key, null));
     return descriptor;
 }
@@ -1046,7 +1044,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         }
         const bool sidesGiven = correction.expandTop != 0 || correction.expandBottom != 0 ||
                                 correction.expandLeft != 0 || correction.expandRight != 0;
-        if (sidesGiven && commandLine.expandMode != MX_FOURCC('e', 'x', 'c', 'u')) {
+        if (sidesGiven && commandLine.expandMode != MX_EXPAND_CUSTOM) {
             error = "--expand-top, --expand-bottom, --expand-left and --expand-right need --expand custom";
             return false;
         }

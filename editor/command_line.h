@@ -23,6 +23,7 @@
 #include "editor/filter_host.h"
 #include "editor/help_text.h"
 #include "editor/image_files.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
@@ -45,8 +46,8 @@ struct CorrectionOptions {
     double fisheyeRadius = 0.0;
     double scale = 1.0;
     double widthInUnits = 2.0;
-    MxFourCC interpolation = MX_FOURCC('b', 'i', 'C', 'u');
-    MxFourCC orientation = MX_FOURCC('o', 'r', 'T', 'N');
+    MxFourCC interpolation = MX_INTERPOLATION_BICUBIC;
+    MxFourCC orientation = MX_ORIENTATION_TOP_NORMAL;
     std::int32_t expandTop = 0;
     std::int32_t expandBottom = 0;
     std::int32_t expandLeft = 0;
@@ -80,7 +81,7 @@ struct CommandLine {
     std::int32_t demoWidth = defaultDemoWidth;
     std::int32_t demoHeight = defaultDemoHeight;
     // correct and replay
-    MxFourCC expandMode = MX_FOURCC('e', 'x', 'i', 'n');   // --expand
+    MxFourCC expandMode = MX_EXPAND_FIT_INNER;   // --expand
     bool hasSizeLimit = false;           // --size-limit N; otherwise the plug-in's own
     std::int32_t sizeLimit = 0;
     bool sizeLimitAuto = false;          // replay: --size-limit auto, the photograph's own limit
@@ -118,8 +119,6 @@ struct CommandLine {
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error);
 
 // The filter's event and the type of its interpolation codes.
-inline constexpr MxFourCC correctionEvent = MX_FOURCC('M', 'd', 'x', 'F');
-inline constexpr MxFourCC interpolationType = MX_FOURCC('i', 'n', 't', 'T');
 
 // The lens and canvas items that the filter's and the automation plug-in's descriptors share, in
 // their order: k1, k2, k3, p1, p2, the centre, the fisheye radius, the scale and the four

@@ -19,12 +19,12 @@
 #include "editor/replay_size_limit.h"
 #include "editor/result_messages.h"
 #include "editor/stop_signals.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC expandType = MX_FOURCC('e', 'x', 'p', 'T');
 
 void report(const CommandEnvironment& environment, const std::string& line)
 {
@@ -247,7 +247,7 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
     if (commandLine.hasSizeLimit) {
         // The limit is typed into the dialog; one below the photograph's size is said here too.
         Descriptor mode;
-        mode.items.push_back(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, commandLine.expandMode));
+        mode.items.push_back(enumeratedItem(MX_KEY_EXPAND_MODE, MX_ENUM_EXPAND_MODE, commandLine.expandMode));
         std::string note;
         stepDescriptorFor(mode, {SizeLimitChoice::given, commandLine.sizeLimit}, document.width, document.height, note);
         if (!note.empty())
@@ -326,11 +326,11 @@ Descriptor automationStepDescriptor(const CorrectionOptions& options, MxFourCC e
     Descriptor descriptor;
     addLensItems(descriptor, options);
     const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
-    add(enumeratedItem(MX_FOURCC('i', 'n', 't', 'M'), interpolationType, options.interpolation));
-    add(enumeratedItem(MX_FOURCC('e', 'x', 'p', 'M'), expandType, expandMode));
+    add(enumeratedItem(MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION, options.interpolation));
+    add(enumeratedItem(MX_KEY_EXPAND_MODE, MX_ENUM_EXPAND_MODE, expandMode));
     // Without a limit the plug-in takes its own from the document's size.
     if (sizeLimit > 0)
-        add(integerItem(MX_FOURCC('s', 'i', 'z', 'L'), sizeLimit));
+        add(integerItem(MX_KEY_SIZE_LIMIT, sizeLimit));
     return descriptor;
 }
 

@@ -3,6 +3,7 @@
 // override what it loads, then the fields, then the radios, which refresh the preview.
 
 #include "editor/correct_dialog.h"
+#include "host/api/mx_events.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,14 +46,14 @@ struct RadioOfCode {
 };
 
 constexpr RadioOfCode expandRadios[] = {
-    {MX_FOURCC('e', 'x', 'n', 'o'), 1024}, {MX_FOURCC('e', 'x', 'o', 'u'), 1018},
-    {MX_FOURCC('e', 'x', 'i', 'n'), 1019}, {MX_FOURCC('e', 'x', 'c', 'u'), 1020},
+    {MX_EXPAND_NONE, 1024}, {MX_EXPAND_FIT_OUTER, 1018},
+    {MX_EXPAND_FIT_INNER, 1019}, {MX_EXPAND_CUSTOM, 1020},
 };
 
 constexpr RadioOfCode interpolationRadios[] = {
-    {MX_FOURCC('b', 'i', 'L', 'i'), 1007}, {MX_FOURCC('b', 'i', 'C', 'u'), 1008},
-    {MX_FOURCC('l', 'a', '0', '6'), 1046}, {MX_FOURCC('l', 'a', '0', '8'), 1009},
-    {MX_FOURCC('l', 'a', '1', '2'), 1010},
+    {MX_INTERPOLATION_BILINEAR, 1007}, {MX_INTERPOLATION_BICUBIC, 1008},
+    {MX_INTERPOLATION_LANCZOS6, 1046}, {MX_INTERPOLATION_LANCZOS8, 1009},
+    {MX_INTERPOLATION_LANCZOS12, 1010},
 };
 
 bool isExpansionSide(const std::string& option)
@@ -120,7 +121,7 @@ bool correctDialogActions(const CommandLine& commandLine, std::vector<DialogActi
                 made.push_back(action(DialogActionKind::set, field.control, typed.option, typed.text));
     }
     // A custom canvas has the four sides given, 0 for those not given, whatever the fit showed.
-    if (commandLine.expandMode == MX_FOURCC('e', 'x', 'c', 'u')) {
+    if (commandLine.expandMode == MX_EXPAND_CUSTOM) {
         for (const FieldOfOption& field : fieldsOfOptions) {
             if (!isExpansionSide(field.option))
                 continue;

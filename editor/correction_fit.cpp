@@ -95,12 +95,6 @@ RadialCoefficients fromVector(const Vector3& v)
 
 }  // namespace
 
-double radialSourceRadius(const RadialCoefficients& c, double radius)
-{
-    const double r2 = radius * radius;
-    return radius * (1.0 + r2 * (c.k1 + r2 * (c.k2 + r2 * c.k3)));
-}
-
 double inverseRadialSourceRadius(const RadialCoefficients& c, double radius)
 {
     if (!std::isfinite(radius) || radius < 0.0)
@@ -111,7 +105,7 @@ double inverseRadialSourceRadius(const RadialCoefficients& c, double radius)
     // m reaches `radius`; find a bracket first and then refine inside it.
     double low = 0.0;
     double high = radius;
-    while (radialSourceRadius(c, high) < radius) {
+    while (radialPolynomial(c, high) < radius) {
         if (!growsUpTo(c, 2.0 * high) || high > 1e6)
             return std::numeric_limits<double>::quiet_NaN();
         low = high;
@@ -123,7 +117,7 @@ double inverseRadialSourceRadius(const RadialCoefficients& c, double radius)
     if (s < low || s > high)
         s = 0.5 * (low + high);
     for (int step = 0; step < newtonSteps; ++step) {
-        const double error = radialSourceRadius(c, s) - radius;
+        const double error = radialPolynomial(c, s) - radius;
         if (error == 0.0)
             break;
         if (error > 0.0)
@@ -146,9 +140,17 @@ CorrectionFit fitCorrection(const RadialCoefficients& lens, const RadialFrame& f
     CorrectionFit fit;
     if (frame.width < 2 || frame.height < 1 || !(frame.widthInUnits > 0.0))
         return fit;
-    const double unit = (frame.width - 1.0) / frame.widthInUnits;
-    const double centreX = (frame.width - 1.0) * 0.5 + unit * frame.centreX;
-    const double centreY = (frame.height - 1.0) * 0.5 + unit * frame.centreY;
+    // The frame as the lens model sees it: upright, unscaled, without tangential terms.
+    LensParameters onFrame = defaultLensParameters();
+    onFrame.xc = frame.centreX;
+    onFrame.yc = frame.centreY;
+    onFrame.widthInUnits = frame.widthInUnits;
+    onFrame.width = frame.width;
+    onFrame.height = frame.height;
+    const double unit = lensFrame(onFrame).u;
+    double centreX = 0.0;
+    double centreY = 0.0;
+    correctedLensCentre(onFrame, centreX, centreY);
 
     std::vector<double> radii;
     radii.reserve(static_cast<std::size_t>((gridSteps + 1) * (gridSteps + 1)));
@@ -184,12 +186,12 @@ CorrectionFit fitCorrection(const RadialCoefficients& lens, const RadialFrame& f
         NormalEquations equations;
         const RadialCoefficients correction = fromVector(coefficients);
         for (const double r : radii) {
-            const double c = radialSourceRadius(correction, r);
+            const double c = radialPolynomial(correction, r);
             Vector3 basis = oddPowers(r);
             const double slope = radialSlope(lens, c);
             for (double& b : basis)
                 b *= slope;
-            equations.add(basis, r - radialSourceRadius(lens, c));
+            equations.add(basis, r - radialPolynomial(lens, c));
         }
         Vector3 delta{};
         if (!solve(equations.matrix, equations.right, delta))
@@ -201,7 +203,7 @@ CorrectionFit fitCorrection(const RadialCoefficients& lens, const RadialFrame& f
     fit.correction = fromVector(coefficients);
     double sumOfSquares = 0.0;
     for (const double r : radii) {
-        const double residual = std::abs(radialSourceRadius(lens, radialSourceRadius(fit.correction, r)) - r) * unit;
+        const double residual = std::abs(radialPolynomial(lens, radialPolynomial(fit.correction, r)) - r) * unit;
         fit.largestResidual = std::max(fit.largestResidual, residual);
         sumOfSquares += residual * residual;
     }

@@ -15,13 +15,9 @@
 
 #include <cstdint>
 
-namespace maridex::editor {
+#include "engine/lens_model.h"
 
-struct RadialCoefficients {
-    double k1 = 0.0;
-    double k2 = 0.0;
-    double k3 = 0.0;
-};
+namespace maridex::editor {
 
 // Where the picture lies in the lens's units.
 struct RadialFrame {
@@ -39,10 +35,8 @@ struct CorrectionFit {
     double rmsResidual = 0.0;
 };
 
-// m(r) for these coefficients.
-double radialSourceRadius(const RadialCoefficients& coefficients, double radius);
-
-// The radius s with m(s) = radius for a lens that does not fold between 0 and s; NaN otherwise.
+// The radius s with m(s) = radius (m is the lens model's radialPolynomial) for a lens that does
+// not fold between 0 and s; NaN otherwise.
 double inverseRadialSourceRadius(const RadialCoefficients& coefficients, double radius);
 
 CorrectionFit fitCorrection(const RadialCoefficients& lens, const RadialFrame& frame);

@@ -22,6 +22,7 @@
 #ifdef MARIDEX_HAVE_CALIBRATION
 #include "editor/calibrate_command.h"
 #include "editor/lens_profile_writer.h"
+#include "host/api/mx_events.h"
 #endif
 
 namespace maridex::editor {
@@ -53,7 +54,7 @@ int play(HostServices& services, const PluginSet& plugins, Document& document, c
     run.progressContext = options.progressContext;
 
     const Descriptor descriptor =
-        automationStepDescriptor(correction, MX_FOURCC('e', 'x', 'n', 'o'), 0);
+        automationStepDescriptor(correction, MX_EXPAND_NONE, 0);
     const auto start = std::chrono::steady_clock::now();
     std::string problem;
     int code = exitSuccess;
@@ -140,7 +141,7 @@ int runPlays(const DemoOptions& options, const CorrectionFit& fit, Document& dis
     }
     for (const PluginLoadFailure& failure : plugins.failures)
         std::fprintf(stderr, "maridex: warning: %s\n", failure.message.c_str());
-    LoadedPlugin* plugin = findPluginByEvent(plugins, correctionEvent);
+    LoadedPlugin* plugin = findPluginByEvent(plugins, MX_EVENT_FILTER);
     if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
         error = "no filter plug-in for the event 'MdxF' was found in " + folder;
         unloadPlugins(plugins);

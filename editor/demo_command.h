@@ -18,6 +18,7 @@
 #include "editor/correction_fit.h"
 #include "editor/filter_host.h"
 #include "editor/line_straightness.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
@@ -35,7 +36,7 @@ struct DemoOptions {
     std::string folder;                         // created when missing
     std::int32_t width = defaultDemoWidth;
     std::int32_t height = defaultDemoHeight;
-    MxFourCC interpolation = MX_FOURCC('b', 'i', 'C', 'u');   // both plays
+    MxFourCC interpolation = MX_INTERPOLATION_BICUBIC;   // both plays
     std::string interpolationName = "bicubic";  // for the report
     std::string pluginFolder;                   // as for pluginFolder()
     TileSize outputTile = defaultOutputTile;

@@ -672,7 +672,7 @@ LoadedPlugin makeFilterPlugin(MxFilterEntry entry, const std::string& name, MxFo
     plugin.resources.category = category;
     plugin.resources.entryPoint = MX_FILTER_ENTRY_NAME;
     plugin.resources.version = 4u << 16;
-    plugin.resources.terminologyReference.present = true;
+    plugin.resources.hasTerminologyReference = true;
     plugin.resources.terminologyReference.classId = event;
     plugin.resources.terminologyReference.eventId = event;
     plugin.resources.terminologyReference.resourceId = MX_RESOURCE_ID;

@@ -12,28 +12,17 @@
 #include "editor/image_files.h"
 #include "editor/result_messages.h"
 #include "platform/regular_file.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
 namespace {
 
-constexpr std::size_t factTextBytes = 256;
+constexpr std::size_t factTextBytes = mxExifTextCapacity;
 
 // The requester's side of the service: the filter writes a text with its NUL and a focal length
 // only when the document has it, so the buffers start out holding no NUL and a NaN of our own.
-struct FactBuffers {
-    char make[factTextBytes];
-    char model[factTextBytes];
-    double focalLength;
-};
-
 constexpr std::uint64_t unwrittenFocalLength = 0x7FFC0DE0C0FFEE01u;
-
-// A preview request record whose `requested` flag (its first byte) is clear: the filter leaves it
-// alone and ends the play as a served request.
-struct alignas(16) IdleRequest {
-    unsigned char bytes[64];
-};
 
 std::string addressText(const void* address)
 {
@@ -160,19 +149,21 @@ bool readCameraInfo(HostServices& services, LoadedPlugin& filter, Document& docu
                     std::string& error)
 {
     camera = CameraInfo{};
-    FactBuffers facts;
+    MxExifFacts facts;
     std::memset(facts.make, 0xFF, sizeof facts.make);
     std::memset(facts.model, 0xFF, sizeof facts.model);
     std::memcpy(&facts.focalLength, &unwrittenFocalLength, sizeof facts.focalLength);
-    IdleRequest uncorrected{};
+    // A preview request whose `requested` flag is clear: the filter leaves it alone and ends the
+    // play as a served request.
+    MxPreviewRequest uncorrected{};
 
     FilterRunOptions options;
     options.hasDescriptor = true;
     options.descriptor = correctionDescriptor(CorrectionOptions{});
-    putItem(options.descriptor, textItem(MX_FOURCC('e', 'x', 'M', 'a'), addressText(facts.make)));
-    putItem(options.descriptor, textItem(MX_FOURCC('e', 'x', 'M', 'o'), addressText(facts.model)));
-    putItem(options.descriptor, textItem(MX_FOURCC('e', 'x', 'F', 'o'), addressText(&facts.focalLength)));
-    putItem(options.descriptor, textItem(MX_FOURCC('p', 'r', 'U', 'n'), addressText(&uncorrected)));
+    putItem(options.descriptor, textItem(MX_KEY_EXIF_MAKE, addressText(facts.make)));
+    putItem(options.descriptor, textItem(MX_KEY_EXIF_MODEL, addressText(facts.model)));
+    putItem(options.descriptor, textItem(MX_KEY_EXIF_FOCAL_LENGTH, addressText(&facts.focalLength)));
+    putItem(options.descriptor, textItem(MX_KEY_UNCORRECTED_PREVIEW, addressText(&uncorrected)));
     options.playInfo = mxDialogDontDisplay;
 
     // The filter reads the camera facts from the metadata; a document read without its pixels

@@ -25,6 +25,7 @@
 #include "profiles/lens_database.h"
 #ifndef _WIN32
 #include "profiles/database_profile.h"
+#include "host/api/mx_events.h"
 #endif
 
 namespace maridex::editor {
@@ -650,9 +651,9 @@ int runCorrectBatch(const CorrectBatch& batch)
                 Descriptor descriptor =
                     automationStepDescriptor(lens, line.expandMode, line.hasSizeLimit ? line.sizeLimit : 0);
                 // Every photo carries its unit data, so that none is left from the photo before.
-                descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'X', 'R'), choice.unitResolutionX));
-                descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'Y', 'R'), choice.unitResolutionY));
-                descriptor.items.push_back(floatItem(MX_FOURCC('c', 'a', 'P', 'S'), choice.unitPixelSize));
+                descriptor.items.push_back(integerItem(MX_KEY_UNIT_RESOLUTION_X, choice.unitResolutionX));
+                descriptor.items.push_back(integerItem(MX_KEY_UNIT_RESOLUTION_Y, choice.unitResolutionY));
+                descriptor.items.push_back(floatItem(MX_KEY_UNIT_PIXEL_SIZE, choice.unitPixelSize));
                 platform::AtomicFile output;
                 const int code = prepareOutput(file.output, output, problem)
                                      ? playCorrectionStep(services, plugins, descriptor, filterOptions, document,

@@ -158,8 +158,8 @@ bool isListedPlugin(const LoadedPlugin& plugin)
 LoadedPlugin* findPluginByEvent(const PluginSet& set, MxFourCC event)
 {
     for (const auto& plugin : set.plugins) {
-        const TerminologyReference& reference = plugin->resources.terminologyReference;
-        if (reference.present && reference.eventId == event)
+        const PluginResources& resources = plugin->resources;
+        if (resources.hasTerminologyReference && resources.terminologyReference.eventId == event)
             return plugin.get();
     }
     return nullptr;

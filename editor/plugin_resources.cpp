@@ -1,77 +1,38 @@
-// Decoding of plug-in resources. One routine reads 32-bit little-endian words; every length is
-// compared with the bytes that remain, as 64-bit unsigned values, before a span is cut. Nested
-// lists are decoded by the same list reader, with the nesting of the terminology fixed by its keys.
+// Decoding of plug-in resources with the codec's checked reader; the nesting of the terminology
+// is fixed by its keys.
 
 #include "editor/plugin_resources.h"
 
-#include <cstring>
 
 namespace maridex::editor {
 
 namespace {
 
-constexpr std::uint64_t propertyHeaderBytes = 12;   // key, id, length
 constexpr std::uint32_t maximumResources = 256;
 constexpr std::uint32_t maximumResourceBytes = 16u << 20;
-
-std::uint32_t readWord(const std::uint8_t* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-std::string propertyName(MxFourCC key)
-{
-    std::string name(1, '\'');
-    name += fourCCText(key);
-    name += '\'';
-    return name;
-}
-
-bool readWordProperty(const ResourceProperty& property, std::uint32_t& value, std::string& error)
-{
-    if (property.data.size() != 4) {
-        error = "property " + propertyName(property.key) + " has " + std::to_string(property.data.size()) +
-                " bytes instead of 4";
-        return false;
-    }
-    value = readWord(property.data.data());
-    return true;
-}
 
 bool readIntegerProperty(const ResourceProperty& property, std::int32_t& value, std::string& error)
 {
     std::uint32_t word = 0;
-    if (!readWordProperty(property, word, error))
+    if (!readValue(property, word, error))
         return false;
     value = static_cast<std::int32_t>(word);
     return true;
 }
 
-// Texts are UTF-8 without a terminator; an embedded zero would cut them short elsewhere.
 bool readTextProperty(const ResourceProperty& property, std::string& value, std::string& error)
 {
-    if (std::memchr(property.data.data(), 0, property.data.size()) != nullptr) {
-        error = "text of property " + propertyName(property.key) + " holds a zero byte";
+    std::string_view text;
+    if (!readText(property, text, error))
         return false;
-    }
-    value.assign(reinterpret_cast<const char*>(property.data.data()), property.data.size());
+    value.assign(text);
     return true;
-}
-
-bool decodeNestedList(const ResourceProperty& property, std::vector<ResourceProperty>& properties,
-                      std::string& error)
-{
-    if (decodePropertyList(property.data, properties, error))
-        return true;
-    error = "in " + propertyName(property.key) + ": " + error;
-    return false;
 }
 
 bool decodeParameter(const ResourceProperty& list, TerminologyParameter& parameter, std::string& error)
 {
     std::vector<ResourceProperty> properties;
-    if (!decodeNestedList(list, properties, error))
+    if (!readNestedList(list, properties, error))
         return false;
     parameter = TerminologyParameter{};
     for (const ResourceProperty& property : properties) {
@@ -79,9 +40,9 @@ bool decodeParameter(const ResourceProperty& list, TerminologyParameter& paramet
         switch (property.key) {
         case MX_AETE_NAME: ok = readTextProperty(property, parameter.name, error); break;
         case MX_AETE_DESCRIPTION: ok = readTextProperty(property, parameter.description, error); break;
-        case MX_AETE_KEY: ok = readWordProperty(property, parameter.key, error); break;
-        case MX_AETE_TYPE: ok = readWordProperty(property, parameter.type, error); break;
-        case MX_AETE_FLAGS: ok = readIntegerProperty(property, parameter.flags, error); break;
+        case MX_AETE_KEY: ok = readValue(property, parameter.key, error); break;
+        case MX_AETE_TYPE: ok = readValue(property, parameter.type, error); break;
+        case MX_AETE_FLAGS: ok = readValue(property, parameter.flags, error); break;
         default: break;
         }
         if (!ok)
@@ -93,7 +54,7 @@ bool decodeParameter(const ResourceProperty& list, TerminologyParameter& paramet
 bool decodeEvent(const ResourceProperty& list, TerminologyEvent& event, std::string& error)
 {
     std::vector<ResourceProperty> properties;
-    if (!decodeNestedList(list, properties, error))
+    if (!readNestedList(list, properties, error))
         return false;
     event = TerminologyEvent{};
     for (const ResourceProperty& property : properties) {
@@ -101,8 +62,8 @@ bool decodeEvent(const ResourceProperty& list, TerminologyEvent& event, std::str
         switch (property.key) {
         case MX_AETE_NAME: ok = readTextProperty(property, event.name, error); break;
         case MX_AETE_DESCRIPTION: ok = readTextProperty(property, event.description, error); break;
-        case MX_AETE_CLASS: ok = readWordProperty(property, event.classId, error); break;
-        case MX_AETE_ID: ok = readWordProperty(property, event.eventId, error); break;
+        case MX_AETE_CLASS: ok = readValue(property, event.classId, error); break;
+        case MX_AETE_ID: ok = readValue(property, event.eventId, error); break;
         case MX_AETE_REPLY: {
             TerminologyParameter reply;
             ok = decodeParameter(property, reply, error);
@@ -112,7 +73,6 @@ bool decodeEvent(const ResourceProperty& list, TerminologyEvent& event, std::str
         case MX_AETE_DIRECT_PARAMETER: {
             TerminologyParameter direct;
             ok = decodeParameter(property, direct, error);
-            event.hasDirectParameter = ok;
             event.directParameterType = direct.type;
             event.directParameterFlags = direct.flags;
             break;
@@ -137,16 +97,16 @@ bool decodeEvent(const ResourceProperty& list, TerminologyEvent& event, std::str
 bool decodeEnumeration(const ResourceProperty& list, TerminologyEnumeration& enumeration, std::string& error)
 {
     std::vector<ResourceProperty> properties;
-    if (!decodeNestedList(list, properties, error))
+    if (!readNestedList(list, properties, error))
         return false;
     enumeration = TerminologyEnumeration{};
     for (const ResourceProperty& property : properties) {
         bool ok = true;
         if (property.key == MX_AETE_ID) {
-            ok = readWordProperty(property, enumeration.id, error);
+            ok = readValue(property, enumeration.id, error);
         } else if (property.key == MX_AETE_ENUMERATED_VALUE) {
             std::vector<ResourceProperty> fields;
-            ok = decodeNestedList(property, fields, error);
+            ok = readNestedList(property, fields, error);
             TerminologyEnumeratedValue value{};
             for (const ResourceProperty& field : fields) {
                 if (!ok)
@@ -156,7 +116,7 @@ bool decodeEnumeration(const ResourceProperty& list, TerminologyEnumeration& enu
                 else if (field.key == MX_AETE_DESCRIPTION)
                     ok = readTextProperty(field, value.description, error);
                 else if (field.key == MX_AETE_CODE)
-                    ok = readWordProperty(field, value.code, error);
+                    ok = readValue(field, value.code, error);
             }
             if (ok)
                 enumeration.values.push_back(std::move(value));
@@ -172,7 +132,7 @@ bool decodeEnumeration(const ResourceProperty& list, TerminologyEnumeration& enu
 bool decodeSuite(const ResourceProperty& list, TerminologySuite& suite, std::string& error)
 {
     std::vector<ResourceProperty> properties;
-    if (!decodeNestedList(list, properties, error))
+    if (!readNestedList(list, properties, error))
         return false;
     suite = TerminologySuite{};
     for (const ResourceProperty& property : properties) {
@@ -180,9 +140,9 @@ bool decodeSuite(const ResourceProperty& list, TerminologySuite& suite, std::str
         switch (property.key) {
         case MX_AETE_NAME: ok = readTextProperty(property, suite.name, error); break;
         case MX_AETE_DESCRIPTION: ok = readTextProperty(property, suite.description, error); break;
-        case MX_AETE_ID: ok = readWordProperty(property, suite.id, error); break;
-        case MX_AETE_LEVEL: ok = readIntegerProperty(property, suite.level, error); break;
-        case MX_AETE_VERSION: ok = readIntegerProperty(property, suite.version, error); break;
+        case MX_AETE_ID: ok = readValue(property, suite.id, error); break;
+        case MX_AETE_LEVEL: ok = readValue(property, suite.level, error); break;
+        case MX_AETE_VERSION: ok = readValue(property, suite.version, error); break;
         case MX_AETE_EVENT: {
             TerminologyEvent event;
             ok = decodeEvent(property, event, error);
@@ -210,17 +170,16 @@ bool decodeSuite(const ResourceProperty& list, TerminologySuite& suite, std::str
 bool decodeTerminologyReference(const ResourceProperty& list, TerminologyReference& reference, std::string& error)
 {
     std::vector<ResourceProperty> properties;
-    if (!decodeNestedList(list, properties, error))
+    if (!readNestedList(list, properties, error))
         return false;
     reference = TerminologyReference{};
-    reference.present = true;
     reference.resourceId = MX_RESOURCE_ID;
     for (const ResourceProperty& property : properties) {
         bool ok = true;
         switch (property.key) {
-        case MX_TERMS_VERSION: ok = readIntegerProperty(property, reference.version, error); break;
-        case MX_TERMS_CLASS: ok = readWordProperty(property, reference.classId, error); break;
-        case MX_TERMS_EVENT: ok = readWordProperty(property, reference.eventId, error); break;
+        case MX_TERMS_VERSION: ok = readValue(property, reference.version, error); break;
+        case MX_TERMS_CLASS: ok = readValue(property, reference.classId, error); break;
+        case MX_TERMS_EVENT: ok = readValue(property, reference.eventId, error); break;
         case MX_TERMS_RESOURCE: ok = readIntegerProperty(property, reference.resourceId, error); break;
         case MX_TERMS_SCOPE: ok = readTextProperty(property, reference.scope, error); break;
         default: break;
@@ -233,83 +192,18 @@ bool decodeTerminologyReference(const ResourceProperty& list, TerminologyReferen
 
 }  // namespace
 
-std::string fourCCText(MxFourCC code)
-{
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const unsigned c = (code >> shift) & 0xFFu;
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            static const char digits[] = "0123456789ABCDEF";
-            text += "\\x";
-            text += digits[c >> 4];
-            text += digits[c & 0xF];
-        }
-    }
-    return text;
-}
-
-bool decodePropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties,
-                        std::string& error)
-{
-    properties.clear();
-    std::uint64_t offset = 0;
-    const std::uint64_t size = bytes.size();
-    if (size < 4) {
-        error = "list of " + std::to_string(size) + " bytes has no count";
-        return false;
-    }
-    const std::uint64_t count = readWord(bytes.data());
-    offset = 4;
-    if (count > (size - offset) / propertyHeaderBytes) {
-        error = "list claims " + std::to_string(count) + " properties but holds only " +
-                std::to_string(size - offset) + " bytes";
-        return false;
-    }
-    properties.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t index = 0; index < count; ++index) {
-        if (size - offset < propertyHeaderBytes) {
-            error = "property " + std::to_string(index + 1) + " of " + std::to_string(count) +
-                    " is cut short";
-            return false;
-        }
-        const std::uint8_t* header = bytes.data() + offset;
-        ResourceProperty property{readWord(header), static_cast<std::int32_t>(readWord(header + 4)), {}};
-        const std::uint64_t length = readWord(header + 8);
-        offset += propertyHeaderBytes;
-        if (length > size - offset) {
-            error = "property " + propertyName(property.key) + " claims " + std::to_string(length) +
-                    " bytes but only " + std::to_string(size - offset) + " remain";
-            return false;
-        }
-        property.data = bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-        offset += length;
-        // The padding after the last property may be left out; it carries nothing.
-        const std::uint64_t padding = (4 - length % 4) % 4;
-        offset += padding < size - offset ? padding : size - offset;
-        properties.push_back(property);
-    }
-    if (offset != size) {
-        error = std::to_string(size - offset) + " bytes left over after the last property";
-        properties.clear();
-        return false;
-    }
-    return true;
-}
-
 bool decodeTerminology(std::span<const std::uint8_t> bytes, Terminology& terminology, std::string& error)
 {
     std::vector<ResourceProperty> properties;
-    if (!decodePropertyList(bytes, properties, error))
+    if (!readPropertyList(bytes, properties, error))
         return false;
     terminology = Terminology{};
     for (const ResourceProperty& property : properties) {
         bool ok = true;
         switch (property.key) {
-        case MX_AETE_VERSION: ok = readIntegerProperty(property, terminology.version, error); break;
-        case MX_AETE_LANGUAGE: ok = readIntegerProperty(property, terminology.language, error); break;
-        case MX_AETE_SCRIPT: ok = readIntegerProperty(property, terminology.script, error); break;
+        case MX_AETE_VERSION: ok = readValue(property, terminology.version, error); break;
+        case MX_AETE_LANGUAGE: ok = readValue(property, terminology.language, error); break;
+        case MX_AETE_SCRIPT: ok = readValue(property, terminology.script, error); break;
         case MX_AETE_SUITE: {
             TerminologySuite suite;
             ok = decodeSuite(property, suite, error);
@@ -328,7 +222,7 @@ bool decodeTerminology(std::span<const std::uint8_t> bytes, Terminology& termino
 bool decodePluginResource(std::span<const std::uint8_t> bytes, PluginResources& resources, std::string& error)
 {
     std::vector<ResourceProperty> properties;
-    if (!decodePropertyList(bytes, properties, error))
+    if (!readPropertyList(bytes, properties, error))
         return false;
     resources = PluginResources{};
     bool hasKind = false;
@@ -337,7 +231,7 @@ bool decodePluginResource(std::span<const std::uint8_t> bytes, PluginResources& 
         bool ok = true;
         switch (property.key) {
         case MX_PROPERTY_KIND:
-            ok = readWordProperty(property, resources.kind, error);
+            ok = readValue(property, resources.kind, error);
             hasKind = ok;
             break;
         case MX_PROPERTY_NAME:
@@ -345,10 +239,10 @@ bool decodePluginResource(std::span<const std::uint8_t> bytes, PluginResources& 
             hasName = ok;
             break;
         case MX_PROPERTY_CATEGORY: ok = readTextProperty(property, resources.category, error); break;
-        case MX_PROPERTY_VERSION: ok = readWordProperty(property, resources.version, error); break;
+        case MX_PROPERTY_VERSION: ok = readValue(property, resources.version, error); break;
         case MX_PROPERTY_ENTRY_X86: ok = readTextProperty(property, resources.entryPoint, error); break;
         case MX_PROPERTY_MODES:
-            ok = readWordProperty(property, resources.modes, error);
+            ok = readValue(property, resources.modes, error);
             resources.hasModes = ok;
             break;
         case MX_PROPERTY_ENABLE:
@@ -361,9 +255,11 @@ bool decodePluginResource(std::span<const std::uint8_t> bytes, PluginResources& 
                 ok = false;
                 break;
             }
-            resources.maximumWidth = static_cast<std::int32_t>(readWord(property.data.data()));
-            resources.maximumHeight = static_cast<std::int32_t>(readWord(property.data.data() + 4));
-            resources.hasMaximumSize = true;
+            if (std::vector<std::uint32_t> size; readValues(property, size)) {
+                resources.maximumWidth = static_cast<std::int32_t>(size[0]);
+                resources.maximumHeight = static_cast<std::int32_t>(size[1]);
+                resources.hasMaximumSize = true;
+            }
             break;
         case MX_PROPERTY_FLAGS: resources.flags.assign(property.data.begin(), property.data.end()); break;
         case MX_PROPERTY_CASE_INFO:
@@ -381,6 +277,7 @@ bool decodePluginResource(std::span<const std::uint8_t> bytes, PluginResources& 
             break;
         case MX_PROPERTY_TERMINOLOGY:
             ok = decodeTerminologyReference(property, resources.terminologyReference, error);
+            resources.hasTerminologyReference = ok;
             break;
         default: break;
         }
@@ -428,7 +325,7 @@ bool readResourceDirectory(const MxResourceDirectory* directory, PluginResources
     const std::span<const MxResource> table(directory->resources, directory->count);
     for (const MxResource& resource : table) {
         if (resource.length > maximumResourceBytes || (resource.length > 0 && resource.bytes == nullptr)) {
-            error = "resource " + propertyName(resource.type) + " " + std::to_string(resource.id) +
+            error = "resource " + quotedFourCC(resource.type) + " " + std::to_string(resource.id) +
                     " has no bytes or too many";
             return false;
         }
@@ -453,7 +350,7 @@ bool readResourceDirectory(const MxResourceDirectory* directory, PluginResources
         return false;
     }
     const std::int32_t terminologyId =
-        resources.terminologyReference.present ? resources.terminologyReference.resourceId : MX_RESOURCE_ID;
+        resources.hasTerminologyReference ? resources.terminologyReference.resourceId : MX_RESOURCE_ID;
     if (const MxResource* terms = find(MX_RESOURCE_TERMINOLOGY, terminologyId, false)) {
         if (!decodeTerminology(std::span<const std::uint8_t>(terms->bytes, terms->length), resources.terminology,
                                error)) {

@@ -3,8 +3,9 @@
 // and the scripting terminology (suites, events with their parameters, enumerations).
 //
 // Both arrive as bytes of the encoding of host/api/mx_resources.h, from a module the editor does
-// not trust: every count and length is checked against the bytes that remain before it is used,
-// and a resource that does not decode is reported with what is wrong in it.
+// not trust: the codec's reader (host/resource_codec.h) checks every count and length against
+// the bytes that remain before it is used, and a resource that does not decode is reported with
+// what is wrong in it.
 #pragma once
 
 #include <cstddef>
@@ -14,77 +15,18 @@
 #include <vector>
 
 #include "host/api/mx_resources.h"
+#include "host/resource_codec.h"
+#include "host/terminology_records.h"
 
 namespace maridex::editor {
 
-// One property of a list as it lies in the bytes; `data` points into them.
-struct ResourceProperty {
-    MxFourCC key;
-    std::int32_t id;
-    std::span<const std::uint8_t> data;
-};
-
-// Decodes one list that fills `bytes` exactly. Fails when the count or any length exceeds the
-// bytes that remain, or bytes are left over after the last property.
-bool decodePropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties,
-                        std::string& error);
-
-struct TerminologyReference {
-    bool present;
-    std::int32_t version;
-    MxFourCC classId;
-    MxFourCC eventId;
-    std::int32_t resourceId;
-    std::string scope;
-};
-
-struct TerminologyParameter {
-    std::string name;
-    MxFourCC key;
-    MxFourCC type;
-    std::string description;
-    std::int32_t flags;
-};
-
-struct TerminologyEvent {
-    std::string name;
-    std::string description;
-    MxFourCC classId;
-    MxFourCC eventId;
-    MxFourCC replyType;
-    bool hasDirectParameter;
-    MxFourCC directParameterType;
-    std::int32_t directParameterFlags;
-    std::vector<TerminologyParameter> parameters;
-};
-
-struct TerminologyEnumeratedValue {
-    std::string name;
-    MxFourCC code;
-    std::string description;
-};
-
-struct TerminologyEnumeration {
-    MxFourCC id;
-    std::vector<TerminologyEnumeratedValue> values;
-};
-
-struct TerminologySuite {
-    std::string name;
-    std::string description;
-    MxFourCC id;
-    std::int32_t level;
-    std::int32_t version;
-    std::vector<TerminologyEvent> events;
-    std::vector<TerminologyEnumeration> enumerations;
-};
-
-struct Terminology {
-    std::int32_t version;
-    std::int32_t language;
-    std::int32_t script;
-    std::vector<TerminologySuite> suites;
-};
+using TerminologyReference = DecodedTerminology::Reference;
+using TerminologyParameter = DecodedTerminology::Parameter;
+using TerminologyEnumeratedValue = DecodedTerminology::EnumeratedValue;
+using TerminologyEnumeration = DecodedTerminology::Enumeration;
+using TerminologyEvent = DecodedTerminology::Event;
+using TerminologySuite = DecodedTerminology::Suite;
+using Terminology = DecodedTerminology::Terminology;
 
 struct PluginResources {
     MxFourCC kind;
@@ -101,6 +43,7 @@ struct PluginResources {
     std::int32_t maximumHeight;
     std::vector<std::uint8_t> flags;             // as stored
     std::vector<MxFilterCaseInfo> caseInfo;      // empty, or mxFilterCaseCount entries
+    bool hasTerminologyReference;
     TerminologyReference terminologyReference;
     bool hasTerminology;
     Terminology terminology;
@@ -119,8 +62,5 @@ bool decodeTerminology(std::span<const std::uint8_t> bytes, Terminology& termino
 // else the first) and the terminology its reference names, and decodes both. A directory that
 // has no terminology resource leaves hasTerminology false.
 bool readResourceDirectory(const MxResourceDirectory* directory, PluginResources& resources, std::string& error);
-
-// A four character code as text, with escapes for bytes that are not printable: "MdxF".
-std::string fourCCText(MxFourCC code);
 
 }  // namespace maridex::editor

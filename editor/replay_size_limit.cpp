@@ -3,28 +3,25 @@
 #include <algorithm>
 
 #include "host/api/mx_descriptors.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 
 namespace {
 
-constexpr MxFourCC keySizeLimit = MX_FOURCC('s', 'i', 'z', 'L');
-constexpr MxFourCC keyExpandMode = MX_FOURCC('e', 'x', 'p', 'M');
-constexpr MxFourCC expandNone = MX_FOURCC('e', 'x', 'n', 'o');
-constexpr MxFourCC expandCustom = MX_FOURCC('e', 'x', 'c', 'u');
 
 // None and Custom keep their canvas whatever the limit.
 bool fitsCanvas(const Descriptor& step)
 {
-    const DescriptorItem* mode = findItem(step, keyExpandMode);
+    const DescriptorItem* mode = findItem(step, MX_KEY_EXPAND_MODE);
     if (mode == nullptr || mode->type != MX_TYPE_ENUMERATED)
         return true;
-    return mode->enumValue != expandNone && mode->enumValue != expandCustom;
+    return mode->enumValue != MX_EXPAND_NONE && mode->enumValue != MX_EXPAND_CUSTOM;
 }
 
 void removeSizeLimit(Descriptor& step)
 {
-    std::erase_if(step.items, [](const DescriptorItem& item) { return item.key == keySizeLimit; });
+    std::erase_if(step.items, [](const DescriptorItem& item) { return item.key == MX_KEY_SIZE_LIMIT; });
 }
 
 std::string sizeText(std::int32_t width, std::int32_t height)
@@ -45,13 +42,13 @@ Descriptor stepDescriptorFor(const Descriptor& step, const StepSizeLimit& limit,
         removeSizeLimit(descriptor);
         break;
     case SizeLimitChoice::given:
-        putItem(descriptor, integerItem(keySizeLimit, limit.value));
+        putItem(descriptor, integerItem(MX_KEY_SIZE_LIMIT, limit.value));
         if (fitsCanvas(descriptor) && limit.value < longerSide)
             note = "the size limit " + std::to_string(limit.value) + " is smaller than the photograph (" +
                    sizeText(width, height) + "); the fitted canvas is cut to it";
         break;
     case SizeLimitChoice::recorded: {
-        const DescriptorItem* recorded = findItem(descriptor, keySizeLimit);
+        const DescriptorItem* recorded = findItem(descriptor, MX_KEY_SIZE_LIMIT);
         if (recorded == nullptr || recorded->type != MX_TYPE_INTEGER || !fitsCanvas(descriptor) ||
             recorded->integer >= longerSide)
             break;

@@ -10,17 +10,12 @@
 
 #include "engine/lens_rows.h"
 #include "engine/source_coverage.h"
+#include "host/filter_document.h"
 #include "host/records.h"
 
 namespace maridex {
 
 namespace {
-
-bool using32BitCoordinates(const MxFilterRecord* record)
-{
-    return recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION) &&
-           record->bigDocument->pluginUsing32BitCoordinates;
-}
 
 MxRect16 toRect16(const TileRect& rect)
 {
@@ -44,17 +39,6 @@ void setOutputRect(MxFilterRecord* record, const TileRect& rect)
         record->bigDocument->outRect32 = {rect.top, rect.left, rect.bottom, rect.right};
     else
         record->outRect = toRect16(rect);
-}
-
-void documentSize(const MxFilterRecord* record, std::int32_t& columns, std::int32_t& rows)
-{
-    if (using32BitCoordinates(record)) {
-        columns = record->bigDocument->imageSize32.h;
-        rows = record->bigDocument->imageSize32.v;
-    } else {
-        columns = record->imageSize.h;
-        rows = record->imageSize.v;
-    }
 }
 
 std::int32_t floorToInt32(double value)

@@ -55,30 +55,32 @@ double fisheyeRadial(const LensParameters& parameters, double rho)
     return a * std::atan(rho / a);
 }
 
+LensFrame lensFrame(const LensParameters& parameters)
+{
+    LensFrame frame{};
+    frame.u = (cameraWidth(parameters) - 1.0) / parameters.widthInUnits;
+    orientedCentre(parameters, frame.cx, frame.cy);
+    imageCentre(parameters, frame.mx, frame.my);
+    return frame;
+}
+
 void correctedLensCentre(const LensParameters& parameters, double& x, double& y)
 {
-    const double u = (cameraWidth(parameters) - 1.0) / parameters.widthInUnits;
-    double cx = 0.0;
-    double cy = 0.0;
-    orientedCentre(parameters, cx, cy);
-    double mx = 0.0;
-    double my = 0.0;
-    imageCentre(parameters, mx, my);
-    x = mx + u * parameters.scale * cx;
-    y = my + u * parameters.scale * cy;
+    const LensFrame f = lensFrame(parameters);
+    x = f.mx + f.u * parameters.scale * f.cx;
+    y = f.my + f.u * parameters.scale * f.cy;
 }
 
 void mapCorrectedToSource(double x, double y, double* sourceX, double* sourceY, const void* context)
 {
     const LensParameters& p = *static_cast<const LensParameters*>(context);
 
-    const double u = (cameraWidth(p) - 1.0) / p.widthInUnits;
-    double mx = 0.0;
-    double my = 0.0;
-    imageCentre(p, mx, my);
-    double cx = 0.0;
-    double cy = 0.0;
-    orientedCentre(p, cx, cy);
+    const LensFrame f = lensFrame(p);
+    const double u = f.u;
+    const double mx = f.mx;
+    const double my = f.my;
+    const double cx = f.cx;
+    const double cy = f.cy;
 
     // Normalised, undistorted position relative to the lens centre.
     const double X = (x - mx) / u / p.scale - cx;
@@ -88,10 +90,10 @@ void mapCorrectedToSource(double x, double y, double* sourceX, double* sourceY, 
     double Xd = X;
     double Yd = Y;
     if (r2 != 0.0) {
-        const double R = ((p.k3 * r2 + p.k2) * r2 + p.k1) * r2;
+        const double radial = radialFactor(radialCoefficients(p), r2);
         // The vertical line's cross term takes the horizontal result Xd, not X.
-        Xd = X * (1.0 + R) + 2.0 * p.p2 * X * Y + p.p1 * (r2 + 2.0 * X * X);
-        Yd = Y * (1.0 + R) + 2.0 * p.p1 * Xd * Y + p.p2 * (r2 + 2.0 * Y * Y);
+        Xd = X * radial + 2.0 * p.p2 * X * Y + p.p1 * (r2 + 2.0 * X * X);
+        Yd = Y * radial + 2.0 * p.p1 * Xd * Y + p.p2 * (r2 + 2.0 * Y * Y);
     }
 
     // Without a fisheye radius the factor f(rho) / rho is 1 for every finite radius.

@@ -63,6 +63,43 @@ inline void imageCentre(const LensParameters& parameters, double& mx, double& my
     my = (parameters.height - 1.0) * 0.5;
 }
 
+// The frame every mapping of this model works in: the image centre (mx, my) in pixels, the unit
+// u = (Wc - 1) / widthInUnits in pixels, and the lens centre (cx, cy) in image axes and units.
+struct LensFrame {
+    double mx;
+    double my;
+    double u;
+    double cx;
+    double cy;
+};
+
+LensFrame lensFrame(const LensParameters& parameters);
+
+// The radial coefficients alone, for the radial part of the model and the fits made to it.
+struct RadialCoefficients {
+    double k1 = 0.0;
+    double k2 = 0.0;
+    double k3 = 0.0;
+};
+
+inline RadialCoefficients radialCoefficients(const LensParameters& parameters)
+{
+    return {parameters.k1, parameters.k2, parameters.k3};
+}
+
+// 1 + k1 r^2 + k2 r^4 + k3 r^6 for r2 = r^2, in the one order of operations every caller uses.
+inline double radialFactor(const RadialCoefficients& c, double r2)
+{
+    return 1.0 + r2 * (c.k1 + r2 * (c.k2 + r2 * c.k3));
+}
+
+// The radial polynomial f(r) = r (1 + k1 r^2 + k2 r^4 + k3 r^6): the source radius, in units
+// about the lens centre, of the corrected radius r when the model is radial only.
+inline double radialPolynomial(const RadialCoefficients& c, double r)
+{
+    return r * radialFactor(c, r * r);
+}
+
 // The fisheye radial function: rho unchanged unless fisheyeRadius > 0, otherwise
 // a * atan(rho / a) with a = fisheyeRadius * 2 / pi.
 double fisheyeRadial(const LensParameters& parameters, double rho);

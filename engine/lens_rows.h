@@ -37,10 +37,13 @@ struct LensRowMapping {
 
 inline LensRowMapping prepareLensRowMapping(const LensParameters& p)
 {
+    const LensFrame frame = lensFrame(p);
     LensRowMapping m{};
-    m.u = (cameraWidth(p) - 1.0) / p.widthInUnits;
-    imageCentre(p, m.mx, m.my);
-    orientedCentre(p, m.cx, m.cy);
+    m.u = frame.u;
+    m.mx = frame.mx;
+    m.my = frame.my;
+    m.cx = frame.cx;
+    m.cy = frame.cy;
     m.scale = p.scale;
     m.k1 = p.k1;
     m.k2 = p.k2;
@@ -97,6 +100,7 @@ inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnT
         Double4 X;
         __builtin_memcpy(&X, columnTerms + i, sizeof X);
         const Double4 r2 = X * X + YY;
+        // radialFactor of the lens model, lane by lane.
         const Double4 R = ((k3 * r2 + k2) * r2 + k1) * r2;
         const Double4 onePlusR = 1.0 + R;
         const Double4 distortedX = X * onePlusR + twoP2 * X * Y + p1 * (r2 + 2.0 * X * X);

@@ -7,14 +7,14 @@
 
 #include "exif/exif_parser.h"
 #include "host/api/mx_filter.h"
-#include "host/filter_event.h"
+#include "host/api/mx_events.h"
 #include "host/suite_cache.h"
 
 namespace maridex {
 
 // Texts are written with their terminating NUL and hold at most 255 characters: the requester's
-// buffers of ExifFacts.
-inline constexpr std::uint32_t cameraTextCapacity = filter_event::exifTextCapacity;
+// buffers of MxExifFacts.
+inline constexpr std::uint32_t cameraTextCapacity = mxExifTextCapacity;
 
 // Where the facts go; a null destination is skipped. Only written facts change.
 struct CameraFactDestinations {

@@ -11,7 +11,7 @@ namespace {
 
 void showFactsMessage(const char* text)
 {
-    showMessage("%s", text);
+    filterMessages.show("%s", text);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ constexpr const char* menuMessage = "This plugin shall be executed from the FILE
 
 void showAboutBox()
 {
-    showMessage("Orvik Maridex Filter 1.3.7\n\nCorrects the geometric distortion of photographic lenses.\n"
-                "Start it from File > Automate > Orvik Maridex...");
+    filterMessages.show("Orvik Maridex Filter 1.3.7\n\nCorrects the geometric distortion of photographic lenses.\n"
+                        "Start it from File > Automate > Orvik Maridex...");
 }
 
 void startSelector(FilterParameters& parameters, FilterData& data)
@@ -64,7 +64,7 @@ void startSelector(FilterParameters& parameters, FilterData& data)
     }
 
     if (data.showMenuMessage) {
-        showMessage("%s", menuMessage);
+        filterMessages.show("%s", menuMessage);
         data.showMenuMessage = 0;
     }
 
@@ -89,10 +89,11 @@ void startSelector(FilterParameters& parameters, FilterData& data)
     runCorrection(run);
     if (run.reachesNoSource) {
         const LensParameters& lens = parameters.lens;
-        showMessage("No pixel of the corrected image comes from the photograph with these parameters "
-                    "(k1=%g k2=%g k3=%g p1=%g p2=%g xc=%g yc=%g scale=%g fisheye radius=%g); "
-                    "the image would be black, so nothing was changed.",
-                    lens.k1, lens.k2, lens.k3, lens.p1, lens.p2, lens.xc, lens.yc, lens.scale, lens.fisheyeRadius);
+        filterMessages.show("No pixel of the corrected image comes from the photograph with these parameters "
+                            "(k1=%g k2=%g k3=%g p1=%g p2=%g xc=%g yc=%g scale=%g fisheye radius=%g); "
+                            "the image would be black, so nothing was changed.",
+                            lens.k1, lens.k2, lens.k3, lens.p1, lens.p2, lens.xc, lens.yc, lens.scale,
+                            lens.fisheyeRadius);
     }
 }
 
@@ -157,7 +158,7 @@ void filterCall(std::int16_t selector)
     const bool takesWideCode = recordCovers(record, offsetof(MxFilterRecord, resultCode) + sizeof record->resultCode);
     if (takesWideCode)
         record->resultCode = 0;
-    setMessageOwner(record->platformData);
+    filterMessages.setOwner(record->platformData);
     setBasicSuite(call.suites, record->basicSuite);
     if (recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION))
         record->bigDocument->pluginUsing32BitCoordinates = 1;
@@ -209,7 +210,7 @@ MX_EXPORT void MX_CALL PluginMain(std::int16_t selector, void* record, intptr_t*
         auto* about = static_cast<MxAboutRecord*>(record);
         if (!recordUsable(about, MX_ABOUT_RECORD_VERSION))
             return;
-        setMessageOwner(about->platformData);
+        filterMessages.setOwner(about->platformData);
         setBasicSuite(call.suites, about->basicSuite);
         showAboutBox();
         return;

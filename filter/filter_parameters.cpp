@@ -12,6 +12,7 @@
 
 #include "engine/resampling.h"
 #include "host/records.h"
+#include "host/api/mx_events.h"
 
 namespace maridex {
 
@@ -20,9 +21,9 @@ namespace {
 // The keys the editor is told to expect; the expansions and the orientation are read when
 // present all the same.
 constexpr MxFourCC expectedKeys[] = {
-    keyK1, keyK2, keyK3, keyP1, keyP2, keyCentreX, keyCentreY, keyFisheyeRadius, keyScale,
-    keyInterpolation, keyExifMake, keyExifModel, keyExifFocalLength, keyCorrectedPreview,
-    keyUncorrectedPreview, keyWidthInUnits, keyCrosshair, 0,
+    MX_KEY_K1, MX_KEY_K2, MX_KEY_K3, MX_KEY_P1, MX_KEY_P2, MX_KEY_CENTRE_X, MX_KEY_CENTRE_Y, MX_KEY_FISHEYE_RADIUS, MX_KEY_SCALE,
+    MX_KEY_INTERPOLATION, MX_KEY_EXIF_MAKE, MX_KEY_EXIF_MODEL, MX_KEY_EXIF_FOCAL_LENGTH, MX_KEY_CORRECTED_PREVIEW,
+    MX_KEY_UNCORRECTED_PREVIEW, MX_KEY_WIDTH_IN_UNITS, MX_KEY_CROSSHAIR, 0,
 };
 
 struct InterpolationCode {
@@ -31,15 +32,15 @@ struct InterpolationCode {
 };
 
 constexpr InterpolationCode interpolationCodes[] = {
-    {codeBilinear, interpolationBilinear},     {codeBicubic, interpolationBicubic},
-    {codeLanczos6, interpolationLanczos6},     {codeLanczos8, interpolationLanczos8},
-    {codeLanczos12, interpolationLanczos12},   {codePhasePattern, interpolationPhasePattern},
+    {MX_INTERPOLATION_BILINEAR, interpolationBilinear},     {MX_INTERPOLATION_BICUBIC, interpolationBicubic},
+    {MX_INTERPOLATION_LANCZOS6, interpolationLanczos6},     {MX_INTERPOLATION_LANCZOS8, interpolationLanczos8},
+    {MX_INTERPOLATION_LANCZOS12, interpolationLanczos12},   {MX_INTERPOLATION_PHASE_PATTERN, interpolationPhasePattern},
 };
 
 // Indexed by ImageOrientation value.
 constexpr MxFourCC orientationCodes[] = {
-    codeTopNormal,    codeLeftNormal,    codeBottomNormal,    codeRightNormal,
-    codeTopMirrored,  codeLeftMirrored,  codeBottomMirrored,  codeRightMirrored,
+    MX_ORIENTATION_TOP_NORMAL,    MX_ORIENTATION_LEFT_NORMAL,    MX_ORIENTATION_BOTTOM_NORMAL,    MX_ORIENTATION_RIGHT_NORMAL,
+    MX_ORIENTATION_TOP_MIRRORED,  MX_ORIENTATION_LEFT_MIRRORED,  MX_ORIENTATION_BOTTOM_MIRRORED,  MX_ORIENTATION_RIGHT_MIRRORED,
 };
 
 bool readProcsUsable(const MxReadDescriptorProcs* procs)
@@ -110,48 +111,48 @@ std::int16_t readKey(const MxReadDescriptorProcs& procs, MxReadToken token, MxFo
 {
     LensParameters& lens = parameters.lens;
     switch (key) {
-    case keyK1: return readFloat(procs, token, lens.k1);
-    case keyK2: return readFloat(procs, token, lens.k2);
-    case keyK3: return readFloat(procs, token, lens.k3);
-    case keyP1: return readFloat(procs, token, lens.p1);
-    case keyP2: return readFloat(procs, token, lens.p2);
-    case keyCentreX: return readFloat(procs, token, lens.xc);
-    case keyCentreY: return readFloat(procs, token, lens.yc);
-    case keyWidthInUnits: return readFloat(procs, token, lens.widthInUnits);
-    case keyFisheyeRadius: {
+    case MX_KEY_K1: return readFloat(procs, token, lens.k1);
+    case MX_KEY_K2: return readFloat(procs, token, lens.k2);
+    case MX_KEY_K3: return readFloat(procs, token, lens.k3);
+    case MX_KEY_P1: return readFloat(procs, token, lens.p1);
+    case MX_KEY_P2: return readFloat(procs, token, lens.p2);
+    case MX_KEY_CENTRE_X: return readFloat(procs, token, lens.xc);
+    case MX_KEY_CENTRE_Y: return readFloat(procs, token, lens.yc);
+    case MX_KEY_WIDTH_IN_UNITS: return readFloat(procs, token, lens.widthInUnits);
+    case MX_KEY_FISHEYE_RADIUS: {
         double radius = 0.0;
         const std::int16_t status = readFloat(procs, token, radius);
         if (status == 0)
             lens.fisheyeRadius = radius >= 0.0 ? radius : 0.0;
         return status;
     }
-    case keyScale: {
+    case MX_KEY_SCALE: {
         double scale = 0.0;
         const std::int16_t status = readFloat(procs, token, scale);
         if (status == 0)
             lens.scale = scale < 0.0 ? -scale : scale;
         return status;
     }
-    case keyExpandTop: return readInteger(procs, token, parameters.expandTop);
-    case keyExpandBottom: return readInteger(procs, token, parameters.expandBottom);
-    case keyExpandLeft: return readInteger(procs, token, parameters.expandLeft);
-    case keyExpandRight: return readInteger(procs, token, parameters.expandRight);
-    case keyCrosshair: return readInteger(procs, token, parameters.crosshair);
-    case keyInterpolation:
-    case keyOrientation: {
+    case MX_KEY_EXPAND_TOP: return readInteger(procs, token, parameters.expandTop);
+    case MX_KEY_EXPAND_BOTTOM: return readInteger(procs, token, parameters.expandBottom);
+    case MX_KEY_EXPAND_LEFT: return readInteger(procs, token, parameters.expandLeft);
+    case MX_KEY_EXPAND_RIGHT: return readInteger(procs, token, parameters.expandRight);
+    case MX_KEY_CROSSHAIR: return readInteger(procs, token, parameters.crosshair);
+    case MX_KEY_INTERPOLATION:
+    case MX_KEY_ORIENTATION: {
         MxFourCC code = 0;
         const std::int16_t status = procs.getEnumerated(token, &code);
-        if (status == 0 && key == keyInterpolation)
+        if (status == 0 && key == MX_KEY_INTERPOLATION)
             parameters.interpolation = interpolationFromCode(code);
         else if (status == 0)
             lens.orientation = orientationFromCode(code);
         return status;
     }
-    case keyExifMake: return readAddress(procs, token, parameters.exifMake);
-    case keyExifModel: return readAddress(procs, token, parameters.exifModel);
-    case keyExifFocalLength: return readAddress(procs, token, parameters.exifFocalLength);
-    case keyCorrectedPreview: return readAddress(procs, token, parameters.correctedPreview);
-    case keyUncorrectedPreview: return readAddress(procs, token, parameters.uncorrectedPreview);
+    case MX_KEY_EXIF_MAKE: return readAddress(procs, token, parameters.exifMake);
+    case MX_KEY_EXIF_MODEL: return readAddress(procs, token, parameters.exifModel);
+    case MX_KEY_EXIF_FOCAL_LENGTH: return readAddress(procs, token, parameters.exifFocalLength);
+    case MX_KEY_CORRECTED_PREVIEW: return readAddress(procs, token, parameters.correctedPreview);
+    case MX_KEY_UNCORRECTED_PREVIEW: return readAddress(procs, token, parameters.uncorrectedPreview);
     default: return 0;
     }
 }
@@ -213,13 +214,13 @@ void writeParameters(MxFilterRecord* record, const FilterParameters& parameters,
         MxFourCC key;
         const double* value;
     } floats[] = {
-        {keyK1, &lens.k1}, {keyK2, &lens.k2}, {keyK3, &lens.k3}, {keyP1, &lens.p1}, {keyP2, &lens.p2},
-        {keyCentreX, &lens.xc}, {keyCentreY, &lens.yc}, {keyFisheyeRadius, &lens.fisheyeRadius}, {keyScale, &lens.scale},
+        {MX_KEY_K1, &lens.k1}, {MX_KEY_K2, &lens.k2}, {MX_KEY_K3, &lens.k3}, {MX_KEY_P1, &lens.p1}, {MX_KEY_P2, &lens.p2},
+        {MX_KEY_CENTRE_X, &lens.xc}, {MX_KEY_CENTRE_Y, &lens.yc}, {MX_KEY_FISHEYE_RADIUS, &lens.fisheyeRadius}, {MX_KEY_SCALE, &lens.scale},
     };
     for (const auto& item : floats)
         procs.putFloat(token, item.key, item.value);
-    procs.putEnumerated(token, keyInterpolation, typeInterpolation, interpolationCode(parameters.interpolation));
-    procs.putFloat(token, keyWidthInUnits, &lens.widthInUnits);
+    procs.putEnumerated(token, MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION, interpolationCode(parameters.interpolation));
+    procs.putFloat(token, MX_KEY_WIDTH_IN_UNITS, &lens.widthInUnits);
     disposeDescriptor(*record, *descriptorParameters);
     procs.closeWrite(token, &descriptorParameters->descriptor);
     descriptorParameters->recordInfo = mxRecordDialogOptional;
@@ -240,7 +241,7 @@ MxFourCC interpolationCode(std::int32_t interpolation)
         if (entry.interpolation == interpolation)
             return entry.code;
     }
-    return codeBicubic;
+    return MX_INTERPOLATION_BICUBIC;
 }
 
 std::int32_t orientationFromCode(MxFourCC code)

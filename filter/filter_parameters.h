@@ -8,11 +8,10 @@
 
 #include "engine/lens_model.h"
 #include "host/api/mx_filter.h"
-#include "host/filter_event.h"
+#include "host/api/mx_events.h"
 
 namespace maridex {
 
-struct PreviewRequest;
 
 struct FilterParameters {
     std::int32_t interpolation;  // an InterpolationMethod id
@@ -25,13 +24,9 @@ struct FilterParameters {
     char* exifModel;            // 256-byte text buffer of the requester, or null
     double* exifFocalLength;    // the requester's focal length, or null
     std::int32_t crosshair;     // non-zero: draw the crosshair on the corrected preview
-    PreviewRequest* correctedPreview;
-    PreviewRequest* uncorrectedPreview;
+    MxPreviewRequest* correctedPreview;
+    MxPreviewRequest* uncorrectedPreview;
 };
-
-// The filter's event, descriptor keys and codes are shared with the automation plug-in, which
-// writes what this block is read from.
-using namespace filter_event;
 
 // Sets every field to its default: Bicubic, identity lens, no expansion, no requests.
 void resetParameters(FilterParameters& parameters);

@@ -5,16 +5,14 @@
 
 #include "filter/filter_parameters.h"
 #include "host/api/mx_descriptors.h"
+#include "host/api/mx_events.h"
+#include "host/event_terminology.h"
 
 namespace maridex {
 
 namespace {
 
-constexpr MxFourCC typeImageReference = MX_FOURCC('#', 'I', 'm', 'R');
-constexpr MxFourCC typeNone = MX_FOURCC('n', 'u', 'l', 'l');
-
-constexpr const char* filterName = filterScope;
-constexpr const char* toolDescription = "Tool for correction of lens distortion";
+constexpr const char* filterName = MX_FILTER_SCOPE;
 
 constexpr std::uint32_t modeBit(std::int32_t mode)
 {
@@ -36,84 +34,49 @@ constexpr PluginDescription pluginDescription = {
     MX_FILTER_ENTRY_NAME,
     modeBit(mxModeGrayScale) | modeBit(mxModeRGB) | modeBit(mxModeCMYK) | modeBit(mxModeHSL) | modeBit(mxModeHSB) |
         modeBit(mxModeMultichannel) | modeBit(mxModeDuotone) | modeBit(mxModeLab),
-    {0, filterEvent, filterEvent, MX_RESOURCE_ID, filterName},
-    "in (PSHOP_ImageMode, RGBMode, GrayScaleMode,CMYKMode, HSLMode, HSBMode, MultichannelMode,DuotoneMode, "
-    "LabMode, RGB48Mode, Gray16Mode) ||PSHOP_ImageDepth == 16",
+    {0, MX_EVENT_FILTER, MX_EVENT_FILTER, MX_RESOURCE_ID, filterName},
+    lensToolEnableExpression,
     2000000,
     2000000,
     {0x80, 0x00, 0x00, 0x00},
     {filterCase, filterCase, filterCase, filterCase, filterCase, filterCase, filterCase},
 };
 
-constexpr std::uint16_t flagsNone = 0x0000;
-constexpr std::uint16_t flagsEnumerated = 0x2000;
+constexpr std::uint16_t flagsEnumerated = terminologyFlagsEnumerated;
 
-constexpr TerminologyParameter filterParameters[] = {
-    {"k1", keyK1, MX_TYPE_FLOAT, "Lens parameter k1", flagsNone},
-    {"k2", keyK2, MX_TYPE_FLOAT, "Lens parameter k2", flagsNone},
-    {"k3", keyK3, MX_TYPE_FLOAT, "Lens parameter k3", flagsNone},
-    {"p1", keyP1, MX_TYPE_FLOAT, "Lens parameter p1", flagsNone},
-    {"p2", keyP2, MX_TYPE_FLOAT, "Lens parameter p2", flagsNone},
-    {"X center", keyCentreX, MX_TYPE_FLOAT, "X coordinate of lens center", flagsNone},
-    {"Y center", keyCentreY, MX_TYPE_FLOAT, "Y coordinate of lens center", flagsNone},
-    {"Fisheye radius", keyFisheyeRadius, MX_TYPE_FLOAT, "Radius for fisheye correction (0.0 means off)", flagsNone},
-    {"Scale", keyScale, MX_TYPE_FLOAT, "Rescaling after correction", flagsNone},
-    {"Canvas top expansion", keyExpandTop, MX_TYPE_INTEGER, "Expanding canvas to the top", flagsNone},
-    {"Canvas bottom expansion", keyExpandBottom, MX_TYPE_INTEGER, "Expanding canvas to the bottom", flagsNone},
-    {"Canvas left expansion", keyExpandLeft, MX_TYPE_INTEGER, "Expanding canvas to the left", flagsNone},
-    {"Canvas right expansion", keyExpandRight, MX_TYPE_INTEGER, "Expanding canvas to the right", flagsNone},
-    {"Image orientation", keyOrientation, typeOrientation, "The orientation of the image", flagsEnumerated},
-    {"Interpolation", keyInterpolation, typeInterpolation, "Interpolation Method", flagsEnumerated},
-};
-
-constexpr TerminologyEnumeratedValue interpolationValues[] = {
-    {"Bilinear", codeBilinear, "Bilinear interpolation"},
-    {"Bicubic", codeBicubic, "Bicubic interpolation"},
-    {"Lanczos 6x6", codeLanczos6, "Lanczos interpolation 6x6"},
-    {"Lanczos 8x8", codeLanczos8, "Lanczos interpolation 8x8"},
-    {"Lanczos 12x12", codeLanczos12, "Lanczos interpolation 12x12"},
-};
+constexpr auto filterParameters = joinParameters(
+    lensAndCanvasParameters,
+    std::array<TerminologyParameter, 2>{{
+        {"Image orientation", MX_KEY_ORIENTATION, MX_ENUM_ORIENTATION, "The orientation of the image", flagsEnumerated},
+        interpolationParameter,
+    }});
 
 constexpr TerminologyEnumeratedValue orientationValues[] = {
-    {"Top normal", codeTopNormal, "Top up normal image orienation"},
-    {"Left normal", codeLeftNormal, "Left up normal image orienation"},
-    {"Bottom normal", codeBottomNormal, "Bottom up normal image orienation"},
-    {"Right normal", codeRightNormal, "Right up normal image orienation"},
-    {"Top mirrored", codeTopMirrored, "Top up mirrored image orienation"},
-    {"Left mirrored", codeLeftMirrored, "Left up mirrored image orienation"},
-    {"Bottom mirrored", codeBottomMirrored, "Bottom up mirrored image orienation"},
-    {"Right mirrored", codeRightMirrored, "Right up mirrored image orienation"},
+    {"Top normal", MX_ORIENTATION_TOP_NORMAL, "Top up normal image orienation"},
+    {"Left normal", MX_ORIENTATION_LEFT_NORMAL, "Left up normal image orienation"},
+    {"Bottom normal", MX_ORIENTATION_BOTTOM_NORMAL, "Bottom up normal image orienation"},
+    {"Right normal", MX_ORIENTATION_RIGHT_NORMAL, "Right up normal image orienation"},
+    {"Top mirrored", MX_ORIENTATION_TOP_MIRRORED, "Top up mirrored image orienation"},
+    {"Left mirrored", MX_ORIENTATION_LEFT_MIRRORED, "Left up mirrored image orienation"},
+    {"Bottom mirrored", MX_ORIENTATION_BOTTOM_MIRRORED, "Bottom up mirrored image orienation"},
+    {"Right mirrored", MX_ORIENTATION_RIGHT_MIRRORED, "Right up mirrored image orienation"},
 };
 
 constexpr TerminologyEnumeration filterEnumerations[] = {
-    {typeInterpolation, interpolationValues},
-    {typeOrientation, orientationValues},
+    {MX_ENUM_INTERPOLATION, interpolationValues},
+    {MX_ENUM_ORIENTATION, orientationValues},
 };
 
 constexpr TerminologyEvent filterEvents[] = {
-    {filterName, toolDescription, filterEvent, filterEvent, typeNone, typeImageReference, 0xB000, filterParameters},
+    {filterName, lensToolDescription, MX_EVENT_FILTER, MX_EVENT_FILTER, MX_TYPE_NONE, MX_TYPE_IMAGE_REFERENCE, 0xB000,
+     filterParameters},
 };
 
 constexpr TerminologySuite filterSuites[] = {
-    {"Orvik", toolDescription, filterEvent, 1, 1, filterEvents, filterEnumerations},
+    {"Orvik", lensToolDescription, MX_EVENT_FILTER, 1, 1, filterEvents, filterEnumerations},
 };
 
-constexpr Terminology terminologyDescription = {1, 0, 0, 0, filterSuites};
-
-// Members are built in order: the bytes first, then the entries that point into them.
-struct BuiltResources {
-    std::vector<std::uint8_t> plugin = buildPluginResource(pluginDescription);
-    std::vector<std::uint8_t> terminology = buildTerminologyResource(terminologyDescription);
-    MxResource resources[2] = {
-        {MX_RESOURCE_PLUGIN, MX_RESOURCE_ID, static_cast<std::uint32_t>(plugin.size()), plugin.data()},
-        {MX_RESOURCE_TERMINOLOGY, MX_RESOURCE_ID, static_cast<std::uint32_t>(terminology.size()), terminology.data()},
-    };
-    MxResourceDirectory directory = {
-        {sizeof(MxResourceDirectory), MX_RESOURCE_DIRECTORY_VERSION},
-        2,
-        resources,
-    };
-};
+constexpr Terminology terminologyDescription = {versionWord(1, 0), 0, 0, filterSuites};
 
 }  // namespace
 
@@ -125,7 +88,7 @@ const Terminology& filterTerminology()
 const MxResourceDirectory* filterResources()
 {
     // Built on whichever thread asks first; the others wait for it.
-    static const BuiltResources built;
+    static const BuiltResources built{pluginDescription, terminologyDescription};
     return &built.directory;
 }
 

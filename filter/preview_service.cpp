@@ -22,7 +22,8 @@
 #include "filter/filter_messages.h"
 #include "filter/filter_services.h"
 #include "host/api/mx_suites.h"
-#include "host/preview_request.h"
+#include "host/api/mx_events.h"
+#include "host/filter_document.h"
 #include "host/records.h"
 
 namespace maridex {
@@ -40,7 +41,7 @@ constexpr const char* noTargetMessage =
     "Could not find any target composite channels.\nYou e.g. marked an alpha channel or are using multichannel."
     "\n\nCannot show any preview.\nThe transformation, of the marked channel(s), will work though.";
 
-bool requestUsable(const PreviewRequest& request)
+bool requestUsable(const MxPreviewRequest& request)
 {
     // Work rows are described to the editor in bits, 32 per pixel.
     if (request.pixels == nullptr || request.width <= 0 || request.height <= 0 ||
@@ -53,21 +54,9 @@ bool requestUsable(const PreviewRequest& request)
     return bytes <= static_cast<std::uint64_t>(PTRDIFF_MAX);
 }
 
-std::size_t requestBytes(const PreviewRequest& request)
+std::size_t requestBytes(const MxPreviewRequest& request)
 {
     return static_cast<std::size_t>(request.rowBytes) * static_cast<std::size_t>(request.height);
-}
-
-void documentSize(const MxFilterRecord* record, std::int32_t& width, std::int32_t& height)
-{
-    if (recordUsable(record->bigDocument, MX_BIG_DOCUMENT_VERSION) &&
-        record->bigDocument->pluginUsing32BitCoordinates) {
-        width = record->bigDocument->imageSize32.h;
-        height = record->bigDocument->imageSize32.v;
-    } else {
-        width = record->imageSize.h;
-        height = record->imageSize.v;
-    }
 }
 
 bool isMode(std::int32_t mode, std::int32_t eightBit, std::int32_t deep)
@@ -108,7 +97,7 @@ bool compositeChannels(const MxDocumentDescription& description, std::vector<Lis
     return true;
 }
 
-void renderUncorrectedPreview(const MxFilterRecord* record, PreviewRequest& request, SuiteCache& suites,
+void renderUncorrectedPreview(const MxFilterRecord* record, MxPreviewRequest& request, SuiteCache& suites,
                               std::int16_t* result)
 {
     const MxDocumentDescription* description = record->documentInfo;
@@ -123,7 +112,7 @@ void renderUncorrectedPreview(const MxFilterRecord* record, PreviewRequest& requ
         static_cast<int>(std::count_if(channels.begin(), channels.end(), [](const ListedChannel& c) { return c.targeted; }));
 
     if (targetedCount == 0) {
-        showMessage("%s", noTargetMessage);
+        filterMessages.show("%s", noTargetMessage);
         std::memset(request.pixels, greyFill, requestBytes(request));
         return;
     }
@@ -206,7 +195,7 @@ void renderUncorrectedPreview(const MxFilterRecord* record, PreviewRequest& requ
     }
 }
 
-PixelRegion previewRegion(const PreviewRequest& request)
+PixelRegion previewRegion(const MxPreviewRequest& request)
 {
     PixelRegion region{};
     region.data = request.pixels;
@@ -248,7 +237,7 @@ void drawCrosshair(const PixelRegion& region, const LensParameters& lens)
 }
 
 void renderCorrectedPreview(const MxFilterRecord* record, const FilterParameters& parameters,
-                            PreviewRequest& corrected, const PreviewRequest& uncorrected, std::int16_t* result)
+                            MxPreviewRequest& corrected, const MxPreviewRequest& uncorrected, std::int16_t* result)
 {
     const ResamplerEntry* resampler = findResampler(parameters.interpolation, 1);
     std::int32_t documentWidth = 0;
@@ -286,8 +275,8 @@ void renderCorrectedPreview(const MxFilterRecord* record, const FilterParameters
 void servePreviewRequests(MxFilterRecord* record, FilterParameters& parameters, SuiteCache& suites,
                           std::int16_t* result)
 {
-    PreviewRequest* uncorrected = parameters.uncorrectedPreview;
-    PreviewRequest* corrected = parameters.correctedPreview;
+    MxPreviewRequest* uncorrected = parameters.uncorrectedPreview;
+    MxPreviewRequest* corrected = parameters.correctedPreview;
     const bool correctedWanted = corrected != nullptr && corrected->requested && uncorrected != nullptr;
     const bool uncorrectedUsed = uncorrected != nullptr && (uncorrected->requested || correctedWanted);
     if ((uncorrectedUsed && !requestUsable(*uncorrected)) || (correctedWanted && !requestUsable(*corrected))) {

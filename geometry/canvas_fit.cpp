@@ -106,7 +106,7 @@ void computeFitRectangles(const LensParameters& recorded, FitRectangle& inner, F
     double sourceLimit = 0.0;
     double correctedLimit = 0.0;
     radiusLimits(parameters, sourceLimit, correctedLimit);
-    const double u = (cameraWidth(parameters) - 1.0) / parameters.widthInUnits;
+    const double u = lensFrame(parameters).u;
     const double fisheyeRadius = parameters.fisheyeRadius;
 
     LensParameters unscaled = parameters;

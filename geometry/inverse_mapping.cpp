@@ -24,12 +24,6 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-double radialPolynomial(const LensParameters& parameters, double r)
-{
-    const double r2 = r * r;
-    return r * (1.0 + r2 * (parameters.k1 + r2 * (parameters.k2 + r2 * parameters.k3)));
-}
-
 double inverseRadial(const LensParameters& parameters, double rho)
 {
     // An infinite constant term leaves the iteration nothing meaningful to find.
@@ -73,13 +67,12 @@ double inverseFisheyeRadial(const LensParameters& parameters, double rho)
 void mapSourceToCorrected(double x, double y, const LensParameters& parameters, double& correctedX,
                           double& correctedY)
 {
-    const double u = (cameraWidth(parameters) - 1.0) / parameters.widthInUnits;
-    double cx = 0.0;
-    double cy = 0.0;
-    orientedCentre(parameters, cx, cy);
-    double mx = 0.0;
-    double my = 0.0;
-    imageCentre(parameters, mx, my);
+    const LensFrame f = lensFrame(parameters);
+    const double u = f.u;
+    const double mx = f.mx;
+    const double my = f.my;
+    const double cx = f.cx;
+    const double cy = f.cy;
 
     double dx = (x - mx) / u - cx;
     double dy = (y - my) / u - cy;
@@ -96,12 +89,12 @@ void mapSourceToCorrected(double x, double y, const LensParameters& parameters, 
 
 void radiusLimits(const LensParameters& parameters, double& sourceLimit, double& correctedLimit)
 {
-    const double u = (cameraWidth(parameters) - 1.0) / parameters.widthInUnits;
+    const double u = lensFrame(parameters).u;
     const double radial[8] = {0.0, 1.0, 0.0, parameters.k1, 0.0, parameters.k2, 0.0, parameters.k3};
     const double fold = foldRadius(radial, 7);
 
     // Without a fold and with k3 = 0 the Horner form meets infinity times 0.
-    double distance = fisheyeRadial(parameters, radialPolynomial(parameters, fold));
+    double distance = fisheyeRadial(parameters, radialPolynomial(radialCoefficients(parameters), fold));
     if (std::isnan(distance))
         distance = infinity;
 

@@ -16,11 +16,8 @@
 
 namespace maridex {
 
-// f(r) = r (1 + k1 r^2 + k2 r^4 + k3 r^6), in units.
-double radialPolynomial(const LensParameters& parameters, double r);
-
-// The smallest r >= 0 with f(r) = rho, or +infinity when there is none (also for a rho that is
-// not finite).
+// The smallest r >= 0 with f(r) = rho, f the lens model's radialPolynomial, or +infinity when
+// there is none (also for a rho that is not finite).
 double inverseRadial(const LensParameters& parameters, double rho);
 
 // The smallest real root >= 0 of the derivative of the degree-n polynomial with real

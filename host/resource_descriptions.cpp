@@ -4,16 +4,11 @@
 
 #include <array>
 
-#include "host/resource_writer.h"
+#include "host/resource_codec.h"
 
 namespace maridex {
 
 namespace {
-
-constexpr std::uint32_t versionWord(std::uint16_t major, std::uint16_t minor)
-{
-    return std::uint32_t{major} << 16 | minor;
-}
 
 void addEvent(ResourceWriter& writer, const TerminologyEvent& event)
 {
@@ -99,7 +94,7 @@ std::vector<std::uint8_t> buildPluginResource(const PluginDescription& descripti
 std::vector<std::uint8_t> buildTerminologyResource(const Terminology& description)
 {
     ResourceWriter writer;
-    addValue(writer, MX_AETE_VERSION, versionWord(description.majorVersion, description.minorVersion));
+    addValue(writer, MX_AETE_VERSION, description.version);
     addValue(writer, MX_AETE_LANGUAGE, description.language);
     addValue(writer, MX_AETE_SCRIPT, description.script);
     for (const TerminologySuite& suite : description.suites) {
@@ -116,6 +111,18 @@ std::vector<std::uint8_t> buildTerminologyResource(const Terminology& descriptio
         endList(writer);
     }
     return finishResource(writer);
+}
+
+BuiltResources::BuiltResources(const PluginDescription& pluginDescription, const Terminology& terminologyDescription)
+    : plugin(buildPluginResource(pluginDescription)),
+      terminology(buildTerminologyResource(terminologyDescription)),
+      resources{
+          {MX_RESOURCE_PLUGIN, MX_RESOURCE_ID, static_cast<std::uint32_t>(plugin.size()), plugin.data()},
+          {MX_RESOURCE_TERMINOLOGY, MX_RESOURCE_ID, static_cast<std::uint32_t>(terminology.size()),
+           terminology.data()},
+      },
+      directory{{sizeof(MxResourceDirectory), MX_RESOURCE_DIRECTORY_VERSION}, 2, resources}
+{
 }
 
 }  // namespace maridex

@@ -30,16 +30,17 @@
 #include <vector>
 
 #include "host/api/mx_resources.h"
+#include "host/terminology_records.h"
 
 namespace maridex {
 
-struct TerminologyReference {
-    std::uint32_t version;
-    MxFourCC classId;
-    MxFourCC eventId;
-    std::int32_t resourceId;
-    const char* scope;
-};
+using TerminologyReference = DescribedTerminology::Reference;
+using TerminologyParameter = DescribedTerminology::Parameter;
+using TerminologyEnumeratedValue = DescribedTerminology::EnumeratedValue;
+using TerminologyEnumeration = DescribedTerminology::Enumeration;
+using TerminologyEvent = DescribedTerminology::Event;
+using TerminologySuite = DescribedTerminology::Suite;
+using Terminology = DescribedTerminology::Terminology;
 
 struct PluginDescription {
     MxFourCC kind;
@@ -57,55 +58,22 @@ struct PluginDescription {
     MxFilterCaseInfo cases[mxFilterCaseCount];
 };
 
-struct TerminologyParameter {
-    const char* name;
-    MxFourCC key;
-    MxFourCC type;
-    const char* description;
-    std::uint16_t flags;
-};
-
-struct TerminologyEnumeratedValue {
-    const char* name;
-    MxFourCC code;
-    const char* description;
-};
-
-struct TerminologyEnumeration {
-    MxFourCC id;
-    std::span<const TerminologyEnumeratedValue> values;
-};
-
-struct TerminologyEvent {
-    const char* name;
-    const char* description;
-    MxFourCC classId;
-    MxFourCC eventId;
-    MxFourCC replyType;
-    MxFourCC directParameterType;
-    std::uint16_t directParameterFlags;
-    std::span<const TerminologyParameter> parameters;
-};
-
-struct TerminologySuite {
-    const char* name;
-    const char* description;
-    MxFourCC id;
-    std::uint32_t level;
-    std::uint32_t version;
-    std::span<const TerminologyEvent> events;
-    std::span<const TerminologyEnumeration> enumerations;
-};
-
-struct Terminology {
-    std::uint16_t majorVersion;
-    std::uint16_t minorVersion;
-    std::uint32_t language;
-    std::uint32_t script;
-    std::span<const TerminologySuite> suites;
-};
-
 std::vector<std::uint8_t> buildPluginResource(const PluginDescription& description);
 std::vector<std::uint8_t> buildTerminologyResource(const Terminology& terminology);
+
+// A plug-in's two resources, its plug-in resource and its terminology (id 16000), built from
+// their descriptions into the directory the module exports. The entries point into the bytes,
+// so the record stays where it was built.
+struct BuiltResources {
+    BuiltResources(const PluginDescription& plugin, const Terminology& terminology);
+    BuiltResources(const BuiltResources&) = delete;
+    BuiltResources& operator=(const BuiltResources&) = delete;
+
+    // Members are built in order: the bytes first, then the entries that point into them.
+    std::vector<std::uint8_t> plugin;
+    std::vector<std::uint8_t> terminology;
+    MxResource resources[2];
+    MxResourceDirectory directory;
+};
 
 }  // namespace maridex

@@ -36,7 +36,8 @@ fi
 
 presets=("$@")
 ((${#presets[@]})) || presets=(release)
+# MARIDEX_WERROR=ON in the environment (scripts/test.sh sets it) makes every warning an error.
 for preset in "${presets[@]}"; do
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DMARIDEX_WERROR="${MARIDEX_WERROR:-OFF}" >/dev/null
   cmake --build --preset "$preset"
 done

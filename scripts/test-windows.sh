@@ -17,7 +17,7 @@ export MARIDEX_WINDOWS_DEPS=${MARIDEX_WINDOWS_DEPS:-$MARIDEX_WINDOWS_DEPS_DIR/in
 ./scripts/setup.sh release
 ./scripts/setup-windows.sh
 ./scripts/build-windows-deps.sh
-cmake --preset windows >/dev/null
+cmake --preset windows -DMARIDEX_WERROR="${MARIDEX_WERROR:-OFF}" >/dev/null
 # Everything that builds is tested even when some target does not; the run fails either way.
 build_status=0
 cmake --build --preset windows -- -k 0 || build_status=$?

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the release build, the AddressSanitizer and
 # UndefinedBehaviorSanitizer build and the ThreadSanitizer build, the Windows x86 build under 32-bit
-# Wine (scripts/test-windows.sh), then each fuzz target for a short time. Exits non-zero on any
-# failure.
+# Wine (scripts/test-windows.sh), then each fuzz target for a short time. Every build treats a
+# compiler warning as an error. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=(release asan tsan)
+# Every build here, the Windows and fuzz builds too, fails on a compiler warning.
+export MARIDEX_WERROR=ON
 ./scripts/setup.sh "${presets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

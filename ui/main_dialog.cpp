@@ -19,6 +19,7 @@
 #include "ui/focal_length_dialog.h"
 #include "ui/last_file.h"
 #include "ui/web_addresses.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::ui {
 
@@ -158,8 +159,8 @@ bool decimalFieldsFinite(Window window)
             continue;
         const std::string text = platform::controlText(window, field.controlId);
         if (spellsNonFinite(text) || !std::isfinite(decimalField(window, field.controlId))) {
-            automation::showMessage("The field %s holds \"%s\", which is not a finite number", field.label,
-                                    std::string(firstCharacters(text, editTextLimit)).c_str());
+            automation::automationMessages.show("The field %s holds \"%s\", which is not a finite number", field.label,
+                                                std::string(firstCharacters(text, editTextLimit)).c_str());
             return false;
         }
     }
@@ -207,7 +208,7 @@ void showFileName(MainDialog& dialog)
 
 void showCameraFacts(MainDialog& dialog)
 {
-    const ExifFacts& facts = dialog.state.preview.exifFacts;
+    const MxExifFacts& facts = dialog.state.preview.exifFacts;
     platform::setControlText8Bit(dialog.window, control::make, fixedText(facts.make, sizeof facts.make));
     platform::setControlText8Bit(dialog.window, control::model, fixedText(facts.model, sizeof facts.model));
     showDecimal(dialog.window, control::focalLength, facts.focalLength);
@@ -384,7 +385,7 @@ void MainDialogProcedure::execute(Window window)
     readDialogFields(dialog_);
     // An empty or zero scale would shrink the whole image into a corner.
     if (dialog_.state.parameters->lens.scale == 0.0) {
-        automation::showMessage("%s", zeroScaleMessage);
+        automation::automationMessages.show("%s", zeroScaleMessage);
         return;
     }
     automation::computeCanvasExpansion(dialog_.state);
@@ -420,9 +421,9 @@ void MainDialogProcedure::openAddress(const std::string& address, bool help)
     if (platform::shellOpen(address))
         return;
     if (help)
-        automation::showMessage(helpFailedFormat, address.c_str());
+        automation::automationMessages.show(helpFailedFormat, address.c_str());
     else
-        automation::showMessage("%s", webFailedMessage);
+        automation::automationMessages.show("%s", webFailedMessage);
 }
 
 }  // namespace

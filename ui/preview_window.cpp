@@ -10,6 +10,7 @@
 #include "automation/automation_messages.h"
 #include "automation/filter_invocation.h"
 #include "ui/main_dialog.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::ui {
 
@@ -32,7 +33,7 @@ void paintPreview(void* context, platform::Window, platform::Painter& painter)
 {
     const auto& dialog = *static_cast<const MainDialog*>(context);
     const PreviewWindow& preview = dialog.preview;
-    const PreviewRequest* current = dialog.state.preview.current;
+    const MxPreviewRequest* current = dialog.state.preview.current;
     if (preview.bitmap == nullptr || current == nullptr)
         return;
     const platform::Rect place = centredPlace(preview.areaWidth, preview.areaHeight, current->width, current->height);
@@ -54,7 +55,7 @@ void allocateBuffers(MainDialog& dialog)
 
     records.largestWidth = largestWidth;
     records.largestHeight = largestHeight;
-    for (PreviewRequest* record : {&records.uncorrected, &records.corrected}) {
+    for (MxPreviewRequest* record : {&records.uncorrected, &records.corrected}) {
         record->requested = 1;
         record->rowBytes = 0;
     }
@@ -68,7 +69,7 @@ void allocateBuffers(MainDialog& dialog)
 }
 
 // Whether the record describes a picture that lies inside its own buffer.
-bool pictureInBuffer(const PreviewRequest& record, const std::vector<std::uint8_t>& buffer)
+bool pictureInBuffer(const MxPreviewRequest& record, const std::vector<std::uint8_t>& buffer)
 {
     if (record.pixels != buffer.data() || record.width <= 0 || record.height <= 0)
         return false;
@@ -82,7 +83,7 @@ void makeBitmap(MainDialog& dialog)
 {
     PreviewWindow& preview = dialog.preview;
     const PreviewState& records = dialog.state.preview;
-    const PreviewRequest* current = records.current;
+    const MxPreviewRequest* current = records.current;
     if (current == nullptr || current->requested)
         return;
     const std::vector<std::uint8_t>& buffer =
@@ -141,7 +142,7 @@ void refreshPreview(MainDialog& dialog)
         }
         // One message for one failed refresh, whether it threw or the host answered with a code.
         if (failed || dialog.state.runStatus != 0)
-            automation::showMessage("%s", previewFailedMessage);
+            automation::automationMessages.show("%s", previewFailedMessage);
         dialog.state.runStatus = 0;
         preview.busy = false;
         if (!preview.again)

@@ -16,7 +16,7 @@
 #include "editor/command_line.h"
 #include "editor/filter_host.h"
 #include "editor/plugin_loader.h"
-#include "host/preview_request.h"
+#include "host/api/mx_events.h"
 
 namespace {
 
@@ -106,8 +106,8 @@ void BM_PreviewThroughThePlugin(benchmark::State& state)
     const std::int32_t rowBytes = (3 * previewWidth + 3) / 4 * 4;
     std::vector<std::uint8_t> uncorrectedPixels(static_cast<std::size_t>(rowBytes) * previewHeight);
     std::vector<std::uint8_t> correctedPixels(uncorrectedPixels.size());
-    PreviewRequest uncorrectedRequest{1, previewWidth, previewHeight, rowBytes, uncorrectedPixels.data()};
-    PreviewRequest correctedRequest{1, previewWidth, previewHeight, rowBytes, correctedPixels.data()};
+    MxPreviewRequest uncorrectedRequest{1, previewWidth, previewHeight, rowBytes, uncorrectedPixels.data()};
+    MxPreviewRequest correctedRequest{1, previewWidth, previewHeight, rowBytes, correctedPixels.data()};
 
     CorrectionOptions correction;
     correction.k1 = -0.1;
@@ -115,9 +115,9 @@ void BM_PreviewThroughThePlugin(benchmark::State& state)
     FilterRunOptions options;
     options.hasDescriptor = true;
     options.descriptor = correctionDescriptor(correction);
-    putItem(options.descriptor, textItem(MX_FOURCC('p', 'r', 'U', 'n'), addressText(&uncorrectedRequest)));
+    putItem(options.descriptor, textItem(MX_KEY_UNCORRECTED_PREVIEW, addressText(&uncorrectedRequest)));
     putItem(options.descriptor,
-            textItem(MX_FOURCC('p', 'r', 'C', 'o'), addressText(corrected ? &correctedRequest : nullptr)));
+            textItem(MX_KEY_CORRECTED_PREVIEW, addressText(corrected ? &correctedRequest : nullptr)));
     HostServices services;
     FilterRunReport report;
     for (auto _ : state) {

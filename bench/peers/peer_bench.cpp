@@ -157,7 +157,7 @@ bool runOurs(const cv::Mat& source, cv::Mat& destination, int depth, std::int32_
     LensParameters lens = benchLens({source.cols, source.rows});
     const ResamplerEntry* resampler = nullptr;
     std::int16_t result = 0;
-    CorrectionRun run{&host.record, &result, method, 0, 0, 0, 0, &lens, &resampler, threads};
+    CorrectionRun run{&host.record, &result, method, 0, 0, 0, 0, &lens, &resampler, threads, false};
     runCorrection(run);
     return result == 0;
 }
@@ -251,7 +251,8 @@ std::string parallelFramework()
 
 bool parseArguments(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
+    // Every option takes a value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string argument = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (argument == "--size" && value) {
@@ -277,7 +278,6 @@ bool parseArguments(int argc, char** argv, Options& options)
         } else {
             return false;
         }
-        ++i;
     }
     if (options.sizes.empty())
         options.sizes = {{2500, 1700}, {6000, 4000}};

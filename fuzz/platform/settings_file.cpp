@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/settings_file.h"
+#include "platform/common/settings_file.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "mx_basic_suite.h"
 #include "mx_descriptors.h"
 #include "mx_document.h"
+#include "mx_events.h"
 #include "mx_filter.h"
 #include "mx_handles.h"
 #include "mx_resources.h"

@@ -8,6 +8,7 @@
 
 #include "platform/dialog_driver.h"
 #include "platform/dialogs.h"
+#include "platform/common/virtual_timers.h"
 #include "platform/posix/dialog_font.h"
 
 #include <sys/stat.h>
@@ -82,13 +83,6 @@ constexpr std::uint8_t backgroundGrey = 128;
 // Largest side of a bitmap.
 constexpr std::int32_t bitmapSideLimit = 1 << 15;
 
-struct Timer {
-    Window dialog;
-    std::int32_t id;
-    std::int64_t due;
-    std::uint64_t order;
-};
-
 struct RegisteredClass {
     Module module;
     PaintProcedure paint;
@@ -96,8 +90,7 @@ struct RegisteredClass {
 
 std::atomic<DialogDriver*> currentDriver{nullptr};
 std::int64_t clockNow = 0;
-std::uint64_t timerOrder = 0;
-std::vector<Timer> timers;
+detail::VirtualTimers<Window> timers;
 std::set<Window> liveWindows;
 std::set<Bitmap> liveBitmaps;
 std::vector<Window> runningDialogs;  // innermost last
@@ -260,7 +253,7 @@ void notify(Window dialog, std::int32_t controlId, Notification notification)
 
 void stopTimersOf(Window dialog)
 {
-    std::erase_if(timers, [dialog](const Timer& timer) { return timer.dialog == dialog; });
+    timers.stopAllOf(dialog);
 }
 
 class BitmapPainter final : public Painter {
@@ -429,24 +422,14 @@ public:
 
     void wait(std::int32_t milliseconds) override
     {
-        const std::int64_t target = clockNow + std::max<std::int32_t>(milliseconds, 0);
-        for (;;) {
-            auto next = std::min_element(timers.begin(), timers.end(),
-                                         [](const Timer& a, const Timer& b) {
-                                             return a.due != b.due ? a.due < b.due
-                                                                   : a.order < b.order;
-                                         });
-            if (next == timers.end() || next->due > target)
-                break;
-            const Timer due = *next;
-            timers.erase(next);
-            clockNow = std::max(clockNow, due.due);
-            OpaqueWindow* owner = liveDialog(due.dialog);
-            if (owner && !owner->ended && owner->procedure)
-                owner->procedure->timer(due.dialog, due.id);
-            paintPendingWindows();
-        }
-        clockNow = target;
+        timers.advance(
+            milliseconds, [] { return clockNow; }, [](std::int64_t now) { clockNow = now; },
+            [](const auto& due) {
+                OpaqueWindow* owner = liveDialog(due.dialog);
+                if (owner && !owner->ended && owner->procedure)
+                    owner->procedure->timer(due.dialog, due.id);
+                paintPendingWindows();
+            });
         paintPendingWindows();
     }
 
@@ -796,16 +779,13 @@ bool setTimer(Window dialog, std::int32_t timerId, std::int32_t milliseconds)
     if (!found || found->ended)
         return false;
     killTimer(dialog, timerId);
-    timers.push_back({dialog, timerId, clockNow + std::max<std::int32_t>(milliseconds, 0),
-                      timerOrder++});
+    timers.start(dialog, timerId, clockNow + std::max<std::int32_t>(milliseconds, 0));
     return true;
 }
 
 void killTimer(Window dialog, std::int32_t timerId)
 {
-    std::erase_if(timers, [dialog, timerId](const Timer& timer) {
-        return timer.dialog == dialog && timer.id == timerId;
-    });
+    timers.stop(dialog, timerId);
 }
 
 std::optional<std::string> chooseOpenFile(const OpenFileRequest& request)

@@ -4,7 +4,7 @@
 // other processes do not lose each other's values.
 
 #include "platform/atomic_file.h"
-#include "platform/posix/settings_file.h"
+#include "platform/common/settings_file.h"
 #include "platform/platform.h"
 
 #include <fcntl.h>

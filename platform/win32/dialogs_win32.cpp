@@ -11,6 +11,7 @@
 
 #include "platform/dialog_driver.h"
 #include "platform/dialogs.h"
+#include "platform/common/virtual_timers.h"
 #include "platform/platform_connection.h"
 #include "platform/win32/dialogs_internal.h"
 #include "platform/win32/win32_text.h"
@@ -65,17 +66,9 @@ struct RegisteredClass {
     PaintProcedure paint;
 };
 
-struct Timer {
-    HWND dialog;
-    std::int32_t id;
-    std::int64_t due;
-    std::uint64_t order;
-};
-
 std::atomic<DialogDriver*> currentDriver{nullptr};
 std::int64_t ownClock = 0;  // the virtual clock, unless the host's is used
-std::uint64_t timerOrder = 0;
-std::vector<Timer> timers;  // the virtual clock's timers, and the real ones the dialogs own
+detail::VirtualTimers<HWND> timers;  // the virtual clock's timers, and the real ones the dialogs own
 std::map<HWND, DialogState*> liveDialogs;
 std::map<HWND, ChildState*> liveChildren;
 std::vector<HWND> runningDialogs;  // innermost last
@@ -249,10 +242,10 @@ std::string narrowText(const std::wstring& text)
 
 void stopTimersOf(HWND dialog)
 {
-    for (const Timer& timer : timers)
+    for (const auto& timer : timers.pending())
         if (timer.dialog == dialog)
             KillTimer(dialog, static_cast<UINT_PTR>(timer.id));
-    std::erase_if(timers, [dialog](const Timer& timer) { return timer.dialog == dialog; });
+    timers.stopAllOf(dialog);
 }
 
 bool validTemplate(const DialogTemplate& dialogTemplate)
@@ -503,24 +496,12 @@ public:
 
     void wait(std::int32_t milliseconds) override
     {
-        const std::int64_t target = clockTime() + std::max<std::int32_t>(milliseconds, 0);
-        for (;;) {
-            auto next = std::min_element(timers.begin(), timers.end(),
-                                         [](const Timer& a, const Timer& b) {
-                                             return a.due != b.due ? a.due < b.due
-                                                                   : a.order < b.order;
-                                         });
-            if (next == timers.end() || next->due > target)
-                break;
-            const Timer due = *next;
-            timers.erase(next);
-            setClockTime(std::max(clockTime(), due.due));
+        timers.advance(milliseconds, clockTime, setClockTime, [](const auto& due) {
             if (IsWindow(due.dialog)) {
                 PostMessageW(due.dialog, WM_TIMER, static_cast<WPARAM>(due.id), 0);
                 pumpMessages();
             }
-        }
-        setClockTime(target);
+        });
         pumpMessages();
     }
 
@@ -686,9 +667,7 @@ INT_PTR CALLBACK dialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_TIMER: {
         const auto id = static_cast<std::int32_t>(wParam);
         KillTimer(dialog, wParam);
-        std::erase_if(timers, [dialog, id](const Timer& timer) {
-            return timer.dialog == dialog && timer.id == id;
-        });
+        timers.stop(dialog, id);
         if (!state->ended)
             guarded(*state, [&] { state->procedure->timer(wrap(dialog), id); });
         return TRUE;
@@ -1218,7 +1197,7 @@ bool setTimer(Window dialog, std::int32_t timerId, std::int32_t milliseconds)
     if (!activeDriver() &&
         !SetTimer(handle(dialog), static_cast<UINT_PTR>(timerId), static_cast<UINT>(delay), nullptr))
         return false;
-    timers.push_back({handle(dialog), timerId, clockTime() + delay, timerOrder++});
+    timers.start(handle(dialog), timerId, clockTime() + delay);
     return true;
 }
 
@@ -1227,9 +1206,7 @@ void killTimer(Window dialog, std::int32_t timerId)
     HWND window = handle(dialog);
     if (IsWindow(window))
         KillTimer(window, static_cast<UINT_PTR>(timerId));
-    std::erase_if(timers, [window, timerId](const Timer& timer) {
-        return timer.dialog == window && timer.id == timerId;
-    });
+    timers.stop(window, timerId);
 }
 
 std::optional<std::string> chooseOpenFile(const OpenFileRequest& request)

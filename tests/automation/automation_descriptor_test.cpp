@@ -12,6 +12,7 @@
 #include "editor/action_descriptor_suite.h"
 #include "editor/host_services.h"
 #include "host/suite_cache.h"
+#include "host/api/mx_events.h"
 #include "tests/support/message_capture.h"
 
 namespace maridex::automation {
@@ -23,9 +24,9 @@ using editor::Descriptor;
 using editor::DescriptorItem;
 
 constexpr MxFourCC recordedKeys[] = {
-    keyK1, keyK2, keyK3, keyP1, keyP2, keyCentreX, keyCentreY, keyFisheyeRadius, keyScale,
-    keyExpandTop, keyExpandBottom, keyExpandLeft, keyExpandRight, keyInterpolation, keyExpandMode,
-    keySizeLimit, keyUnitResolutionX, keyUnitResolutionY, keyUnitPixelSize, keyOrientation,
+    MX_KEY_K1, MX_KEY_K2, MX_KEY_K3, MX_KEY_P1, MX_KEY_P2, MX_KEY_CENTRE_X, MX_KEY_CENTRE_Y, MX_KEY_FISHEYE_RADIUS, MX_KEY_SCALE,
+    MX_KEY_EXPAND_TOP, MX_KEY_EXPAND_BOTTOM, MX_KEY_EXPAND_LEFT, MX_KEY_EXPAND_RIGHT, MX_KEY_INTERPOLATION, MX_KEY_EXPAND_MODE,
+    MX_KEY_SIZE_LIMIT, MX_KEY_UNIT_RESOLUTION_X, MX_KEY_UNIT_RESOLUTION_Y, MX_KEY_UNIT_PIXEL_SIZE, MX_KEY_ORIENTATION,
 };
 
 AutomationParameters runStart(std::int32_t width, std::int32_t height)
@@ -182,7 +183,7 @@ TEST_F(AutomationDescriptorTest, RecordsTwentyKeysInOrderAndReadsThemBackEqual)
     parameters.profileCentreX = 0.5;
     parameters.shiftLeft = 0.25;
 
-    const MxDescriptor previous = store({editor::integerItem(keyK1, 1)});
+    const MxDescriptor previous = store({editor::integerItem(MX_KEY_K1, 1)});
     actionParameters.descriptor = previous;
     ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
 
@@ -195,26 +196,26 @@ TEST_F(AutomationDescriptorTest, RecordsTwentyKeysInOrderAndReadsThemBackEqual)
         EXPECT_EQ(descriptor.items[index].key, recordedKeys[index]) << "item " << index;
 
     const auto item = [&](MxFourCC key) { return *editor::findItem(descriptor, key); };
-    EXPECT_EQ(item(keyK1).type, MX_TYPE_FLOAT);
-    EXPECT_EQ(item(keyK1).number, -0.1);
-    EXPECT_EQ(item(keyScale).number, 0.9);
-    EXPECT_EQ(item(keyExpandTop).type, MX_TYPE_INTEGER);
-    EXPECT_EQ(item(keyExpandTop).integer, 10);
-    EXPECT_EQ(item(keyExpandBottom).integer, 20);
-    EXPECT_EQ(item(keyExpandLeft).integer, 30);
-    EXPECT_EQ(item(keyExpandRight).integer, 40);
-    EXPECT_EQ(item(keyInterpolation).type, MX_TYPE_ENUMERATED);
-    EXPECT_EQ(item(keyInterpolation).enumType, typeInterpolation);
-    EXPECT_EQ(item(keyInterpolation).enumValue, codeLanczos8);
-    EXPECT_EQ(item(keyExpandMode).enumType, typeExpandMode);
-    EXPECT_EQ(item(keyExpandMode).enumValue, codeExpandCustom);
-    EXPECT_EQ(item(keySizeLimit).integer, 3500);
-    EXPECT_EQ(item(keyUnitResolutionX).integer, 600);
-    EXPECT_EQ(item(keyUnitResolutionY).integer, 400);
-    EXPECT_EQ(item(keyUnitPixelSize).type, MX_TYPE_FLOAT);
-    EXPECT_EQ(item(keyUnitPixelSize).number, 0.05);
-    EXPECT_EQ(item(keyOrientation).enumType, typeOrientation);
-    EXPECT_EQ(item(keyOrientation).enumValue, codeTopNormal);
+    EXPECT_EQ(item(MX_KEY_K1).type, MX_TYPE_FLOAT);
+    EXPECT_EQ(item(MX_KEY_K1).number, -0.1);
+    EXPECT_EQ(item(MX_KEY_SCALE).number, 0.9);
+    EXPECT_EQ(item(MX_KEY_EXPAND_TOP).type, MX_TYPE_INTEGER);
+    EXPECT_EQ(item(MX_KEY_EXPAND_TOP).integer, 10);
+    EXPECT_EQ(item(MX_KEY_EXPAND_BOTTOM).integer, 20);
+    EXPECT_EQ(item(MX_KEY_EXPAND_LEFT).integer, 30);
+    EXPECT_EQ(item(MX_KEY_EXPAND_RIGHT).integer, 40);
+    EXPECT_EQ(item(MX_KEY_INTERPOLATION).type, MX_TYPE_ENUMERATED);
+    EXPECT_EQ(item(MX_KEY_INTERPOLATION).enumType, MX_ENUM_INTERPOLATION);
+    EXPECT_EQ(item(MX_KEY_INTERPOLATION).enumValue, MX_INTERPOLATION_LANCZOS8);
+    EXPECT_EQ(item(MX_KEY_EXPAND_MODE).enumType, MX_ENUM_EXPAND_MODE);
+    EXPECT_EQ(item(MX_KEY_EXPAND_MODE).enumValue, MX_EXPAND_CUSTOM);
+    EXPECT_EQ(item(MX_KEY_SIZE_LIMIT).integer, 3500);
+    EXPECT_EQ(item(MX_KEY_UNIT_RESOLUTION_X).integer, 600);
+    EXPECT_EQ(item(MX_KEY_UNIT_RESOLUTION_Y).integer, 400);
+    EXPECT_EQ(item(MX_KEY_UNIT_PIXEL_SIZE).type, MX_TYPE_FLOAT);
+    EXPECT_EQ(item(MX_KEY_UNIT_PIXEL_SIZE).number, 0.05);
+    EXPECT_EQ(item(MX_KEY_ORIENTATION).enumType, MX_ENUM_ORIENTATION);
+    EXPECT_EQ(item(MX_KEY_ORIENTATION).enumValue, MX_ORIENTATION_TOP_NORMAL);
 
     // A replay on the same document.
     AutomationParameters replay = runStart(400, 600);
@@ -258,7 +259,7 @@ TEST_F(AutomationDescriptorTest, TheDocumentsOwnSizeLimitIsNotRecorded)
     AutomationParameters parameters = runStart(1280, 960);
     parameters.sizeLimit = 4000;
     ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
-    EXPECT_EQ(editor::findItem(recorded(), keySizeLimit), nullptr);
+    EXPECT_EQ(editor::findItem(recorded(), MX_KEY_SIZE_LIMIT), nullptr);
     EXPECT_EQ(recorded().items.size(), std::size(recordedKeys) - 1);
 
     // Replayed on a 6000 x 4000 photograph, the run's own default stands.
@@ -270,8 +271,8 @@ TEST_F(AutomationDescriptorTest, TheDocumentsOwnSizeLimitIsNotRecorded)
     // A limit of the user's own is recorded.
     parameters.sizeLimit = 5000;
     ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
-    ASSERT_NE(editor::findItem(recorded(), keySizeLimit), nullptr);
-    EXPECT_EQ(editor::findItem(recorded(), keySizeLimit)->integer, 5000);
+    ASSERT_NE(editor::findItem(recorded(), MX_KEY_SIZE_LIMIT), nullptr);
+    EXPECT_EQ(editor::findItem(recorded(), MX_KEY_SIZE_LIMIT)->integer, 5000);
 }
 
 TEST_F(AutomationDescriptorTest, ARecordedHalfTurnOfTheCameraReplaysOnEitherShape)
@@ -293,7 +294,7 @@ TEST_F(AutomationDescriptorTest, ARecordedHalfTurnOfTheCameraReplaysOnEitherShap
         AutomationParameters parameters = runStart(row.recordedWidth, row.recordedHeight);
         parameters.lens.orientation = row.orientation;
         ASSERT_EQ(writeAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
-        EXPECT_EQ(editor::findItem(recorded(), keyOrientation)->enumValue, orientationCode(row.orientation));
+        EXPECT_EQ(editor::findItem(recorded(), MX_KEY_ORIENTATION)->enumValue, orientationCode(row.orientation));
 
         AutomationParameters landscape = runStart(600, 400);
         ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, landscape), mxNoError);
@@ -305,16 +306,16 @@ TEST_F(AutomationDescriptorTest, ARecordedHalfTurnOfTheCameraReplaysOnEitherShap
 
     // Without the key, and in millimetre units, the document's own orientation stands.
     editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
-    actionParameters.descriptor = store({editor::floatItem(keyK1, 0.1)});
+    actionParameters.descriptor = store({editor::floatItem(MX_KEY_K1, 0.1)});
     AutomationParameters portrait = runStart(400, 600);
     ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, portrait), mxNoError);
     EXPECT_EQ(portrait.lens.orientation, orientationLeftNormal);
     editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
     actionParameters.descriptor = store({
-        editor::integerItem(keyUnitResolutionX, 600),
-        editor::integerItem(keyUnitResolutionY, 400),
-        editor::floatItem(keyUnitPixelSize, 0.05),
-        editor::enumeratedItem(keyOrientation, typeOrientation, codeBottomNormal),
+        editor::integerItem(MX_KEY_UNIT_RESOLUTION_X, 600),
+        editor::integerItem(MX_KEY_UNIT_RESOLUTION_Y, 400),
+        editor::floatItem(MX_KEY_UNIT_PIXEL_SIZE, 0.05),
+        editor::enumeratedItem(MX_KEY_ORIENTATION, MX_ENUM_ORIENTATION, MX_ORIENTATION_BOTTOM_NORMAL),
     });
     AutomationParameters millimetres = runStart(600, 400);
     ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, millimetres), mxNoError);
@@ -323,7 +324,7 @@ TEST_F(AutomationDescriptorTest, ARecordedHalfTurnOfTheCameraReplaysOnEitherShap
 
 TEST_F(AutomationDescriptorTest, KeysThatAreMissingKeepTheDefaults)
 {
-    actionParameters.descriptor = store({editor::floatItem(keyK1, -0.05)});
+    actionParameters.descriptor = store({editor::floatItem(MX_KEY_K1, -0.05)});
     AutomationParameters parameters = runStart(400, 600);
     parameters.interpolation = 5;  // an absent enumerated key resets it like an unknown code
     parameters.expandMode = expandCustom;
@@ -346,15 +347,15 @@ TEST_F(AutomationDescriptorTest, EnumeratedCodesGoThroughTheTables)
         std::int32_t interpolationId;
         std::int32_t mode;
     } table[] = {
-        {codeLanczos8, codeExpandFitOuter, 4, expandFitOuter},
-        {MX_FOURCC('t', 'a', 'A', 'l'), codeExpandFitInner, 1, expandFitInner},
-        {codeBilinear, codeExpandNone, 0, expandNone},
-        {codeLanczos12, codeExpandCustom, 5, expandCustom},
+        {MX_INTERPOLATION_LANCZOS8, MX_EXPAND_FIT_OUTER, 4, expandFitOuter},
+        {MX_FOURCC('t', 'a', 'A', 'l'), MX_EXPAND_FIT_INNER, 1, expandFitInner},
+        {MX_INTERPOLATION_BILINEAR, MX_EXPAND_NONE, 0, expandNone},
+        {MX_INTERPOLATION_LANCZOS12, MX_EXPAND_CUSTOM, 5, expandCustom},
         {MX_FOURCC('?', '?', '?', '?'), MX_FOURCC('e', 'x', 'z', 'z'), 1, expandFitInner},
     };
     for (const auto& row : table) {
-        MxDescriptor descriptor = store({editor::enumeratedItem(keyInterpolation, typeInterpolation, row.interpolation),
-                                         editor::enumeratedItem(keyExpandMode, typeExpandMode, row.expandMode)});
+        MxDescriptor descriptor = store({editor::enumeratedItem(MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION, row.interpolation),
+                                         editor::enumeratedItem(MX_KEY_EXPAND_MODE, MX_ENUM_EXPAND_MODE, row.expandMode)});
         actionParameters.descriptor = descriptor;
         AutomationParameters parameters = runStart(600, 400);
         parameters.interpolation = 3;
@@ -369,11 +370,11 @@ TEST_F(AutomationDescriptorTest, EnumeratedCodesGoThroughTheTables)
 TEST_F(AutomationDescriptorTest, ValuesAreStoredAsRecordedWithoutRangeChecks)
 {
     actionParameters.descriptor = store({
-        editor::floatItem(keyScale, -1.5),
-        editor::floatItem(keyFisheyeRadius, -2.0),
-        editor::integerItem(keySizeLimit, -1),
-        editor::integerItem(keyExpandLeft, -250),
-        editor::integerItem(keyExpandTop, 2147483647),
+        editor::floatItem(MX_KEY_SCALE, -1.5),
+        editor::floatItem(MX_KEY_FISHEYE_RADIUS, -2.0),
+        editor::integerItem(MX_KEY_SIZE_LIMIT, -1),
+        editor::integerItem(MX_KEY_EXPAND_LEFT, -250),
+        editor::integerItem(MX_KEY_EXPAND_TOP, 2147483647),
     });
     AutomationParameters parameters = runStart(600, 400);
     ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
@@ -387,9 +388,9 @@ TEST_F(AutomationDescriptorTest, ValuesAreStoredAsRecordedWithoutRangeChecks)
 TEST_F(AutomationDescriptorTest, RecordedFaultyUnitDataIsReportedAndCleared)
 {
     actionParameters.descriptor = store({
-        editor::integerItem(keyUnitResolutionX, 600),
-        editor::integerItem(keyUnitResolutionY, 400),
-        editor::floatItem(keyUnitPixelSize, 0.0),
+        editor::integerItem(MX_KEY_UNIT_RESOLUTION_X, 600),
+        editor::integerItem(MX_KEY_UNIT_RESOLUTION_Y, 400),
+        editor::floatItem(MX_KEY_UNIT_PIXEL_SIZE, 0.0),
     });
     AutomationParameters parameters = runStart(600, 400);
     ASSERT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxNoError);
@@ -403,13 +404,13 @@ TEST_F(AutomationDescriptorTest, TheFirstFailingGetEndsTheRead)
 {
     // 'paK2' recorded with the wrong type: 'paK1' is taken, nothing after 'paK2' is.
     actionParameters.descriptor = store({
-        editor::floatItem(keyK1, 0.125),
-        editor::integerItem(keyK2, 3),
-        editor::floatItem(keyK3, 0.5),
-        editor::integerItem(keyExpandTop, 9),
-        editor::integerItem(keyUnitResolutionX, 600),
-        editor::integerItem(keyUnitResolutionY, 400),
-        editor::floatItem(keyUnitPixelSize, 0.05),
+        editor::floatItem(MX_KEY_K1, 0.125),
+        editor::integerItem(MX_KEY_K2, 3),
+        editor::floatItem(MX_KEY_K3, 0.5),
+        editor::integerItem(MX_KEY_EXPAND_TOP, 9),
+        editor::integerItem(MX_KEY_UNIT_RESOLUTION_X, 600),
+        editor::integerItem(MX_KEY_UNIT_RESOLUTION_Y, 400),
+        editor::floatItem(MX_KEY_UNIT_PIXEL_SIZE, 0.05),
     });
     AutomationParameters parameters = runStart(600, 400);
     EXPECT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), editor::actionDescriptorTypeMismatch);
@@ -422,7 +423,7 @@ TEST_F(AutomationDescriptorTest, TheFirstFailingGetEndsTheRead)
 
     // An enumerated key of another type fails the same way.
     editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
-    actionParameters.descriptor = store({editor::integerItem(keyInterpolation, 4)});
+    actionParameters.descriptor = store({editor::integerItem(MX_KEY_INTERPOLATION, 4)});
     parameters = runStart(600, 400);
     parameters.interpolation = 5;
     EXPECT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), editor::actionDescriptorTypeMismatch);
@@ -431,7 +432,7 @@ TEST_F(AutomationDescriptorTest, TheFirstFailingGetEndsTheRead)
 
 TEST_F(AutomationDescriptorTest, AFreedDescriptorIsRefusedByTheSuite)
 {
-    actionParameters.descriptor = store({editor::floatItem(keyK1, 0.125)});
+    actionParameters.descriptor = store({editor::floatItem(MX_KEY_K1, 0.125)});
     editor::freeActionDescriptor(services.actionDescriptors, actionParameters.descriptor);
     AutomationParameters parameters = runStart(600, 400);
     EXPECT_EQ(readAutomationDescriptor(suites, &actionParameters, parameters), mxBadParameters);
@@ -453,7 +454,7 @@ TEST_F(AutomationDescriptorTest, NothingToReadOrRecordIntoIsNoError)
 
     // A record of another layout is not looked into.
     MxActionParameters foreign = actionParameters;
-    foreign.descriptor = store({editor::floatItem(keyK1, 0.125)});
+    foreign.descriptor = store({editor::floatItem(MX_KEY_K1, 0.125)});
     foreign.header.version = MX_ACTION_PARAMETERS_VERSION + 1;
     EXPECT_EQ(readAutomationDescriptor(noSuites, &foreign, parameters), mxNoError);
     EXPECT_EQ(writeAutomationDescriptor(noSuites, &foreign, parameters), mxNoError);
@@ -477,7 +478,7 @@ TEST_F(AutomationDescriptorTest, AFailedRecordKeepsThePreviousDescriptor)
     const MxActionDescriptorSuite2 failing = FailingSuite::table();
     editor::registerSuite(services.suites, MX_ACTION_DESCRIPTOR_SUITE_NAME, MX_ACTION_DESCRIPTOR_SUITE_VERSION,
                           &failing);
-    const MxDescriptor previous = store({editor::floatItem(keyK1, 0.25)});
+    const MxDescriptor previous = store({editor::floatItem(MX_KEY_K1, 0.25)});
     const AutomationParameters parameters = runStart(600, 400);
 
     // The make, then each of the twenty puts in turn.

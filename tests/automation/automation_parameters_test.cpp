@@ -11,6 +11,7 @@
 #include <string>
 
 #include "automation/automation_messages.h"
+#include "host/api/mx_events.h"
 #include "tests/support/message_capture.h"
 
 namespace maridex::automation {
@@ -86,14 +87,14 @@ TEST(AutomationCodes, InterpolationBothWaysWithBicubicForTheRest)
     const struct {
         std::int32_t id;
         MxFourCC code;
-    } table[] = {{0, codeBilinear}, {1, codeBicubic}, {3, codeLanczos6}, {4, codeLanczos8}, {5, codeLanczos12}};
+    } table[] = {{0, MX_INTERPOLATION_BILINEAR}, {1, MX_INTERPOLATION_BICUBIC}, {3, MX_INTERPOLATION_LANCZOS6}, {4, MX_INTERPOLATION_LANCZOS8}, {5, MX_INTERPOLATION_LANCZOS12}};
     for (const auto& row : table) {
         EXPECT_EQ(interpolationCode(row.id), row.code) << row.id;
         EXPECT_EQ(interpolationFromCode(row.code), row.id) << row.id;
     }
     // The phase pattern is the filter's alone; unknown ids and codes mean Bicubic.
     for (const std::int32_t id : {2, 6, -1, 99})
-        EXPECT_EQ(interpolationCode(id), codeBicubic) << id;
+        EXPECT_EQ(interpolationCode(id), MX_INTERPOLATION_BICUBIC) << id;
     for (const MxFourCC code : {MX_FOURCC('t', 'a', 'A', 'l'), MxFourCC{0}, MX_FOURCC('b', 'i', 'l', 'i')})
         EXPECT_EQ(interpolationFromCode(code), 1);
 }
@@ -103,13 +104,13 @@ TEST(AutomationCodes, ExpandModeBothWaysWithFitInnerForTheRest)
     const struct {
         std::int32_t mode;
         MxFourCC code;
-    } table[] = {{0, codeExpandNone}, {1, codeExpandFitInner}, {2, codeExpandFitOuter}, {3, codeExpandCustom}};
+    } table[] = {{0, MX_EXPAND_NONE}, {1, MX_EXPAND_FIT_INNER}, {2, MX_EXPAND_FIT_OUTER}, {3, MX_EXPAND_CUSTOM}};
     for (const auto& row : table) {
         EXPECT_EQ(expandModeCode(row.mode), row.code) << row.mode;
         EXPECT_EQ(expandModeFromCode(row.code), row.mode) << row.mode;
     }
-    EXPECT_EQ(expandModeCode(4), codeExpandFitInner);
-    EXPECT_EQ(expandModeCode(-1), codeExpandFitInner);
+    EXPECT_EQ(expandModeCode(4), MX_EXPAND_FIT_INNER);
+    EXPECT_EQ(expandModeCode(-1), MX_EXPAND_FIT_INNER);
     EXPECT_EQ(expandModeFromCode(MX_FOURCC('e', 'x', 'x', 'x')), expandFitInner);
     EXPECT_EQ(expandModeFromCode(0), expandFitInner);
 }
@@ -229,9 +230,9 @@ TEST(EffectiveCentre, IsTheProfileCentreMovedByTheShifts)
 TEST(AutomationMessages, CarryTheCaptionAndAreCutAt512Characters)
 {
     MessageCapture messages;
-    showMessage("Faulty resolution: xres=%d yres=%d psize=%g", 1, 2, 0.5);
+    automationMessages.show("Faulty resolution: xres=%d yres=%d psize=%g", 1, 2, 0.5);
     const std::string longText(600, 'x');
-    showMessage("%s", longText.c_str());
+    automationMessages.show("%s", longText.c_str());
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].caption, "Orvik Maridex");
     EXPECT_EQ(messages.shown[0].text, "Faulty resolution: xres=1 yres=2 psize=0.5");

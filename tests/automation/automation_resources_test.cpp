@@ -13,6 +13,7 @@
 
 #include "automation/automation_parameters.h"
 #include "editor/plugin_resources.h"
+#include "host/api/mx_events.h"
 #include "tests/support/four_cc.h"
 
 namespace maridex::automation {
@@ -51,7 +52,6 @@ TEST(AutomationTerminology, SuiteAndEventAsTheEditorReadsThem)
     EXPECT_EQ(event.classId, fourCC("MdxA"));
     EXPECT_EQ(event.eventId, fourCC("MdxA"));
     EXPECT_EQ(event.replyType, fourCC("null"));
-    EXPECT_TRUE(event.hasDirectParameter);
     EXPECT_EQ(event.directParameterType, fourCC("#ImR"));
     EXPECT_EQ(event.directParameterFlags, 0xB000);
 }
@@ -99,9 +99,9 @@ TEST(AutomationTerminology, SeventeenParametersWithEveryNameTypeAndFlag)
     }
     // Recorded, but not published.
     for (const editor::TerminologyParameter& parameter : parameters) {
-        EXPECT_NE(parameter.key, keyUnitResolutionX);
-        EXPECT_NE(parameter.key, keyUnitResolutionY);
-        EXPECT_NE(parameter.key, keyUnitPixelSize);
+        EXPECT_NE(parameter.key, MX_KEY_UNIT_RESOLUTION_X);
+        EXPECT_NE(parameter.key, MX_KEY_UNIT_RESOLUTION_Y);
+        EXPECT_NE(parameter.key, MX_KEY_UNIT_PIXEL_SIZE);
     }
 }
 
@@ -167,11 +167,11 @@ TEST(AutomationPluginResource, PropertiesInOrderAsTheEditorReadsThem)
     ASSERT_EQ(directory->count, 2u);
     const std::span<const std::uint8_t> bytes(directory->resources[0].bytes, directory->resources[0].length);
 
-    std::vector<editor::ResourceProperty> properties;
+    std::vector<ResourceProperty> properties;
     std::string error;
-    ASSERT_TRUE(editor::decodePropertyList(bytes, properties, error)) << error;
+    ASSERT_TRUE(readPropertyList(bytes, properties, error)) << error;
     std::vector<MxFourCC> keys;
-    for (const editor::ResourceProperty& property : properties)
+    for (const ResourceProperty& property : properties)
         keys.push_back(property.key);
     const std::vector<MxFourCC> order = {fourCC("kind"), fourCC("name"), fourCC("catg"), fourCC("vers"),
                                          fourCC("wx86"), fourCC("expf"), fourCC("hstm"), fourCC("enbl")};
@@ -188,7 +188,7 @@ TEST(AutomationPluginResource, PropertiesInOrderAsTheEditorReadsThem)
     EXPECT_FALSE(resources.hasModes);
     EXPECT_FALSE(resources.hasMaximumSize);
     EXPECT_TRUE(resources.caseInfo.empty());
-    ASSERT_TRUE(resources.terminologyReference.present);
+    ASSERT_TRUE(resources.hasTerminologyReference);
     EXPECT_EQ(resources.terminologyReference.version, 0);
     EXPECT_EQ(resources.terminologyReference.classId, fourCC("MdxA"));
     EXPECT_EQ(resources.terminologyReference.eventId, fourCC("MdxA"));

@@ -16,7 +16,7 @@
 
 #include "editor/descriptors.h"
 #include "host/api/mx_automation.h"
-#include "host/preview_request.h"
+#include "host/api/mx_events.h"
 #include "host/records.h"
 #include "tests/support/four_cc.h"
 
@@ -301,8 +301,8 @@ private:
                 self.height = static_cast<std::int32_t>(std::lround(newHeight->number * self.resolution / 72.0));
             }
         } else if (event == fourCC("MdxF")) {
-            auto* uncorrected = static_cast<PreviewRequest*>(address(played, fourCC("prUn")));
-            auto* corrected = static_cast<PreviewRequest*>(address(played, fourCC("prCo")));
+            auto* uncorrected = static_cast<MxPreviewRequest*>(address(played, fourCC("prUn")));
+            auto* corrected = static_cast<MxPreviewRequest*>(address(played, fourCC("prCo")));
             answer = failure("MdxF");
             if (answer == 0 && (uncorrected || corrected)) {
                 if (uncorrected)

@@ -15,6 +15,7 @@
 #include "editor/canvas_size.h"
 #include "editor/filter_host.h"
 #include "editor/ui_hooks_suite.h"
+#include "host/api/mx_events.h"
 #include "tests/support/documents.h"
 
 namespace maridex::editor {
@@ -49,7 +50,7 @@ struct Suites {
         descriptor->putEnumerated(made, MX_FOURCC('H', 'r', 'z', 'n'), MX_FOURCC('H', 'r', 'z', 'L'), horizontal);
         descriptor->putEnumerated(made, MX_FOURCC('V', 'r', 't', 'c'), MX_FOURCC('V', 'r', 't', 'L'), vertical);
         MxDescriptor result = nullptr;
-        const std::int32_t code = control->play(&result, canvasSizeEvent, made, mxPlayDialogDontDisplay);
+        const std::int32_t code = control->play(&result, MX_EVENT_CANVAS_SIZE, made, mxPlayDialogDontDisplay);
         EXPECT_EQ(result, nullptr);
         descriptor->free(made);
         return code;
@@ -176,7 +177,7 @@ TEST_F(AutomationHostTest, SucceededStepKeepsItsChangesUnderItsName)
     EXPECT_EQ(report.history.steps[0].name, "Step");
     EXPECT_FALSE(report.history.steps[0].undone);
     ASSERT_EQ(report.plays.size(), 1u);
-    EXPECT_EQ(report.plays[0].event, canvasSizeEvent);
+    EXPECT_EQ(report.plays[0].event, MX_EVENT_CANVAS_SIZE);
     EXPECT_EQ(report.plays[0].width, 6);
 }
 
@@ -257,9 +258,9 @@ TEST_F(AutomationHostTest, BadPlaysAreRefused)
         MxDescriptor result = reinterpret_cast<MxDescriptor>(1234);
         EXPECT_EQ(suites.control->play(&result, MX_FOURCC('N', 'o', 'n', 'e'), nullptr, 0), actionControlNoSuchEvent);
         EXPECT_EQ(result, nullptr);
-        EXPECT_EQ(suites.control->play(&result, canvasSizeEvent, reinterpret_cast<MxDescriptor>(777), 0),
+        EXPECT_EQ(suites.control->play(&result, MX_EVENT_CANVAS_SIZE, reinterpret_cast<MxDescriptor>(777), 0),
                   mxBadParameters);
-        EXPECT_EQ(suites.control->play(&result, canvasSizeEvent, nullptr, 3), mxBadParameters);
+        EXPECT_EQ(suites.control->play(&result, MX_EVENT_CANVAS_SIZE, nullptr, 3), mxBadParameters);
         const double huge = std::numeric_limits<double>::max();
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (const double side : {0.0, -72.0, 0.1, huge, nan, 2000001.0 * 72.0})
@@ -285,12 +286,12 @@ void MX_CALL wideCodeFilter(std::int16_t selector, void* pointer, std::intptr_t*
 
 TEST_F(AutomationHostTest, APlayedFilterAnswersItsWholeCode)
 {
-    constexpr MxFourCC filterEvent = MX_FOURCC('W', 'i', 'd', 'e');
-    plugins.plugins.push_back(std::make_unique<LoadedPlugin>(makeFilterPlugin(wideCodeFilter, "Wide", filterEvent)));
+    constexpr MxFourCC wideEvent = MX_FOURCC('W', 'i', 'd', 'e');
+    plugins.plugins.push_back(std::make_unique<LoadedPlugin>(makeFilterPlugin(wideCodeFilter, "Wide", wideEvent)));
     const Document before = document;
     EXPECT_EQ(run([](const Suites& suites) {
                   MxDescriptor result = nullptr;
-                  return suites.control->play(&result, filterEvent, nullptr, mxPlayDialogDontDisplay);
+                  return suites.control->play(&result, wideEvent, nullptr, mxPlayDialogDontDisplay);
               }),
               MX_CODE_SUITE_UNAVAILABLE);
     EXPECT_NE(report.message.find("(result '!SNF')"), std::string::npos) << report.message;
@@ -347,7 +348,7 @@ TEST_F(AutomationHostTest, SuitesRefuseCallsOutsideARun)
     MxFourCC event = 0;
     char name[8];
     EXPECT_EQ(actionControlSuite().get(&answer, nullptr), mxBadParameters);
-    EXPECT_EQ(actionControlSuite().play(&answer, canvasSizeEvent, nullptr, 0), mxBadParameters);
+    EXPECT_EQ(actionControlSuite().play(&answer, MX_EVENT_CANVAS_SIZE, nullptr, 0), mxBadParameters);
     EXPECT_EQ(actionControlSuite().stringIdToTypeId("Script", &event), mxBadParameters);
     EXPECT_EQ(uiHooksSuite().getPluginName(reinterpret_cast<MxPluginRef>(&plugin), name, sizeof name), mxBadParameters);
 }

@@ -277,8 +277,9 @@ TEST(PluginLoader, HiddenPluginsAreFoundByTheirEventOnly)
     set.plugins.back()->fileName = "OrvikMaridexFilter.8bf";
     set.plugins.back()->resources.name = "Orvik Maridex Filter...";
     set.plugins.back()->resources.category = hiddenCategory;
-    set.plugins.back()->resources.terminologyReference = {true, 0, MX_FOURCC('M', 'd', 'x', 'F'),
-                                                          MX_FOURCC('M', 'd', 'x', 'F'), 16000, "scope"};
+    set.plugins.back()->resources.hasTerminologyReference = true;
+    set.plugins.back()->resources.terminologyReference = {0, MX_FOURCC('M', 'd', 'x', 'F'), MX_FOURCC('M', 'd', 'x', 'F'),
+                                                          16000, "scope"};
     set.plugins.push_back(std::make_unique<LoadedPlugin>());
     set.plugins.back()->fileName = "Other.8bf";
     set.plugins.back()->resources.name = "Other";

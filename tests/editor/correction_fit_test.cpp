@@ -29,7 +29,7 @@ double worstResidualOnPixels(const RadialCoefficients& lens, const RadialCoeffic
     for (int y = 0; y < frame.height; y += 7) {
         for (int x = 0; x < frame.width; x += 7) {
             const double r = std::hypot(x - cx, y - cy) / unit;
-            const double back = radialSourceRadius(lens, radialSourceRadius(correction, r));
+            const double back = radialPolynomial(lens, radialPolynomial(correction, r));
             worst = std::max(worst, std::abs(back - r) * unit);
         }
     }
@@ -65,12 +65,12 @@ TEST(CorrectionFit, InvertsTheRadialFunction)
     for (const double radius : {0.0, 1e-6, 0.3, 1.0, 1.25, 3.0}) {
         SCOPED_TRACE(radius);
         const double source = inverseRadialSourceRadius(barrel, radius);
-        EXPECT_NEAR(radialSourceRadius(barrel, source), radius, 1e-12);
+        EXPECT_NEAR(radialPolynomial(barrel, source), radius, 1e-12);
         EXPECT_LE(source, radius);
     }
     // m(r) = r - 0.5 r^3 turns back at r = 0.816 and never reaches 0.6 on the way up.
     const RadialCoefficients folding{-0.5, 0.0, 0.0};
-    EXPECT_NEAR(radialSourceRadius(folding, inverseRadialSourceRadius(folding, 0.3)), 0.3, 1e-12);
+    EXPECT_NEAR(radialPolynomial(folding, inverseRadialSourceRadius(folding, 0.3)), 0.3, 1e-12);
     EXPECT_TRUE(std::isnan(inverseRadialSourceRadius(folding, 0.6)));
     EXPECT_TRUE(std::isnan(inverseRadialSourceRadius(barrel, -1.0)));
     EXPECT_TRUE(std::isnan(inverseRadialSourceRadius(barrel, NAN)));

@@ -43,10 +43,11 @@ std::optional<std::size_t> findDirectory(std::span<const std::uint8_t> tiff, Dir
     if (directory == Directory::thumbnail) {
         if (first + 2 > tiff.size())
             return std::nullopt;
-        const std::uint64_t end = first + 2 + get(tiff, first, 2, bigEndian) * 12;
+        // Both offsets are inside the block, so they fit a size_t.
+        const std::uint64_t end = first + 2 + get(tiff, static_cast<std::size_t>(first), 2, bigEndian) * 12;
         if (end + 4 > tiff.size())
             return std::nullopt;
-        const std::uint64_t next = get(tiff, end, 4, bigEndian);
+        const std::uint64_t next = get(tiff, static_cast<std::size_t>(end), 4, bigEndian);
         return next == 0 ? std::nullopt : std::optional<std::size_t>(next);
     }
     const std::uint16_t pointer = directory == Directory::exif ? 34665 : 34853;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/resource_writer.h"
+#include "host/resource_codec.h"
 
 namespace maridex::editor {
 namespace {
@@ -123,19 +123,19 @@ TEST(PluginResources, ACompleteResourceDecodes)
     EXPECT_EQ(resources.maximumWidth, 2000000);
     EXPECT_EQ(resources.flags, (std::vector<std::uint8_t>{0x80, 0, 0, 0}));
     EXPECT_EQ(resources.caseInfo.size(), 7u);
-    ASSERT_TRUE(resources.terminologyReference.present);
+    ASSERT_TRUE(resources.hasTerminologyReference);
     EXPECT_EQ(resources.terminologyReference.eventId, event);
     EXPECT_EQ(resources.terminologyReference.scope, "Test Filter");
 
     Terminology terminology;
     ASSERT_TRUE(decodeTerminology(terminologyResource(), terminology, error)) << error;
-    EXPECT_EQ(terminology.version, 1 << 16);
+    EXPECT_EQ(terminology.version, 1u << 16);
     ASSERT_EQ(terminology.suites.size(), 1u);
     ASSERT_EQ(terminology.suites[0].events.size(), 1u);
     const TerminologyEvent& played = terminology.suites[0].events[0];
     EXPECT_EQ(played.eventId, event);
     EXPECT_EQ(played.replyType, MX_FOURCC('n', 'u', 'l', 'l'));
-    EXPECT_EQ(played.directParameterFlags, 0xB000);
+    EXPECT_EQ(played.directParameterFlags, 0xB000u);
     ASSERT_EQ(played.parameters.size(), 2u);
     EXPECT_EQ(played.parameters[1].key, MX_FOURCC('i', 'n', 't', 'M'));
     ASSERT_EQ(terminology.suites[0].enumerations.size(), 1u);

@@ -8,29 +8,27 @@
 #include <string>
 
 #include "host/api/mx_descriptors.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::editor {
 namespace {
 
-constexpr MxFourCC keySizeLimit = MX_FOURCC('s', 'i', 'z', 'L');
-constexpr MxFourCC keyExpandMode = MX_FOURCC('e', 'x', 'p', 'M');
-constexpr MxFourCC typeExpandMode = MX_FOURCC('e', 'x', 'p', 'T');
 
 Descriptor step(MxFourCC mode, std::int32_t recordedLimit)
 {
     Descriptor descriptor;
     descriptor.items.push_back(floatItem(MX_FOURCC('p', 'a', 'K', '1'), -0.1));
     if (mode != 0)
-        descriptor.items.push_back(enumeratedItem(keyExpandMode, typeExpandMode, mode));
+        descriptor.items.push_back(enumeratedItem(MX_KEY_EXPAND_MODE, MX_ENUM_EXPAND_MODE, mode));
     if (recordedLimit != 0)
-        descriptor.items.push_back(integerItem(keySizeLimit, recordedLimit));
+        descriptor.items.push_back(integerItem(MX_KEY_SIZE_LIMIT, recordedLimit));
     return descriptor;
 }
 
 // The limit the plug-in is handed, 0 for none.
 std::int32_t limitOf(const Descriptor& descriptor)
 {
-    const DescriptorItem* item = findItem(descriptor, keySizeLimit);
+    const DescriptorItem* item = findItem(descriptor, MX_KEY_SIZE_LIMIT);
     return item != nullptr ? item->integer : 0;
 }
 

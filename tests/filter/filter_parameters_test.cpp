@@ -3,6 +3,7 @@
 // out in order, refuses a value of the wrong type, and can be told to fail one key.
 
 #include "filter/filter_parameters.h"
+#include "host/api/mx_events.h"
 #include "tests/support/address_text.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -164,27 +166,37 @@ std::int16_t MX_CALL closeWrite(MxWriteToken token, MxHandle* descriptor)
     return 0;
 }
 
+// Items are made in place: moving a whole item makes GCC's sanitizer builds warn about the
+// string alternative that is not there.
+template <class Value>
+void putItem(MxWriteToken token, MxFourCC key, Value&& value)
+{
+    DescriptorItem& item = token->items.emplace_back();
+    item.key = key;
+    item.value.emplace<std::decay_t<Value>>(std::forward<Value>(value));
+}
+
 std::int16_t MX_CALL putInteger(MxWriteToken token, MxFourCC key, int32_t value)
 {
-    token->items.push_back({key, value});
+    putItem(token, key, value);
     return 0;
 }
 
 std::int16_t MX_CALL putFloat(MxWriteToken token, MxFourCC key, const double* value)
 {
-    token->items.push_back({key, *value});
+    putItem(token, key, *value);
     return 0;
 }
 
 std::int16_t MX_CALL putEnumerated(MxWriteToken token, MxFourCC key, MxFourCC type, MxFourCC value)
 {
-    token->items.push_back({key, Enumerated{type, value}});
+    putItem(token, key, Enumerated{type, value});
     return 0;
 }
 
 std::int16_t MX_CALL putString(MxWriteToken token, MxFourCC key, const MxShortString value)
 {
-    token->items.push_back({key, std::string(reinterpret_cast<const char*>(value + 1), value[0])});
+    putItem(token, key, std::string(reinterpret_cast<const char*>(value + 1), value[0]));
     return 0;
 }
 
@@ -342,8 +354,8 @@ TEST_F(FilterParametersTest, ReadsEveryKeyIntoItsFieldAndConsumesTheDescriptor)
     expected.exifMake = make;
     expected.exifModel = model;
     expected.exifFocalLength = &focalLength;
-    expected.correctedPreview = reinterpret_cast<PreviewRequest*>(&correctedPreview);
-    expected.uncorrectedPreview = reinterpret_cast<PreviewRequest*>(&uncorrectedPreview);
+    expected.correctedPreview = reinterpret_cast<MxPreviewRequest*>(&correctedPreview);
+    expected.uncorrectedPreview = reinterpret_cast<MxPreviewRequest*>(&uncorrectedPreview);
     expectParameters(parameters, expected);
 
     EXPECT_EQ(fake.keysHandedOut.size(), 23u);

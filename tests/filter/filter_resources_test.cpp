@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/resource_writer.h"
+#include "host/resource_codec.h"
 
 namespace maridex {
 namespace {
@@ -39,7 +39,7 @@ std::string textOf(const ResourceProperty& property)
 std::uint32_t valueOf(const ResourceProperty& property)
 {
     std::uint32_t value = 0;
-    EXPECT_TRUE(readValue(property, value)) << "length " << property.length;
+    EXPECT_TRUE(readValue(property, value)) << "length " << property.data.size();
     return value;
 }
 
@@ -67,7 +67,7 @@ Properties decodeResource(MxFourCC type)
     const MxResource* resource = findResource(type);
     EXPECT_NE(resource, nullptr);
     if (resource != nullptr) {
-        EXPECT_TRUE(readPropertyList(resource->bytes, resource->length, properties));
+        EXPECT_TRUE(readPropertyList(std::span<const std::uint8_t>(resource->bytes, resource->length), properties));
     }
     return properties;
 }
@@ -127,7 +127,7 @@ TEST(FilterResources, PluginResourceDeclaresAHiddenFilter)
     EXPECT_EQ(maximumSize, (std::vector<std::uint32_t>{2000000, 2000000}));
 
     const ResourceProperty& flags = plugin[9];
-    EXPECT_EQ(std::vector<std::uint8_t>(flags.data, flags.data + flags.length),
+    EXPECT_EQ(std::vector<std::uint8_t>(flags.data.begin(), flags.data.end()),
               (std::vector<std::uint8_t>{0x80, 0x00, 0x00, 0x00}));
 
     // Every case: input and output as is; don't copy, layer masks, outside selection; no blank data.
@@ -135,7 +135,7 @@ TEST(FilterResources, PluginResourceDeclaresAHiddenFilter)
     std::vector<std::uint8_t> expectedCases;
     for (int index = 0; index < 7; ++index)
         expectedCases.insert(expectedCases.end(), {0x01, 0x01, 0x0D, 0x00});
-    EXPECT_EQ(std::vector<std::uint8_t>(cases.data, cases.data + cases.length), expectedCases);
+    EXPECT_EQ(std::vector<std::uint8_t>(cases.data.begin(), cases.data.end()), expectedCases);
 }
 
 struct ExpectedParameter {

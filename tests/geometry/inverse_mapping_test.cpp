@@ -40,10 +40,10 @@ TEST(InverseRadial, BarrelWorkedValues)
     const double foldAt = fold(lens);
     EXPECT_NEAR(foldAt, std::sqrt(1 / 0.3), 1e-12);
     EXPECT_NEAR(foldAt, 1.8257418583505536, 1e-12);
-    EXPECT_NEAR(radialPolynomial(lens, foldAt), 1.2171612389003692, 1e-12);
+    EXPECT_NEAR(radialPolynomial(radialCoefficients(lens), foldAt), 1.2171612389003692, 1e-12);
     // The cubic's other real roots, about 2.4236 and -3.5771, are not chosen.
     EXPECT_NEAR(inverseRadial(lens, 1.0), 1.1534673051457622, 1e-12);
-    EXPECT_NEAR(radialPolynomial(lens, inverseRadial(lens, 1.0)), 1.0, 1e-12);
+    EXPECT_NEAR(radialPolynomial(radialCoefficients(lens), inverseRadial(lens, 1.0)), 1.0, 1e-12);
 }
 
 TEST(InverseRadial, PincushionWorkedValues)
@@ -57,7 +57,7 @@ TEST(InverseRadial, DoubleRootOnTheFoldCircle)
 {
     const LensParameters lens = radialLens(-0.1);
     const double foldAt = std::sqrt(1 / 0.3);
-    const double onFold = radialPolynomial(lens, foldAt);
+    const double onFold = radialPolynomial(radialCoefficients(lens), foldAt);
 
     const Complex coefficients[8] = {{-onFold, 0}, {1, 0}, {0, 0}, {-0.1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
     Complex roots[7];

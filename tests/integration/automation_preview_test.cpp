@@ -12,6 +12,7 @@
 #include "editor/automation_host.h"
 #include "editor/plugin_loader.h"
 #include "platform/platform.h"
+#include "host/api/mx_events.h"
 #include "tests/support/four_cc.h"
 #include "tests/support/loaded_plugin_folder.h"
 
@@ -100,12 +101,12 @@ TEST_F(AutomationPreview, FilterPaintsBothPicturesIntoThePluginsRecords)
     EXPECT_FALSE(probe.state.preview.exifWanted);
     EXPECT_EQ(probe.state.preview.exifFacts.make[0], '\0');  // the document has no camera facts
 
-    const PreviewRequest& uncorrected = probe.state.preview.uncorrected;
+    const MxPreviewRequest& uncorrected = probe.state.preview.uncorrected;
     EXPECT_EQ(uncorrected.requested, 0);
     EXPECT_EQ(uncorrected.width, 274);
     EXPECT_EQ(uncorrected.height, 137);
     EXPECT_EQ(uncorrected.rowBytes, 824);
-    const PreviewRequest& corrected = probe.state.preview.corrected;
+    const MxPreviewRequest& corrected = probe.state.preview.corrected;
     EXPECT_EQ(corrected.requested, 0);
     EXPECT_EQ(corrected.width, 274);
     EXPECT_EQ(corrected.height, 137);

@@ -13,6 +13,7 @@
 #include "editor/canvas_size.h"
 #include "editor/command_line.h"
 #include "editor/plugin_loader.h"
+#include "host/api/mx_events.h"
 #include "tests/support/loaded_plugin_folder.h"
 
 namespace maridex::editor {
@@ -150,7 +151,7 @@ TEST_F(FilterPlays, AFailingPlayAfterAnEnlargementIsUndoneWithTheStep)
             suites.descriptor->putUnitFloat(size, MX_FOURCC('W', 'd', 't', 'h'), MX_FOURCC('#', 'P', 'x', 'l'), 160);
             suites.descriptor->putEnumerated(size, MX_FOURCC('H', 'r', 'z', 'n'), MX_FOURCC('H', 'r', 'z', 'L'),
                                              MX_FOURCC('L', 'e', 'f', 't'));
-            std::int32_t code = suites.control->play(nullptr, canvasSizeEvent, size, mxPlayDialogDontDisplay);
+            std::int32_t code = suites.control->play(nullptr, MX_EVENT_CANVAS_SIZE, size, mxPlayDialogDontDisplay);
             suites.descriptor->free(size);
             if (code != 0)
                 return code;

@@ -26,8 +26,8 @@
 #include "editor/image_files.h"
 #include "platform/platform.h"
 #include "tests/support/documents.h"
-#include "tests/support/files.h"
 #include "tests/support/editor_run.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_blocks.h"
 

@@ -16,7 +16,7 @@
 #include "editor/filter_host.h"
 #include "editor/image_files.h"
 #include "editor/plugin_loader.h"
-#include "host/preview_request.h"
+#include "host/api/mx_events.h"
 #include "platform/platform.h"
 #include "tests/support/address_text.h"
 #include "tests/support/documents.h"
@@ -31,7 +31,6 @@ using test_support::shapedDocument;
 constexpr std::uint8_t untouched = 0xEE;
 constexpr MxFourCC keyUncorrected = MX_FOURCC('p', 'r', 'U', 'n');
 constexpr MxFourCC keyCorrected = MX_FOURCC('p', 'r', 'C', 'o');
-constexpr MxFourCC keyCrosshair = MX_FOURCC('x', 'H', 'a', 'r');
 
 // A request record with its own pixels; rows carry `padding` bytes beyond the 3 * width used.
 struct Picture {
@@ -53,7 +52,7 @@ struct Picture {
         return {pixel[0], pixel[1], pixel[2]};
     }
 
-    PreviewRequest request{};
+    MxPreviewRequest request{};
     std::vector<std::uint8_t> pixels;
 };
 
@@ -79,7 +78,7 @@ protected:
         options.descriptor = correctionDescriptor(correction);
         putItem(options.descriptor, textItem(keyUncorrected, addressText(uncorrected ? &uncorrected->request : nullptr)));
         putItem(options.descriptor, textItem(keyCorrected, addressText(corrected ? &corrected->request : nullptr)));
-        putItem(options.descriptor, integerItem(keyCrosshair, crosshair));
+        putItem(options.descriptor, integerItem(MX_KEY_CROSSHAIR, crosshair));
         const std::vector<std::uint8_t> before = document.pixels;
         const std::int16_t result = runFilter(services, plugin, document, options, report);
         EXPECT_EQ(document.pixels, before);

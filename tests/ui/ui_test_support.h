@@ -24,6 +24,7 @@
 #include "tests/support/scratch_folder.h"
 #include "ui/dialog_templates.h"
 #include "ui/main_dialog.h"
+#include "host/api/mx_events.h"
 
 namespace maridex::ui::testing {
 
@@ -89,7 +90,7 @@ private:
         return pointer;
     }
 
-    static void paint(PreviewRequest& record, const std::uint8_t (&colour)[3])
+    static void paint(MxPreviewRequest& record, const std::uint8_t (&colour)[3])
     {
         for (std::int32_t row = 0; row < record.height; ++row)
             for (std::int32_t column = 0; column < record.width; ++column)
@@ -101,8 +102,8 @@ private:
     {
         PaintingFilter& self = *current();
         const editor::Descriptor& played = *FakeAutomationHost::descriptorOf(descriptor);
-        auto* uncorrected = static_cast<PreviewRequest*>(address(played, "prUn"));
-        auto* corrected = static_cast<PreviewRequest*>(address(played, "prCo"));
+        auto* uncorrected = static_cast<MxPreviewRequest*>(address(played, "prUn"));
+        auto* corrected = static_cast<MxPreviewRequest*>(address(played, "prCo"));
         auto* make = static_cast<char*>(address(played, "exMa"));
         auto* model = static_cast<char*>(address(played, "exMo"));
         auto* focalLength = static_cast<double*>(address(played, "exFo"));
@@ -124,12 +125,12 @@ private:
             if (wantsCorrected)
                 paint(*corrected, correctedColour);
             if (make != nullptr && model != nullptr && focalLength != nullptr) {
-                std::snprintf(make, filter_event::exifTextCapacity, "%s", cameraMake);
-                std::snprintf(model, filter_event::exifTextCapacity, "%s", cameraModel);
+                std::snprintf(make, mxExifTextCapacity, "%s", cameraMake);
+                std::snprintf(model, mxExifTextCapacity, "%s", cameraModel);
                 *focalLength = cameraFocalLength;
             }
         }
-        const PreviewRequest* shown = wantsCorrected || uncorrected == nullptr ? corrected : uncorrected;
+        const MxPreviewRequest* shown = wantsCorrected || uncorrected == nullptr ? corrected : uncorrected;
         self.requests.push_back({wantsUncorrected, wantsCorrected, make != nullptr, shown->width, shown->height,
                                  shown->rowBytes, answer});
         return answer;

@@ -2,7 +2,7 @@
 // reader with nested lists and every padding length, and the reader's refusal of bytes whose
 // counts or lengths do not fit.
 
-#include "host/resource_writer.h"
+#include "host/resource_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(ResourceWriter, RoundTripsNestedListsTextsValuesAndBytes)
     ASSERT_EQ(bytes.size() % 4, 0u);
 
     std::vector<ResourceProperty> top;
-    ASSERT_TRUE(readPropertyList(bytes.data(), bytes.size(), top));
+    ASSERT_TRUE(readPropertyList(bytes, top));
     ASSERT_EQ(top.size(), 8u);
     for (std::size_t length = 0; length <= 5; ++length) {
         std::string_view text;
@@ -90,7 +90,7 @@ TEST(ResourceWriter, RoundTripsNestedListsTextsValuesAndBytes)
     EXPECT_EQ(outer[1].id, 3);
     ASSERT_EQ(inner.size(), 1u);
     EXPECT_EQ(inner[0].key, keyBytes);
-    EXPECT_EQ(std::vector<std::uint8_t>(inner[0].data, inner[0].data + inner[0].length), (std::vector<std::uint8_t>{0x80, 0x00, 0x01}));
+    EXPECT_EQ(std::vector<std::uint8_t>(inner[0].data.begin(), inner[0].data.end()), (std::vector<std::uint8_t>{0x80, 0x00, 0x01}));
 
     std::vector<ResourceProperty> empty;
     ASSERT_TRUE(readNestedList(outer[2], empty));
@@ -112,7 +112,7 @@ TEST(ResourceWriter, TypedReadsRefuseTheWrongLength)
 {
     const std::vector<std::uint8_t> bytes = smallResource();
     std::vector<ResourceProperty> top;
-    ASSERT_TRUE(readPropertyList(bytes.data(), bytes.size(), top));
+    ASSERT_TRUE(readPropertyList(bytes, top));
     std::uint32_t value = 0;
     std::vector<std::uint32_t> values;
     EXPECT_FALSE(readValue(top[1], value));   // five bytes of text
@@ -128,10 +128,9 @@ TEST(ResourceReader, RefusesEveryTruncation)
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         // A copy of exactly `length` bytes, so that the sanitizer sees any read beyond it.
         const std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-        EXPECT_FALSE(readPropertyList(truncated.data(), truncated.size(), properties)) << "length " << length;
+        EXPECT_FALSE(readPropertyList(truncated, properties)) << "length " << length;
         EXPECT_TRUE(properties.empty());
     }
-    EXPECT_FALSE(readPropertyList(nullptr, 16, properties));
 }
 
 TEST(ResourceReader, RefusesALengthThatWrapsWithItsPadding)
@@ -141,7 +140,7 @@ TEST(ResourceReader, RefusesALengthThatWrapsWithItsPadding)
         0x01, 0x00, 0x00, 0x00, 'y', 'e', 'k', 'k', 0x00, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF,
     };
     std::vector<ResourceProperty> properties;
-    EXPECT_FALSE(readPropertyList(bytes.data(), bytes.size(), properties));
+    EXPECT_FALSE(readPropertyList(bytes, properties));
 }
 
 struct CorruptWord {
@@ -161,7 +160,7 @@ TEST_P(ResourceReaderCorrupt, RefusesCountsAndLengthsThatDoNotFit)
         bytes[corrupt.offset + index] = static_cast<std::uint8_t>(corrupt.word >> (8 * index));
 
     std::vector<ResourceProperty> top;
-    const bool topRead = readPropertyList(bytes.data(), bytes.size(), top);
+    const bool topRead = readPropertyList(bytes, top);
     if (!corrupt.nested) {
         EXPECT_FALSE(topRead);
         EXPECT_TRUE(top.empty());

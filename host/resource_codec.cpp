@@ -1,7 +1,7 @@
 // The resource encoding's writer and its checked reader. Both go through one pair of routines for
 // the byte order, so the encoding is the same on every machine.
 
-#include "host/resource_writer.h"
+#include "host/resource_codec.h"
 
 #include <utility>
 
@@ -126,45 +126,94 @@ std::vector<std::uint8_t> finishResource(ResourceWriter& writer)
     return bytes;
 }
 
-bool readPropertyList(const std::uint8_t* bytes, std::size_t length, std::vector<ResourceProperty>& properties)
+std::string fourCCText(MxFourCC code)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned c = (code >> shift) & 0xFFu;
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += digits[c >> 4];
+            text += digits[c & 0xF];
+        }
+    }
+    return text;
+}
+
+std::string quotedFourCC(MxFourCC code)
+{
+    return '\'' + fourCCText(code) + '\'';
+}
+
+bool readPropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties,
+                      std::string& error)
 {
     properties.clear();
-    if (bytes == nullptr || length < wordBytes)
+    const std::uint64_t size = bytes.size();
+    if (size < wordBytes) {
+        error = "list of " + std::to_string(size) + " bytes has no count";
         return false;
-    const std::uint32_t count = wordAt(bytes);
-    std::size_t offset = wordBytes;
-    std::size_t remaining = length - wordBytes;
+    }
+    const std::uint64_t count = wordAt(bytes.data());
+    std::uint64_t offset = wordBytes;
     // Every property needs at least its header: a count that cannot fit is refused before any
     // memory is set aside for it.
-    if (count > remaining / propertyHeaderBytes)
+    if (count > (size - offset) / propertyHeaderBytes) {
+        error = "list claims " + std::to_string(count) + " properties but holds only " +
+                std::to_string(size - offset) + " bytes";
         return false;
+    }
     std::vector<ResourceProperty> found;
-    found.reserve(count);
-    for (std::uint32_t index = 0; index < count; ++index) {
-        if (remaining < propertyHeaderBytes)
+    found.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t index = 0; index < count; ++index) {
+        if (size - offset < propertyHeaderBytes) {
+            error = "property " + std::to_string(index + 1) + " of " + std::to_string(count) + " is cut short";
             return false;
-        const std::uint8_t* header = bytes + offset;
-        ResourceProperty property{wordAt(header), static_cast<std::int32_t>(wordAt(header + 4)), wordAt(header + 8), nullptr};
+        }
+        const std::uint8_t* header = bytes.data() + offset;
+        ResourceProperty property{wordAt(header), static_cast<std::int32_t>(wordAt(header + 4)), {}};
+        const std::uint64_t length = wordAt(header + 8);
         offset += propertyHeaderBytes;
-        remaining -= propertyHeaderBytes;
-        // 64 bits, so that a length near 2^32 cannot wrap to a small number with its padding.
-        const std::uint64_t needed = std::uint64_t{property.length} + paddingFor(std::uint64_t{property.length});
-        if (remaining < needed)
+        if (length > size - offset) {
+            error = "property " + quotedFourCC(property.key) + " claims " + std::to_string(length) +
+                    " bytes but only " + std::to_string(size - offset) + " remain";
             return false;
-        property.data = bytes + offset;
-        offset += static_cast<std::size_t>(needed);
-        remaining -= static_cast<std::size_t>(needed);
+        }
+        property.data = bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+        offset += length;
+        // The padding after the last property may be left out; it carries nothing.
+        const std::uint64_t padding = paddingFor(length);
+        offset += padding < size - offset ? padding : size - offset;
         found.push_back(property);
     }
-    if (remaining != 0)
+    if (offset != size) {
+        error = std::to_string(size - offset) + " bytes left over after the last property";
         return false;
+    }
     properties = std::move(found);
     return true;
 }
 
+bool readPropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties)
+{
+    std::string error;
+    return readPropertyList(bytes, properties, error);
+}
+
+bool readNestedList(const ResourceProperty& property, std::vector<ResourceProperty>& properties, std::string& error)
+{
+    if (readPropertyList(property.data, properties, error))
+        return true;
+    error = "in " + quotedFourCC(property.key) + ": " + error;
+    return false;
+}
+
 bool readNestedList(const ResourceProperty& property, std::vector<ResourceProperty>& properties)
 {
-    return readPropertyList(property.data, property.length, properties);
+    return readPropertyList(property.data, properties);
 }
 
 const ResourceProperty* findProperty(std::span<const ResourceProperty> properties, MxFourCC key, std::size_t start)
@@ -176,12 +225,21 @@ const ResourceProperty* findProperty(std::span<const ResourceProperty> propertie
     return nullptr;
 }
 
+bool readValue(const ResourceProperty& property, std::uint32_t& value, std::string& error)
+{
+    if (property.data.size() != wordBytes) {
+        error = "property " + quotedFourCC(property.key) + " has " + std::to_string(property.data.size()) +
+                " bytes instead of 4";
+        return false;
+    }
+    value = wordAt(property.data.data());
+    return true;
+}
+
 bool readValue(const ResourceProperty& property, std::uint32_t& value)
 {
-    if (property.length != wordBytes || property.data == nullptr)
-        return false;
-    value = wordAt(property.data);
-    return true;
+    std::string error;
+    return readValue(property, value, error);
 }
 
 bool readFourCC(const ResourceProperty& property, MxFourCC& code)
@@ -189,21 +247,30 @@ bool readFourCC(const ResourceProperty& property, MxFourCC& code)
     return readValue(property, code);
 }
 
+bool readText(const ResourceProperty& property, std::string_view& text, std::string& error)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(property.data.data()), property.data.size());
+    if (bytes.find('\0') != std::string_view::npos) {
+        error = "text of property " + quotedFourCC(property.key) + " holds a zero byte";
+        return false;
+    }
+    text = bytes;
+    return true;
+}
+
 bool readText(const ResourceProperty& property, std::string_view& text)
 {
-    if (property.data == nullptr && property.length != 0)
-        return false;
-    text = std::string_view(reinterpret_cast<const char*>(property.data), property.length);
-    return true;
+    std::string error;
+    return readText(property, text, error);
 }
 
 bool readValues(const ResourceProperty& property, std::vector<std::uint32_t>& values)
 {
     values.clear();
-    if (property.length % wordBytes != 0 || (property.data == nullptr && property.length != 0))
+    if (property.data.size() % wordBytes != 0)
         return false;
-    for (std::uint32_t offset = 0; offset < property.length; offset += 4)
-        values.push_back(wordAt(property.data + offset));
+    for (std::size_t offset = 0; offset < property.data.size(); offset += wordBytes)
+        values.push_back(wordAt(property.data.data() + offset));
     return true;
 }
 

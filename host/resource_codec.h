@@ -5,13 +5,14 @@
 //
 // The writer appends properties to the list that is open, starting with the resource's own list;
 // a nested list's count and its property's length are patched in when the list ends. The reader
-// checks every count and length against the bytes that remain before it uses them, so it can be
-// given bytes from any source.
+// checks every count and length against the bytes that remain before it uses them, as 64-bit
+// values, so it can be given bytes from any source: the editor reads plug-ins' resources with it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,26 +53,36 @@ std::vector<std::uint8_t> finishResource(ResourceWriter& writer);
 struct ResourceProperty {
     MxFourCC key;
     std::int32_t id;
-    std::uint32_t length;
-    const std::uint8_t* data;
+    std::span<const std::uint8_t> data;
 };
 
-// Reads the list that fills bytes[0, length) exactly. False, with `properties` empty, when the
-// count or any length does not fit the bytes that remain, or bytes are left over after the last
-// property.
-bool readPropertyList(const std::uint8_t* bytes, std::size_t length, std::vector<ResourceProperty>& properties);
+// Reads the list that fills `bytes` exactly. The padding after the last property may be left
+// out. False, with `properties` empty and what is wrong in `error`, when the count or any length
+// does not fit the bytes that remain, or bytes are left over after the last property.
+bool readPropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties,
+                      std::string& error);
+bool readPropertyList(std::span<const std::uint8_t> bytes, std::vector<ResourceProperty>& properties);
 
-// The same for the data of a property holding a nested list.
+// The same for the data of a property holding a nested list; the error names the property.
+bool readNestedList(const ResourceProperty& property, std::vector<ResourceProperty>& properties, std::string& error);
 bool readNestedList(const ResourceProperty& property, std::vector<ResourceProperty>& properties);
 
 // The first property with `key` at or after position `start`, or null.
 const ResourceProperty* findProperty(std::span<const ResourceProperty> properties, MxFourCC key, std::size_t start = 0);
 
-// Typed views of a property's data; false when the length does not match the type.
+// Typed views of a property's data; false, with what is wrong in `error`, when the length does
+// not match the type or a text holds a zero byte (it would cut the text short elsewhere).
+bool readValue(const ResourceProperty& property, std::uint32_t& value, std::string& error);
 bool readValue(const ResourceProperty& property, std::uint32_t& value);
 bool readFourCC(const ResourceProperty& property, MxFourCC& code);
+bool readText(const ResourceProperty& property, std::string_view& text, std::string& error);
 bool readText(const ResourceProperty& property, std::string_view& text);
 // A property whose data is a whole number of 32-bit values.
 bool readValues(const ResourceProperty& property, std::vector<std::uint32_t>& values);
+
+// A four character code as text, with escapes for bytes that are not printable: "MdxF".
+std::string fourCCText(MxFourCC code);
+// The same in quotes, as messages name a key: "'MdxF'".
+std::string quotedFourCC(MxFourCC code);
 
 }  // namespace maridex

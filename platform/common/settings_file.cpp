@@ -7,7 +7,7 @@
 // "\\" is a backslash, "\=" an equals sign, "\xHH" any byte below 0x20, 0x7F and '#'; every
 // other byte stands for itself.
 
-#include "platform/posix/settings_file.h"
+#include "platform/common/settings_file.h"
 
 namespace maridex::platform::detail {
 
