@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_line.h"
+#include "editor/cli/command_line.h"
 
 int main(int argc, char** argv)
 {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/automation_host.h"
-#include "editor/filter_host.h"
-#include "editor/plugin_loader.h"
+#include "editor/host/automation_host.h"
+#include "editor/host/filter_host.h"
+#include "editor/host/plugin_loader.h"
 
 namespace {
 

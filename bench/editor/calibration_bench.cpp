@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "editor/plumb_line_fit.h"
+#include "editor/calibrate/plumb_line_fit.h"
 #include "engine/lens_model.h"
 
 namespace {

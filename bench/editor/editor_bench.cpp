@@ -34,9 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/image_files.h"
-#include "editor/test_chart.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
+#include "editor/measure/test_chart.h"
 #include "engine/correction_driver.h"
 #include "engine/lens_model.h"
 #include "engine/resampling.h"

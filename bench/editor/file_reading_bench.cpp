@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/action_files.h"
+#include "editor/actions/action_files.h"
 #include "profiles/lens_profile.h"
 
 namespace {

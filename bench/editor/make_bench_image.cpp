@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "editor/document.h"
-#include "editor/image_files.h"
-#include "editor/test_chart.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
+#include "editor/measure/test_chart.h"
 
 int main(int argc, char** argv)
 {

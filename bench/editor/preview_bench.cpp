@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/channel_ports_suite.h"
-#include "editor/color_space_suite.h"
-#include "editor/command_line.h"
-#include "editor/filter_host.h"
-#include "editor/plugin_loader.h"
+#include "editor/suites/channel_ports_suite.h"
+#include "editor/suites/color_space_suite.h"
+#include "editor/cli/command_line.h"
+#include "editor/host/filter_host.h"
+#include "editor/host/plugin_loader.h"
 #include "host/api/mx_events.h"
 
 namespace {

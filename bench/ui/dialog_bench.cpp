@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/automation_host.h"
-#include "editor/plugin_loader.h"
+#include "editor/host/automation_host.h"
+#include "editor/host/plugin_loader.h"
 #include "platform/dialog_driver.h"
 #include "ui/main_dialog.h"
 

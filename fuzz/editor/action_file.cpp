@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/action_files.h"
+#include "editor/actions/action_files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/dialog_script.h"
+#include "editor/dialog/dialog_script.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <system_error>
 
-#include "editor/image_files.h"
-#include "editor/image_formats.h"
+#include "editor/files/image_files.h"
+#include "editor/files/image_formats.h"
 #include "platform/regular_file.h"
 
 #ifdef _WIN32

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/channel_ports_suite.h"
-#include "editor/color_space_suite.h"
+#include "editor/suites/channel_ports_suite.h"
+#include "editor/suites/color_space_suite.h"
 
 namespace {
 

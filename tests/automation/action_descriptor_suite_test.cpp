@@ -1,7 +1,7 @@
 // The editor's action descriptor suite as a plug-in reaches it: acquired through the basic suite
 // by name and version, then every call through the table.
 
-#include "editor/action_descriptor_suite.h"
+#include "editor/suites/action_descriptor_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/host_services.h"
+#include "editor/host/host_services.h"
 
 namespace maridex::editor {
 namespace {

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "editor/action_descriptor_suite.h"
-#include "editor/host_services.h"
+#include "editor/suites/action_descriptor_suite.h"
+#include "editor/host/host_services.h"
 #include "host/suite_cache.h"
 #include "host/api/mx_events.h"
 #include "tests/support/message_capture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "automation/automation_parameters.h"
-#include "editor/plugin_resources.h"
+#include "editor/host/plugin_resources.h"
 #include "host/api/mx_events.h"
 #include "tests/support/four_cc.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/descriptors.h"
+#include "editor/actions/descriptors.h"
 #include "host/api/mx_automation.h"
 #include "host/api/mx_events.h"
 #include "host/records.h"

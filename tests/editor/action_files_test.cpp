@@ -13,8 +13,8 @@
 #include <unistd.h>
 #endif
 
-#include "editor/action_files.h"
-#include "editor/json_text.h"
+#include "editor/actions/action_files.h"
+#include "editor/host/json_text.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 

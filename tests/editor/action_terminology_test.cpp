@@ -2,7 +2,7 @@
 // the wrong type and unknown enumerated values are refused with their line; recorded keys that
 // the plug-in does not publish, and plug-ins without a terminology, pass.
 
-#include "editor/action_terminology.h"
+#include "editor/actions/action_terminology.h"
 
 #include <gtest/gtest.h>
 

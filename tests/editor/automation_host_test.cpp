@@ -10,11 +10,11 @@
 #include <limits>
 #include <string>
 
-#include "editor/action_control_suite.h"
-#include "editor/automation_host.h"
-#include "editor/canvas_size.h"
-#include "editor/filter_host.h"
-#include "editor/ui_hooks_suite.h"
+#include "editor/suites/action_control_suite.h"
+#include "editor/host/automation_host.h"
+#include "editor/host/canvas_size.h"
+#include "editor/host/filter_host.h"
+#include "editor/suites/ui_hooks_suite.h"
 #include "host/api/mx_events.h"
 #include "tests/support/documents.h"
 

@@ -2,7 +2,7 @@
 // their paths, hidden entries, links to folders and earlier results passed over) and where each
 // one's result goes.
 
-#include "editor/batch_files.h"
+#include "editor/cli/batch_files.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include <opencv2/calib3d.hpp>
 
-#include "editor/calibrate_command.h"
-#include "editor/image_files.h"
-#include "editor/plumb_line_fit.h"
+#include "editor/cli/calibrate_command.h"
+#include "editor/files/image_files.h"
+#include "editor/calibrate/plumb_line_fit.h"
 #include "geometry/inverse_mapping.h"
 
 namespace maridex::editor {

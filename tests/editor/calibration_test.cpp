@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/editor/distorted_chessboard.h"
-#include "editor/calibrate_command.h"
-#include "editor/chessboard_corners.h"
-#include "editor/lens_profile_writer.h"
-#include "editor/plumb_line_fit.h"
+#include "editor/cli/calibrate_command.h"
+#include "editor/calibrate/chessboard_corners.h"
+#include "editor/calibrate/lens_profile_writer.h"
+#include "editor/calibrate/plumb_line_fit.h"
 #include "profiles/lens_profile.h"
 #include "profiles/zoom_interpolation.h"
 

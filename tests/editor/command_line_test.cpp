@@ -1,7 +1,7 @@
 // The command line's parsing (strict numbers whatever the locale, one message per bad value),
 // the descriptor it plays the filter with, and the finding and loading of plug-in files.
 
-#include "editor/command_line.h"
+#include "editor/cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/plugin_loader.h"
+#include "editor/host/plugin_loader.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 

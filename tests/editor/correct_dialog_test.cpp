@@ -1,7 +1,7 @@
 // `maridex correct` through the main dialog as far as the command line goes: the options that
 // belong to it and their refusals, and the actions that the options become, in their order.
 
-#include "editor/correct_dialog.h"
+#include "editor/cli/correct_dialog.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The correction fitted to a radial lens must undo it: D(C(r)) = r to a small fraction of a
 // pixel over the whole picture, checked here point by point on a grid finer than the fit's own,
 // for barrel and pincushion lenses, with and without a centre offset.
-#include "editor/correction_fit.h"
+#include "editor/measure/correction_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // follow the click that opened them, timers on the virtual clock, the preview picture, and what
 // stops a script (a refused action, a failed expectation, a message box, actions left over).
 
-#include "editor/dialog_driver.h"
+#include "editor/dialog/dialog_driver.h"
 
 #include <gtest/gtest.h>
 

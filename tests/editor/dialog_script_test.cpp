@@ -1,7 +1,7 @@
 // Dialog scripts as read from text: every action with its arguments, quotes, escapes and
 // comments, and malformed lines reported with their file and line.
 
-#include "editor/dialog_script.h"
+#include "editor/dialog/dialog_script.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/document.h"
+#include "editor/files/document.h"
 #include "engine/lens_model.h"
 
 namespace maridex::editor::test_support {

@@ -1,5 +1,5 @@
 // The document record: the 16-bit range conversion and the shape checks made before allocating.
-#include "editor/document.h"
+#include "editor/files/document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Enable expressions: the filter's own expression for every mode and depth, the operators and
 // their precedence, and texts that must be refused with a message instead of crashing.
 
-#include "editor/enable_expression.h"
+#include "editor/host/enable_expression.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // directly, whose behaviour for each selector a test sets. It keeps its two blocks in handles as
 // a real filter does, so the bookkeeping at the end of a run has something to tell apart.
 
-#include "editor/filter_host.h"
+#include "editor/host/filter_host.h"
 #include "tests/support/documents.h"
 
 #include <gtest/gtest.h>

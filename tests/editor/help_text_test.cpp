@@ -2,7 +2,7 @@
 // command accepts, `help COMMAND` and `COMMAND --help` give that page, `--version` names the
 // build's version, and the manual page and completions hold what the tables hold.
 
-#include "editor/help_text.h"
+#include "editor/cli/help_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_line.h"
-#include "editor/lens_commands.h"
+#include "editor/cli/command_line.h"
+#include "editor/cli/lens_commands.h"
 
 namespace maridex::editor {
 namespace {

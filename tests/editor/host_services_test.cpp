@@ -2,7 +2,7 @@
 // faults, descriptors read and written through tokens, and the basic suite's registry. Every call
 // goes through the tables, as a plug-in makes it.
 
-#include "editor/host_services.h"
+#include "editor/host/host_services.h"
 
 #include <gtest/gtest.h>
 

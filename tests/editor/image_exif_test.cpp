@@ -1,6 +1,6 @@
 // The EXIF tools behind TIFF files: a damaged EXIF block loses only its damaged parts on the way
 // into a TIFF file, and the directories appended to a BigTIFF file are ones that libtiff reads.
-#include "editor/image_formats.h"
+#include "editor/files/image_formats.h"
 
 #include "tests/editor/image_test_support.h"
 

@@ -1,7 +1,7 @@
 // Real camera files from the shared data folder: JPEGs read with their size and EXIF block, the
 // camera's EXIF tags carried on into TIFF and JPEG files, TIFF samples read or refused cleanly, and
 // broken files read or refused with a message, never a crash. Skipped when the folder is absent.
-#include "editor/image_files.h"
+#include "editor/files/image_files.h"
 
 #include "tests/editor/image_test_support.h"
 

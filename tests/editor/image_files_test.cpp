@@ -1,7 +1,7 @@
 // Reading and writing image files: round trips for every format, mode, depth and alpha that the
 // editor holds, TIFF layouts and sample conventions, EXIF and ICC carried through, the 16-bit
 // range, refusals with their messages, and writes that fail without leaving anything behind.
-#include "editor/image_files.h"
+#include "editor/files/image_files.h"
 
 #include "tests/editor/image_test_support.h"
 #include "tests/support/png_chunks.h"

@@ -6,7 +6,7 @@
 //
 // The source files are made straight through the codec libraries and the outputs are looked at
 // the same way, so the editor's own reader is not the only judge of its writer.
-#include "editor/image_files.h"
+#include "editor/files/image_files.h"
 
 #include "tests/editor/image_test_support.h"
 

@@ -3,8 +3,8 @@
 // writers cannot make and for looking at files as they were written.
 #pragma once
 
-#include "editor/document.h"
-#include "editor/image_files.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_blocks.h"

@@ -2,9 +2,9 @@
 // at once, with the reason, when it is not a regular file. A FIFO nobody writes to is the case
 // that used to hang: each reader runs beside the test, and if it is still waiting after a while
 // the test opens the FIFO's other end itself so that the reader returns and the test fails.
-#include "editor/action_files.h"
-#include "editor/dialog_script.h"
-#include "editor/image_files.h"
+#include "editor/actions/action_files.h"
+#include "editor/dialog/dialog_script.h"
+#include "editor/files/image_files.h"
 #include "platform/regular_file.h"
 #include "profiles/lens_profile.h"
 #include "tests/support/scratch_folder.h"

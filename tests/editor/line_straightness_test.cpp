@@ -2,7 +2,7 @@
 // (with crossings, and running into an empty black area) must measure as straight, and bowed
 // lines must give the deviations of a parabola from its least-squares line.
 
-#include "editor/line_straightness.h"
+#include "editor/measure/line_straightness.h"
 
 #include <gtest/gtest.h>
 

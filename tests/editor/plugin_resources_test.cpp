@@ -2,7 +2,7 @@
 // broken in every way a table can name, each of which must be refused with a message (and, under
 // the address sanitizer, without reading a byte outside them).
 
-#include "editor/plugin_resources.h"
+#include "editor/host/plugin_resources.h"
 
 #include <gtest/gtest.h>
 

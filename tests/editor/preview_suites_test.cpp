@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/channel_ports_suite.h"
-#include "editor/color_space_suite.h"
-#include "editor/document_channels.h"
-#include "editor/host_services.h"
+#include "editor/suites/channel_ports_suite.h"
+#include "editor/suites/color_space_suite.h"
+#include "editor/host/document_channels.h"
+#include "editor/host/host_services.h"
 #include "tests/support/documents.h"
 
 namespace maridex::editor {

@@ -13,10 +13,10 @@
 #include <new>
 #include <string>
 
-#include "editor/document.h"
-#include "editor/filter_host.h"
-#include "editor/host_services.h"
-#include "editor/property_suite.h"
+#include "editor/files/document.h"
+#include "editor/host/filter_host.h"
+#include "editor/host/host_services.h"
+#include "editor/suites/property_suite.h"
 #include "host/api/mx_suites.h"
 
 namespace {

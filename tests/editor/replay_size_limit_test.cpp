@@ -1,7 +1,7 @@
 // The size limit a replayed step is played with, by the step's canvas mode, the recorded limit
 // and the option given.
 
-#include "editor/replay_size_limit.h"
+#include "editor/cli/replay_size_limit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Result codes as the user reads them: each known code says what went wrong, four-character
 // codes show their characters, and an unknown code is still a sentence with its number.
 
-#include "editor/result_messages.h"
+#include "editor/host/result_messages.h"
 
 #include <gtest/gtest.h>
 

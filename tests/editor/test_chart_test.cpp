@@ -1,6 +1,6 @@
 // The test chart: its lines sit where gridLinePositions says, are darker than anything behind
 // them, and measure as straight.
-#include "editor/test_chart.h"
+#include "editor/measure/test_chart.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/line_straightness.h"
+#include "editor/measure/line_straightness.h"
 
 namespace maridex::editor {
 namespace {

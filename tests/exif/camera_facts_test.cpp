@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/host_services.h"
-#include "editor/property_suite.h"
+#include "editor/files/document.h"
+#include "editor/host/host_services.h"
+#include "editor/suites/property_suite.h"
 #include "exif/camera_facts.h"
 #include "tests/support/tiff_blocks.h"
 

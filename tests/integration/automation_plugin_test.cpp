@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/automation_host.h"
-#include "editor/document.h"
-#include "editor/filter_host.h"
-#include "editor/plugin_loader.h"
+#include "editor/host/automation_host.h"
+#include "editor/files/document.h"
+#include "editor/host/filter_host.h"
+#include "editor/host/plugin_loader.h"
 #include "platform/platform.h"
 #include "tests/support/documents.h"
 #include "tests/support/four_cc.h"

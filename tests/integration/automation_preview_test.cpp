@@ -9,8 +9,8 @@
 
 #include "automation/automation_run.h"
 #include "automation/filter_invocation.h"
-#include "editor/automation_host.h"
-#include "editor/plugin_loader.h"
+#include "editor/host/automation_host.h"
+#include "editor/host/plugin_loader.h"
 #include "platform/platform.h"
 #include "host/api/mx_events.h"
 #include "tests/support/four_cc.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/image_files.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
 #include "tests/support/documents.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/files.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/image_files.h"
-#include "editor/plumb_line_fit.h"
+#include "editor/files/image_files.h"
+#include "editor/calibrate/plumb_line_fit.h"
 #include "profiles/lens_profile.h"
 #include "tests/editor/distorted_chessboard.h"
 #include "tests/editor/image_test_support.h"

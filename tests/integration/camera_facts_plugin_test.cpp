@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_line.h"
-#include "editor/filter_host.h"
-#include "editor/image_files.h"
-#include "editor/info_command.h"
-#include "editor/plugin_loader.h"
+#include "editor/cli/command_line.h"
+#include "editor/host/filter_host.h"
+#include "editor/files/image_files.h"
+#include "editor/cli/info_command.h"
+#include "editor/host/plugin_loader.h"
 #include "platform/platform.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/files.h"

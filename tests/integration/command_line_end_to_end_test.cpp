@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/image_files.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
 #include "engine/lens_model.h"
 #include "engine/resampling.h"
 #include "tests/support/run_program.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/image_files.h"
-#include "editor/line_straightness.h"
-#include "editor/test_chart.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
+#include "editor/measure/line_straightness.h"
+#include "editor/measure/test_chart.h"
 #include "profiles/lens_profile.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/scratch_folder.h"

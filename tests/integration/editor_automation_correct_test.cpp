@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/action_files.h"
-#include "editor/command_line.h"
-#include "editor/document.h"
-#include "editor/image_files.h"
+#include "editor/actions/action_files.h"
+#include "editor/cli/command_line.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
 #include "tests/support/documents.h"
 #include "tests/support/files.h"
 #include "tests/support/editor_run.h"

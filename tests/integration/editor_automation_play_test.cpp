@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "editor/automation_host.h"
-#include "editor/canvas_size.h"
-#include "editor/command_line.h"
-#include "editor/plugin_loader.h"
+#include "editor/host/automation_host.h"
+#include "editor/host/canvas_size.h"
+#include "editor/cli/command_line.h"
+#include "editor/host/plugin_loader.h"
 #include "host/api/mx_events.h"
 #include "tests/support/loaded_plugin_folder.h"
 

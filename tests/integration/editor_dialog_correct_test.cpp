@@ -21,9 +21,9 @@
 #include <windows.h>
 #endif
 
-#include "editor/action_files.h"
-#include "editor/document.h"
-#include "editor/image_files.h"
+#include "editor/actions/action_files.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
 #include "platform/platform.h"
 #include "tests/support/documents.h"
 #include "tests/support/editor_run.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/command_line.h"
-#include "editor/filter_host.h"
-#include "editor/plugin_loader.h"
+#include "editor/cli/command_line.h"
+#include "editor/host/filter_host.h"
+#include "editor/host/plugin_loader.h"
 #include "platform/platform.h"
 #include "tests/support/loaded_filter_plugin.h"
 

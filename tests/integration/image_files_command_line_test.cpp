@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/image_files.h"
+#include "editor/files/document.h"
+#include "editor/files/image_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
 

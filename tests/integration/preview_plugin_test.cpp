@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "editor/command_line.h"
-#include "editor/filter_host.h"
-#include "editor/image_files.h"
-#include "editor/plugin_loader.h"
+#include "editor/cli/command_line.h"
+#include "editor/host/filter_host.h"
+#include "editor/files/image_files.h"
+#include "editor/host/plugin_loader.h"
 #include "host/api/mx_events.h"
 #include "platform/platform.h"
 #include "tests/support/address_text.h"

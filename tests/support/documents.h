@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/document.h"
+#include "editor/files/document.h"
 
 namespace maridex::test_support {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/filter_host.h"
-#include "editor/plugin_loader.h"
+#include "editor/host/filter_host.h"
+#include "editor/host/plugin_loader.h"
 #include "tests/support/message_capture.h"
 
 namespace maridex::test_support {

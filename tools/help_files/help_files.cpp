@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "editor/help_text.h"
+#include "editor/cli/help_text.h"
 
 namespace {
 
