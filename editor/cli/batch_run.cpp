@@ -16,6 +16,7 @@
 
 #ifndef _WIN32
 #include <poll.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,9 +244,17 @@ bool startWorker(const FileTask& task, const BatchFile& file, std::size_t index,
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    // A stop signal waits until the worker is known, so that it is passed on to it too.
+    sigset_t stops;
+    sigset_t previous;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
     const pid_t process = ::fork();
     if (process < 0) {
         error = std::string("cannot start a worker process: ") + std::strerror(errno);
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         ::close(channel[0]);
         ::close(channel[1]);
         return false;
@@ -253,6 +262,7 @@ bool startWorker(const FileTask& task, const BatchFile& file, std::size_t index,
     if (process == 0) {
         ::close(channel[0]);
         forgetStopSignalWorkers();
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         platform::setProcessorLimit(processorShare);
         // A reader that has gone is a failed write, not a signal.
         std::signal(SIGPIPE, SIG_IGN);
@@ -263,6 +273,7 @@ bool startWorker(const FileTask& task, const BatchFile& file, std::size_t index,
     }
     ::close(channel[1]);
     addStopSignalWorker(process);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     worker.process = process;
     worker.descriptor = channel[0];
     worker.index = index;
