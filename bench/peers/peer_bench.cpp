@@ -157,7 +157,7 @@ bool runOurs(const cv::Mat& source, cv::Mat& destination, int depth, std::int32_
     LensParameters lens = benchLens({source.cols, source.rows});
     const ResamplerEntry* resampler = nullptr;
     std::int16_t result = 0;
-    CorrectionRun run{&host.record, &result, method, 0, 0, 0, 0, &lens, &resampler, threads};
+    CorrectionRun run{&host.record, &result, method, 0, 0, 0, 0, &lens, &resampler, threads, false};
     runCorrection(run);
     return result == 0;
 }
