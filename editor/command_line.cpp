@@ -25,6 +25,8 @@
 #include <limits>
 #include <system_error>
 
+#include "editor/batch_files.h"
+#include "editor/batch_run.h"
 #include "editor/calibrate_command.h"
 #include "editor/correct_command.h"
 #include "editor/demo_command.h"
@@ -62,6 +64,36 @@ constexpr NamedCode orientationNames[] = {
     {"top-mirrored", MX_FOURCC('o', 'r', 'T', 'M')},  {"left-mirrored", MX_FOURCC('o', 'r', 'L', 'M')},
     {"bottom-mirrored", MX_FOURCC('o', 'r', 'B', 'M')}, {"right-mirrored", MX_FOURCC('o', 'r', 'R', 'M')},
 };
+
+template <typename Value>
+struct NamedValue {
+    const char* name;
+    Value value;
+};
+
+constexpr NamedValue<FileFormat> formatNames[] = {
+    {"jpeg", FileFormat::jpeg}, {"png", FileFormat::png}, {"tiff", FileFormat::tiff}};
+constexpr NamedValue<JpegSubsampling> subsamplingNames[] = {
+    {"444", JpegSubsampling::s444}, {"422", JpegSubsampling::s422}, {"420", JpegSubsampling::s420}};
+constexpr NamedValue<TiffCompression> tiffCompressionNames[] = {
+    {"none", TiffCompression::none}, {"lzw", TiffCompression::lzw}, {"deflate", TiffCompression::deflate},
+    {"zstd", TiffCompression::zstd}};
+
+template <typename Value, std::size_t count>
+bool parseChoice(const std::string& option, const std::string& text, const NamedValue<Value> (&names)[count],
+                 Value& value, std::string& error)
+{
+    std::string choices;
+    for (const NamedValue<Value>& entry : names) {
+        if (text == entry.name) {
+            value = entry.value;
+            return true;
+        }
+        choices += choices.empty() ? entry.name : std::string(", ") + entry.name;
+    }
+    error = option + " takes one of " + choices + ", not '" + text + "'";
+    return false;
+}
 
 constexpr NamedCode expandNames[] = {
     {"none", MX_FOURCC('e', 'x', 'n', 'o')}, {"inner", MX_FOURCC('e', 'x', 'i', 'n')},
@@ -284,8 +316,9 @@ LoadedPlugin* loadFilterPlugin(const CommandLine& commandLine, PluginSet& plugin
 
 int runFilterVerb(const CommandLine& commandLine)
 {
-    if (formatFromExtension(commandLine.output) == FileFormat::none) {
-        printError("the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
+    if (outputFormat(commandLine.output, commandLine.write) == FileFormat::none) {
+        printError("the output " + commandLine.output +
+                   " has no known image extension (.jpg, .png or .tif); --format names the format");
         return exitUsage;
     }
     std::string error;
@@ -308,11 +341,15 @@ int runFilterVerb(const CommandLine& commandLine)
         printError("--channels: " + error);
         return exitUsage;
     }
-    if (!checkWritable(commandLine.output, document, error)) {
+    if (!checkWritable(commandLine.output, document, error, commandLine.write)) {
         printError(error);
         return exitFailure;
     }
     if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
+        printError(note);
+    if (const std::string note =
+            metadataNote(commandLine.input, document, outputFormat(commandLine.output, commandLine.write));
+        !note.empty())
         printError(note);
     reachStopPoint("read");
     PluginSet plugins;
@@ -354,7 +391,7 @@ int runFilterVerb(const CommandLine& commandLine)
         printError("the filter failed: " + (report.message.empty() ? resultSentence(result) : report.message));
         return exitFailure;
     }
-    if (!writePreparedImage(output, document, error)) {
+    if (!writePreparedImage(output, document, error, commandLine.write)) {
         printError(error);
         return exitFailure;
     }
@@ -401,44 +438,69 @@ int runStepVerb(const CommandLine& commandLine)
     environment.progress = drawProgress;
     environment.printError = printError;
     environment.endProgressLine = endProgressLine;
-    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1;
+    // Files corrected at once in worker processes draw no bar.
+    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1 && commandLine.jobs <= 1;
     const int code = commandLine.verb == Verb::correct ? runCorrectVerb(commandLine, environment)
                                                        : runReplayVerb(commandLine, environment);
     endProgressLine();
     return code;
 }
 
+// info on every file given and every image file of the folders given; a file that cannot be
+// read is reported and the others go on.
 int runInfoVerb(const CommandLine& commandLine)
 {
-    Document document;
-    std::string problem;
-    std::string error;
-    if (!readInfoDocument(commandLine.input, document, problem, error)) {
-        printError(error);
+    BatchListing listing;
+    listing.recursive = commandLine.recursive;
+    const std::vector<BatchInput> inputs = listBatchInputs(commandLine.inputs, listing);
+    if (inputs.empty()) {
+        printError("no image files (.jpg, .jpeg, .png, .tif, .tiff) in the folders given");
         return exitFailure;
     }
     PluginSet plugins;
-    LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
-    if (plugin == nullptr)
-        return exitFailure;
-    HostServices services;
-    services.faults.faults = commandLine.faults;
-    services.exifAsJpegStream = commandLine.exifAsJpegStream;
-    CameraInfo camera;
-    const bool read = readCameraInfo(services, *plugin, document, camera, error);
-    unloadPlugins(plugins);
-    if (!read) {
-        printError(error);
-        return exitFailure;
+    LoadedPlugin* plugin = nullptr;
+    int code = exitSuccess;
+    bool first = true;
+    for (const BatchInput& input : inputs) {
+        Document document;
+        std::string problem;
+        std::string error = input.problem;
+        if (!error.empty() || !readInfoDocument(input.path, document, problem, error)) {
+            printError(error);
+            code = exitFailure;
+            continue;
+        }
+        if (plugin == nullptr) {
+            plugin = loadFilterPlugin(commandLine, plugins);
+            if (plugin == nullptr)
+                return exitFailure;
+        }
+        HostServices services;
+        services.faults.faults = commandLine.faults;
+        services.exifAsJpegStream = commandLine.exifAsJpegStream;
+        CameraInfo camera;
+        if (!readCameraInfo(services, *plugin, document, camera, error)) {
+            printError(error);
+            code = exitFailure;
+            continue;
+        }
+        // A file whose pixels cannot be read still has its EXIF data reported, and fails.
+        const Document* image = problem.empty() ? &document : nullptr;
+        if (!problem.empty()) {
+            printError(problem + "; only its EXIF data is reported");
+            code = exitFailure;
+        }
+        // Text reports are set apart by a blank line; JSON Lines take one line each.
+        if (!commandLine.json && !first)
+            std::fputc('\n', stdout);
+        first = false;
+        const std::string report = commandLine.json ? infoJson(input.path, image, camera, problem)
+                                                    : infoText(input.path, image, camera, problem);
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
     }
-    // A file whose pixels cannot be read still has its EXIF data reported, and fails.
-    const Document* image = problem.empty() ? &document : nullptr;
-    if (!problem.empty())
-        printError(problem + "; only its EXIF data is reported");
-    const std::string report = commandLine.json ? infoJson(commandLine.input, image, camera, problem)
-                                                : infoText(commandLine.input, image, camera, problem);
-    std::fputs(report.c_str(), stdout);
-    return problem.empty() ? exitSuccess : exitFailure;
+    unloadPlugins(plugins);
+    return code;
 }
 
 int runPluginsVerb(const CommandLine& commandLine)
@@ -608,6 +670,21 @@ Descriptor correctionDescriptor(const CorrectionOptions& options)
     return descriptor;
 }
 
+namespace {
+
+bool endsWithSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code status;
+    return std::filesystem::is_directory(std::filesystem::path(std::u8string(path.begin(), path.end())), status);
+}
+
+}  // namespace
+
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error)
 {
     commandLine = CommandLine{};
@@ -617,8 +694,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     bool sizeLimitGiven = false;
     bool demoSizeGiven = false;
     bool versionGiven = false;
+    bool batchOptionGiven = false;
     std::string verbWord;                   // the command as typed
     std::vector<std::string> optionsGiven;  // as spelled, checked against the command's own list
+    std::string otherOption;                // the first option of the tables that is read elsewhere
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         std::string argument = arguments[index];
         std::string value;
@@ -703,6 +782,22 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             std::int64_t limit = 0;
             ok = takeValue(text) && parseInteger(argument, text, 1, std::int64_t{maximumSide} * maximumSide, limit, error);
             commandLine.maxPixels = static_cast<std::uint64_t>(limit);
+        } else if (argument == "--format") {
+            ok = takeValue(text) && parseChoice(argument, text, formatNames, commandLine.write.format, error);
+        } else if (argument == "--quality") {
+            std::int64_t quality = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 1, 100, quality, error);
+            commandLine.write.jpegQuality = static_cast<std::int32_t>(quality);
+        } else if (argument == "--subsampling") {
+            ok = takeValue(text) &&
+                 parseChoice(argument, text, subsamplingNames, commandLine.write.jpegSubsampling, error);
+        } else if (argument == "--compression") {
+            std::int64_t level = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 0, 9, level, error);
+            commandLine.write.pngCompression = static_cast<std::int32_t>(level);
+        } else if (argument == "--tiff-compression") {
+            ok = takeValue(text) &&
+                 parseChoice(argument, text, tiffCompressionNames, commandLine.write.tiffCompression, error);
         } else if (argument == "--k1") {
             ok = number(correction.k1);
         } else if (argument == "--k2") {
@@ -792,6 +887,35 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         } else if (argument == "--size") {
             ok = takeValue(text) && parseDemoSize(text, commandLine.demoWidth, commandLine.demoHeight, error);
             demoSizeGiven = true;
+        } else if (argument == "--output-dir") {
+            ok = takeValue(commandLine.outputDir);
+            if (ok && commandLine.outputDir.empty()) {
+                error = "--output-dir needs a folder";
+                ok = false;
+            }
+            batchOptionGiven = true;
+        } else if (argument == "--suffix") {
+            ok = takeValue(commandLine.suffix);
+            if (ok && (commandLine.suffix.empty() || commandLine.suffix.find_first_of("/\\") != std::string::npos)) {
+                error = "--suffix needs text to put into each file's name, without '/' or '\\', not '" +
+                        commandLine.suffix + "'";
+                ok = false;
+            }
+            batchOptionGiven = true;
+        } else if (argument == "--recursive") {
+            commandLine.recursive = true;
+            batchOptionGiven = true;
+        } else if (argument == "--overwrite") {
+            commandLine.overwrite = true;
+            batchOptionGiven = true;
+        } else if (argument == "--dry-run") {
+            commandLine.dryRun = true;
+            batchOptionGiven = true;
+        } else if (argument == "--jobs") {
+            std::int64_t jobs = 0;
+            ok = takeValue(text) && parseInteger(argument, text, 1, largestJobCount, jobs, error);
+            commandLine.jobs = static_cast<std::int32_t>(jobs);
+            batchOptionGiven = true;
         } else if (argument == "--json") {
             commandLine.json = true;
         } else if (argument == "--exif-as-jpeg") {
@@ -806,6 +930,13 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 ok = false;
             }
             commandLine.listDepth = static_cast<std::int32_t>(depth);
+        } else if (const OptionHelp* other = findHelpOption(argument); other != nullptr) {
+            // An option that only the lens commands read: refused below as not belonging, or as
+            // one of correct's batch form.
+            if (other->value != nullptr)
+                ok = takeValue(text);
+            if (otherOption.empty())
+                otherOption = argument;
         } else if (argument.size() > 1 && argument[0] == '-') {
             error = "unknown option " + argument + " (see maridex --help)";
             ok = false;
@@ -876,6 +1007,18 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     }
     if (!checkOptionsBelong(verbWord, optionsGiven, error))
         return false;
+    if (!otherOption.empty()) {
+        error = otherOption + " is read by the batch form: maridex correct PHOTO... --profile FILE.mrd | --auto-lens "
+                              "-o OUTDIR";
+        return false;
+    }
+    if (!commandLine.outputDir.empty()) {
+        if (!commandLine.output.empty()) {
+            error = "-o and --output-dir both name the output folder; give one of them";
+            return false;
+        }
+        commandLine.output = commandLine.outputDir;
+    }
     switch (commandLine.verb) {
     case Verb::help:
         break;
@@ -883,8 +1026,22 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         return true;
     case Verb::correct: {
         const CorrectionOptions& correction = commandLine.correction;
-        if (positional.size() != 1 || commandLine.output.empty()) {
+        commandLine.batch = positional.size() > 1 || batchOptionGiven ||
+                            (!positional.empty() && isFolder(positional[0])) ||
+                            (!commandLine.output.empty() &&
+                             (endsWithSeparator(commandLine.output) || isFolder(commandLine.output)));
+        if (commandLine.batch && (positional.empty() || (commandLine.output.empty() && commandLine.suffix.empty()))) {
+            error = "usage: maridex correct IN... -o OUTDIR|--output-dir DIR|--suffix TEXT [options]";
+            return false;
+        }
+        if (!commandLine.batch && (positional.size() != 1 || commandLine.output.empty())) {
             error = "usage: maridex correct IN -o OUT [options]";
+            return false;
+        }
+        if (commandLine.batch && (commandLine.usesDialog() || !commandLine.saveAction.empty() ||
+                                  commandLine.hasFocalLength || commandLine.crosshair)) {
+            error = "--preview, --dialog-script, --focal, --crosshair and --save-action are for a single correct "
+                    "IN -o OUT; a profile for each photo of many is --profile with several inputs or a folder";
             return false;
         }
         const bool sidesGiven = correction.expandTop != 0 || correction.expandBottom != 0 ||
@@ -912,13 +1069,16 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             }
         }
         commandLine.input = positional[0];
+        if (commandLine.batch)
+            commandLine.inputs = positional;
         return true;
     }
     case Verb::replay:
-        if (positional.size() < 2 || commandLine.output.empty()) {
-            error = "usage: maridex replay ACTION IN... -o OUTDIR [--size-limit N|auto]";
+        if (positional.size() < 2 || (commandLine.output.empty() && commandLine.suffix.empty())) {
+            error = "usage: maridex replay ACTION IN... -o OUTDIR|--output-dir DIR|--suffix TEXT [--size-limit N|auto]";
             return false;
         }
+        commandLine.batch = true;
         commandLine.action = positional[0];
         commandLine.inputs.assign(positional.begin() + 1, positional.end());
         return true;
@@ -936,11 +1096,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         }
         return true;
     case Verb::info:
-        if (positional.size() != 1) {
-            error = "usage: maridex info IN [--json]";
+        if (positional.empty()) {
+            error = "usage: maridex info IN... [--recursive] [--json]";
             return false;
         }
         commandLine.input = positional[0];
+        commandLine.inputs = positional;
         return true;
     case Verb::about:
         if (positional.size() != 1) {

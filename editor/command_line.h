@@ -70,6 +70,7 @@ struct CommandLine {
     std::string channels;               // --channels: the colour channels to target, or empty for all
     std::vector<Fault> faults;
     std::uint64_t maxPixels = defaultMaximumPixels;   // --max-pixels: the largest image read
+    WriteOptions write;                 // --format, --quality, --subsampling, --compression, --tiff-compression
     CorrectionOptions correction;
     ImageMode listMode = ImageMode::rgb;   // plugins: the document the list is checked against
     std::int32_t listDepth = 8;
@@ -85,7 +86,16 @@ struct CommandLine {
     bool sizeLimitAuto = false;          // replay: --size-limit auto, the photograph's own limit
     std::string saveAction;              // correct: --save-action FILE
     std::string action;                  // replay: the action file
-    std::vector<std::string> inputs;     // replay: the input files
+    std::vector<std::string> inputs;     // replay, info and a batch correct: the files and folders
+    // correct and replay over many files (batch_run.h); correct takes this form for several
+    // inputs, a folder, an output folder or any of these options
+    bool batch = false;
+    std::string outputDir;               // --output-dir, the same as -o OUTDIR
+    std::string suffix;                  // --suffix: each result beside its input
+    bool recursive = false;              // --recursive: folders' sub-folders too (also info)
+    bool overwrite = false;              // --overwrite: replace an output that exists
+    std::int32_t jobs = 1;               // --jobs N: files corrected at once
+    bool dryRun = false;                 // --dry-run: say what would be written
     // correct through the main dialog: the profile chosen with "File...", the focal length
     // typed into its dialog, the preview picture saved, the crosshair, a script of the user's
     std::string profile;                 // --profile FILE.mrd

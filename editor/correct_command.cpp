@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "editor/action_files.h"
 #include "editor/action_terminology.h"
 #include "editor/automation_host.h"
+#include "editor/batch_run.h"
 #include "editor/correct_dialog.h"
 #include "editor/dialog_driver.h"
 #include "editor/image_files.h"
@@ -173,11 +173,15 @@ bool finishOutputs(StepOutputs& outputs, std::string& error)
 int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor, const StepSizeLimit* limit,
                 const std::string& place, const std::string& input, StepOutputs& outputs, std::string& error)
 {
+    const WriteOptions& write = runner.commandLine.write;
     Document document;
     if (!readImageFile(input, document, error, {runner.commandLine.maxPixels}) ||
-        !checkWritable(outputs.image.target, document, error))
+        !checkWritable(outputs.image.target, document, error, write))
         return exitFailure;
     if (const std::string note = pagesNote(input, document, outputs.image.target); !note.empty())
+        report(runner.environment, place + note);
+    if (const std::string note = metadataNote(input, document, outputFormat(outputs.image.target, write));
+        !note.empty())
         report(runner.environment, place + note);
     reachStopPoint("read");
     Descriptor played;
@@ -194,7 +198,7 @@ int correctFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& desc
         return exitCancelled;
     if (result != mxNoError)
         return exitFailure;
-    if (!writePreparedImage(outputs.image, document, error) ||
+    if (!writePreparedImage(outputs.image, document, error, write) ||
         (outputs.wantsAction && !writePreparedActionFile(outputs.action, recorded, error)) ||
         !finishOutputs(outputs, error))
         return exitFailure;
@@ -232,9 +236,12 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
         return exitFailure;
     Document document;
     if (!readImageFile(input, document, error, {commandLine.maxPixels}) ||
-        !checkWritable(outputs.image.target, document, error))
+        !checkWritable(outputs.image.target, document, error, commandLine.write))
         return exitFailure;
     if (const std::string note = pagesNote(input, document, outputs.image.target); !note.empty())
+        report(runner.environment, note);
+    if (const std::string note = metadataNote(input, document, outputFormat(outputs.image.target, commandLine.write));
+        !note.empty())
         report(runner.environment, note);
     reachStopPoint("read");
     if (commandLine.hasSizeLimit) {
@@ -281,7 +288,7 @@ int correctFileWithDialog(StepRunner& runner, LoadedPlugin& plugin, const std::s
         if (!checkWritable(outputs.preview.target, preview, error))
             return exitFailure;
     }
-    if (!writePreparedImage(outputs.image, document, error) ||
+    if (!writePreparedImage(outputs.image, document, error, commandLine.write) ||
         (outputs.wantsPreview && !writePreparedImage(outputs.preview, preview, error)) ||
         (outputs.wantsAction && !writePreparedActionFile(outputs.action, recorded, error)) ||
         !finishOutputs(outputs, error))
@@ -295,6 +302,21 @@ LoadedPlugin* findCorrectionPlugin(const PluginSet& plugins)
         if (plugin->resources.kind == MX_KIND_AUTOMATION && plugin->resources.name == correctionPluginName)
             return plugin.get();
     return nullptr;
+}
+
+// Loads the plug-ins and finds the correction plug-in among them; null once it has said why not.
+LoadedPlugin* loadCorrectionPlugin(StepRunner& runner, const CommandEnvironment& environment)
+{
+    std::string error;
+    if (!runner.load(error)) {
+        report(environment, error);
+        return nullptr;
+    }
+    LoadedPlugin* plugin = findCorrectionPlugin(runner.plugins);
+    if (plugin == nullptr)
+        report(environment, std::string("no automation plug-in named \"") + correctionPluginName + "\" was found in " +
+                                pluginFolder(runner.commandLine.pluginFolder));
+    return plugin;
 }
 
 }  // namespace
@@ -345,10 +367,31 @@ int playCorrectionStep(HostServices& services, const PluginSet& plugins, const D
     return exitSuccess;
 }
 
+BatchSettings batchSettings(const CommandLine& commandLine)
+{
+    BatchSettings settings;
+    settings.inputs = commandLine.inputs;
+    settings.recursive = commandLine.recursive;
+    settings.outputFolder = commandLine.output;
+    settings.suffix = commandLine.suffix;
+    settings.overwrite = commandLine.overwrite;
+    settings.jobs = commandLine.jobs;
+    settings.dryRun = commandLine.dryRun;
+    settings.outputFormat = commandLine.write.format;
+    return settings;
+}
+
+namespace {
+int runCorrectFiles(const CommandLine& commandLine, const CommandEnvironment& environment);
+}  // namespace
+
 int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& environment)
 {
-    if (formatFromExtension(commandLine.output) == FileFormat::none) {
-        report(environment, "the output " + commandLine.output + " has no known image extension (.jpg, .png or .tif)");
+    if (commandLine.batch)
+        return runCorrectFiles(commandLine, environment);
+    if (outputFormat(commandLine.output, commandLine.write) == FileFormat::none) {
+        report(environment, "the output " + commandLine.output +
+                                " has no known image extension (.jpg, .png or .tif); --format names the format");
         return exitUsage;
     }
     std::string error;
@@ -372,16 +415,9 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
         return exitUsage;
     }
     StepRunner runner(commandLine, environment);
-    if (!runner.load(error)) {
-        report(environment, error);
+    LoadedPlugin* plugin = loadCorrectionPlugin(runner, environment);
+    if (plugin == nullptr)
         return exitFailure;
-    }
-    LoadedPlugin* plugin = findCorrectionPlugin(runner.plugins);
-    if (plugin == nullptr) {
-        report(environment, std::string("no automation plug-in named \"") + correctionPluginName + "\" was found in " +
-                                pluginFolder(commandLine.pluginFolder));
-        return exitFailure;
-    }
     // Every output's folder is known to take its file before anything is read or corrected.
     StepOutputs files;
     if (!prepareOutputs(files, commandLine.output, commandLine.usesDialog() ? commandLine.preview : std::string(),
@@ -407,6 +443,55 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
     return exitSuccess;
 }
 
+namespace {
+
+// The environment of a batch: its lines kept with each file's.
+CommandEnvironment batchEnvironment(const CommandEnvironment& environment)
+{
+    CommandEnvironment batch = environment;
+    batch.printError = printBatchLine;
+    return batch;
+}
+
+
+// One file of a batch through correctFile.
+FileOutcome correctBatchFile(StepRunner& runner, LoadedPlugin& plugin, const Descriptor& descriptor,
+                             const StepSizeLimit* limit, const BatchFile& file)
+{
+    StepOutputs outputs;
+    std::string error;
+    const int code = prepareOutputs(outputs, file.output, std::string(), std::string(), error)
+                         ? correctFile(runner, plugin, descriptor, limit, file.place + ": ", file.input, outputs, error)
+                         : exitFailure;
+    FileOutcome outcome;
+    outcome.state = code == exitSuccess     ? FileState::done
+                    : code == exitCancelled ? FileState::cancelled
+                                            : FileState::failed;
+    outcome.message = error;
+    return outcome;
+}
+
+// correct over many files with the options given.
+int runCorrectFiles(const CommandLine& commandLine, const CommandEnvironment& environment)
+{
+    const CommandEnvironment batch = batchEnvironment(environment);
+    StepRunner runner(commandLine, batch);
+    std::string error;
+    LoadedPlugin* plugin = loadCorrectionPlugin(runner, environment);
+    if (plugin == nullptr)
+        return exitFailure;
+    const Descriptor descriptor = automationStepDescriptor(commandLine.correction, commandLine.expandMode,
+                                                           commandLine.hasSizeLimit ? commandLine.sizeLimit : 0);
+    const StepSizeLimit given{SizeLimitChoice::given, commandLine.sizeLimit};
+    const StepSizeLimit* limit = commandLine.hasSizeLimit ? &given : nullptr;
+    BatchReport batchReport;
+    return runBatch(batchSettings(commandLine),
+                    [&](const BatchFile& file) { return correctBatchFile(runner, *plugin, descriptor, limit, file); },
+                    batchReport);
+}
+
+}  // namespace
+
 int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& environment)
 {
     ActionStep step;
@@ -415,14 +500,8 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
         report(environment, error);
         return exitFailure;
     }
-    std::error_code status;
-    std::filesystem::create_directories(commandLine.output, status);
-    if (status || !std::filesystem::is_directory(commandLine.output, status)) {
-        report(environment, "cannot create the folder " + commandLine.output + ": " +
-                                (status ? status.message() : std::string("a file of that name is in the way")));
-        return exitFailure;
-    }
-    StepRunner runner(commandLine, environment);
+    const CommandEnvironment batch = batchEnvironment(environment);
+    StepRunner runner(commandLine, batch);
     if (!runner.load(error)) {
         report(environment, error);
         return exitFailure;
@@ -448,47 +527,15 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
                                 " is a step of " + plugin->fileName);
         return exitUsage;
     }
-
-    const std::size_t count = commandLine.inputs.size();
-    std::size_t failed = 0;
-    std::set<std::string> written;
-    for (std::size_t index = 0; index < count; ++index) {
-        const std::string& input = commandLine.inputs[index];
-        const std::string name = std::filesystem::path(input).filename().string();
-        const std::string output = (std::filesystem::path(commandLine.output) / name).string();
-        std::string place = "[";
-        place.append(std::to_string(index + 1)).append("/").append(std::to_string(count)).append("] ").append(input);
-        int code = exitSuccess;
-        StepOutputs outputs;
-        if (!written.insert(name).second) {
-            error = "an earlier input has the name " + name + "; its result is not overwritten";
-            code = exitFailure;
-        } else if (!checkDistinctOutputs({{"the input", input}, {"the action file", commandLine.action}},
-                                         {{"the output", output}}, error)) {
-            code = exitUsage;
-        } else if (!prepareOutputs(outputs, output, std::string(), std::string(), error)) {
-            code = exitFailure;
-        } else {
-            code = correctFile(runner, *plugin, step.descriptor, automationStep ? &limit : nullptr, place + ": ", input,
-                               outputs, error);
-        }
-        if (code == exitCancelled) {
-            report(environment, place + ": " + error);
-            return exitCancelled;
-        }
-        if (code != exitSuccess) {
-            ++failed;
-            report(environment, place + ": failed: " + error);
-            continue;
-        }
-        std::printf("%s -> %s\n", place.c_str(), output.c_str());
-        std::fflush(stdout);
-    }
-    if (failed > 0) {
-        report(environment, std::to_string(failed) + " of " + std::to_string(count) + " files failed");
-        return exitFailure;
-    }
-    return exitSuccess;
+    BatchSettings settings = batchSettings(commandLine);
+    settings.readFiles.push_back({"the action file", commandLine.action});
+    BatchReport batchReport;
+    return runBatch(settings,
+                    [&](const BatchFile& file) {
+                        return correctBatchFile(runner, *plugin, step.descriptor, automationStep ? &limit : nullptr,
+                                                file);
+                    },
+                    batchReport);
 }
 
 }  // namespace maridex::editor

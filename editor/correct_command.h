@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/batch_run.h"
 #include "editor/command_line.h"
 
 namespace maridex::editor {
@@ -39,6 +40,9 @@ struct ActionStep;
 int playCorrectionStep(HostServices& services, const PluginSet& plugins, const Descriptor& descriptor,
                        const FilterRunOptions& filterOptions, Document& document, ActionStep* recorded,
                        std::string& error);
+
+// The batch that a command line of correct or replay describes: its inputs, outputs and jobs.
+BatchSettings batchSettings(const CommandLine& commandLine);
 
 int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& environment);
 int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& environment);

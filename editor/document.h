@@ -103,6 +103,39 @@ struct OtherPages {
     std::string unreadableProblem;
 };
 
+// A PNG text chunk as the file holds it.
+struct PngText {
+    std::string key;
+    std::string text;                 // Latin-1 for tEXt and zTXt, UTF-8 for iTXt
+    std::string language;             // iTXt only
+    std::string translatedKey;        // iTXt only
+    bool international = false;       // iTXt
+    bool compressed = false;
+};
+
+// What travels with the pixels besides EXIF and the ICC profile, as the source file holds it.
+struct Metadata {
+    std::vector<std::uint8_t> xmp;                       // the XMP packet
+    std::vector<std::vector<std::uint8_t>> extendedXmp;  // JPEG extended XMP segments, after the name
+    std::vector<std::uint8_t> iptc;                      // IPTC-IIM datasets
+    std::vector<std::uint8_t> resources;                 // other image resource blocks, thumbnails left out
+    std::vector<std::string> comments;                   // JPEG comments
+    std::vector<PngText> texts;                          // PNG text chunks other than the XMP packet
+
+    bool empty() const
+    {
+        return xmp.empty() && extendedXmp.empty() && iptc.empty() && resources.empty() && comments.empty() &&
+               texts.empty();
+    }
+};
+
+// How the source file was encoded, for writing it back the same way; 0 where unknown.
+struct SourceEncoding {
+    std::int32_t jpegQuality = 0;           // estimated from the quantisation tables, 1..100
+    std::int32_t jpegLumaSampling[2] = {};  // Y's horizontal and vertical sampling factors over Cb and Cr's
+    std::int32_t tiffCompression = 0;       // the first page's TIFF compression code
+};
+
 struct Document {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -117,6 +150,8 @@ struct Document {
     FileFormat sourceFormat = FileFormat::none;
     std::vector<std::uint8_t> pixels;     // height * rowBytes() bytes
     std::shared_ptr<const OtherPages> otherPages;  // null for a file of one page
+    Metadata metadata;
+    SourceEncoding encoding;
 
     std::int32_t planes() const { return colourChannels + extraChannels; }
     std::int32_t bytesPerSample() const { return depth == 16 ? 2 : 1; }

@@ -16,8 +16,18 @@ namespace {
 
 constexpr const char* correctionGroup = "Correction";
 constexpr const char* canvasGroup = "Canvas";
+constexpr const char* outputGroup = "Output file";
 constexpr const char* generalGroup = "General";
+constexpr const char* batchGroup = "Many files";
 constexpr const char* testingGroup = "Testing";
+constexpr const char* lensLibraryGroup = "Lens library";
+
+// What the Windows build leaves out: the reader of the lens database, zstd in TIFF files.
+#ifdef _WIN32
+#define MARIDEX_WINDOWS_NOTE(text) "\n" text
+#else
+#define MARIDEX_WINDOWS_NOTE(text) ""
+#endif
 
 constexpr OptionHelp options[] = {
     {"--output", "-o", "FILE", generalGroup,
@@ -76,7 +86,52 @@ constexpr OptionHelp options[] = {
     {"--crosshair", nullptr, nullptr, canvasGroup, "Draw the crosshair in the dialog's preview."},
     {"--dialog-script", nullptr, "FILE", canvasGroup,
      "Play a script of dialog actions after the options (see maridex help correct)."},
+    {"--auto-lens", nullptr, nullptr, lensLibraryGroup,
+     "Find each photo's lens: a profile of the library whose keys name its lens or else its camera, else "
+     "the lens database."},
+    {"--profiles", nullptr, "DIR", lensLibraryGroup,
+     "The profile library, a folder of .mrd profiles (default: $MARIDEX_PROFILES, else share/maridex/profiles "
+     "beside the editor's bin folder)."},
+    {"--database", nullptr, "DIR", lensLibraryGroup,
+     "The folder of the lens database's XML files (default: $MARIDEX_LENS_DATABASE, else "
+     "/usr/share/lensfun/version_1, where Debian's package of it installs them)." MARIDEX_WINDOWS_NOTE(
+         "The Windows build leaves the lens database out.")},
+    {"--maker", nullptr, "M", lensLibraryGroup,
+     "The lens's maker as the lens database names it; case and spacing do not matter (default: any maker)."},
+    {"--lens", nullptr, "L", lensLibraryGroup,
+     "The lens's model as the lens database names it; case and spacing do not matter."},
+    {"--crop", nullptr, "C", lensLibraryGroup,
+     "The crop factor of the photographs the profile is for (default the calibration's); of a lens calibrated "
+     "at several, the calibration nearest C is taken."},
+    {"--format", nullptr, "jpeg|png|tiff", outputGroup,
+     "Write this format whatever the output's extension (default: the extension's)."},
+    {"--quality", nullptr, "N", outputGroup,
+     "JPEG quality from 1 to 100 (default: the quality the input JPEG was saved with, as its quantisation "
+     "tables tell, else 92)."},
+    {"--subsampling", nullptr, "444|422|420", outputGroup,
+     "JPEG chroma subsampling (default: the input JPEG's, else 444 at quality 90 and above and 420 below)."},
+    {"--compression", nullptr, "0-9", outputGroup, "PNG deflate level from 0 (none) to 9 (smallest; default 6)."},
+    {"--tiff-compression", nullptr, "none|lzw|deflate|zstd", outputGroup,
+     "TIFF compression (default: the input TIFF's when it is one of these, else lzw)." MARIDEX_WINDOWS_NOTE(
+         "The Windows build writes no zstd.")},
     {"--json", nullptr, nullptr, generalGroup, "One JSON object instead of text."},
+    {"--output-dir", nullptr, "DIR", batchGroup,
+     "Write each result under DIR at the input's path relative to the folder given (a file given on its "
+     "own: its name), creating the sub-folders; the same as -o DIR."},
+    {"--suffix", nullptr, "TEXT", batchGroup,
+     "Put TEXT between each result's name and extension (IMG_1.jpg -> IMG_1_corr.jpg with _corr); without "
+     "an output folder the result is written beside its input. Files already named so are left out of "
+     "the folders listed."},
+    {"--recursive", nullptr, nullptr, batchGroup,
+     "Take the image files of the folders' sub-folders too (links to folders and hidden entries are "
+     "passed over)."},
+    {"--overwrite", nullptr, nullptr, batchGroup,
+     "Replace an output that exists; without it such a file is skipped with a word on standard error."},
+    {"--jobs", nullptr, "N", batchGroup,
+     "Correct N files at once (1 to 64, default 1), each in a worker process of its own with its share of "
+     "the processors; the report is the same as with one. On Windows the files run one after the other."},
+    {"--dry-run", nullptr, nullptr, batchGroup,
+     "List what would be written and skipped; nothing is read, corrected or written."},
     {"--mode", nullptr, "MODE", generalGroup,
      "The document mode the list is checked against: bitmap, grey, indexed, rgb, cmyk, hsl, hsb, "
      "multichannel, duotone or lab (default rgb)."},
@@ -94,9 +149,14 @@ constexpr OptionHelp options[] = {
      "Hand the EXIF data to the filter inside a JPEG stream instead of as the file holds it."},
 };
 
+// The options of the written image file.
+#define MARIDEX_OUTPUT_OPTIONS                                                                                 \
+    {"--format"}, {"--quality"}, {"--subsampling"}, {"--compression"}, {"--tiff-compression"}
 // The options that every filter run shares.
 #define MARIDEX_RUN_OPTIONS                                                                                    \
     {"--plugins"}, {"--tile"}, {"--input-tile"}, {"--no-big-document"}, {"--quiet"}
+#define MARIDEX_BATCH_OPTIONS                                                                                  \
+    {"--output-dir"}, {"--suffix"}, {"--recursive"}, {"--overwrite"}, {"--jobs"}, {"--dry-run"}
 #define MARIDEX_LENS_OPTIONS                                                                                   \
     {"--k1"}, {"--k2"}, {"--k3"}, {"--p1"}, {"--p2"}, {"--xc"}, {"--yc"}, {"--fisheye-radius"}, {"--scale"}
 
@@ -112,13 +172,15 @@ constexpr CommandOption filterOptions[] = {
     {"--expand-bottom", "The same at the bottom."},
     {"--expand-left", "The same at the left."},
     {"--expand-right", "The same at the right."},
+    MARIDEX_OUTPUT_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
 
 constexpr CommandOption correctOptions[] = {
-    {"--output"},
+    {"--output", "The output file (.jpg, .png or .tif), written only when the run succeeds and never over an "
+                 "input or another output; for a batch the output folder, as --output-dir."},
     MARIDEX_LENS_OPTIONS,
     {"--interp"},
     {"--expand"},
@@ -128,19 +190,30 @@ constexpr CommandOption correctOptions[] = {
     {"--expand-right", "The right side of --expand custom."},
     {"--size-limit"},
     {"--save-action"},
-    {"--profile"},
+    {"--profile", "Run the step through its main dialog with this profile (.mrd) chosen with \"File...\"; in the "
+                  "batch form, correct each photo with this profile's coefficients for its focal length."},
     {"--focal"},
     {"--preview"},
     {"--crosshair"},
     {"--dialog-script"},
+    {"--auto-lens", "Batch form: find each photo's lens in the profile library, else in the lens database."},
+    {"--profiles", "Batch form with --auto-lens: the profile library (default: $MARIDEX_PROFILES, else "
+                   "share/maridex/profiles beside the editor's bin folder)."},
+    {"--database"},
+    {"--json", "Batch form: the summary as one JSON object, an entry for each photo."},
+    MARIDEX_BATCH_OPTIONS,
+    MARIDEX_OUTPUT_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
 };
 
 constexpr CommandOption replayOptions[] = {
-    {"--output", "The output folder; each input is written into it under its own name."},
+    {"--output", "The output folder, as --output-dir."},
     {"--size-limit", "Apply this largest side to every photograph; auto: each photograph's own limit."},
+    {"--format", "Write this format, the output names taking its extension (default: each input's)."},
+    {"--quality"}, {"--subsampling"}, {"--compression"}, {"--tiff-compression"},
+    MARIDEX_BATCH_OPTIONS,
     {"--max-pixels"},
     MARIDEX_RUN_OPTIONS,
     {"--inject-fault"},
@@ -148,23 +221,49 @@ constexpr CommandOption replayOptions[] = {
 
 constexpr CommandOption pluginsOptions[] = {{"--mode"}, {"--depth"}, {"--plugins"}};
 constexpr CommandOption aboutOptions[] = {{"--plugins"}};
-constexpr CommandOption infoOptions[] = {{"--json"}, {"--plugins"}, {"--inject-fault"}, {"--exif-as-jpeg"}};
+constexpr CommandOption infoOptions[] = {
+    {"--json", "One JSON object a line for each file (JSON Lines) instead of text."},
+    {"--recursive", "Describe the image files of the folders' sub-folders too."},
+    {"--plugins"}, {"--inject-fault"}, {"--exif-as-jpeg"}};
 constexpr CommandOption demoOptions[] = {
     {"--interp"}, {"--size"}, MARIDEX_RUN_OPTIONS,
 };
+constexpr CommandOption lensOptions[] = {
+    {"--profile", "Take the coefficients from this profile (.mrd) instead of the library and the database."},
+    {"--profiles"},
+    {"--database"},
+    {"--json", "One JSON array instead of text, an object for each photo."},
+};
+constexpr CommandOption profileOptions[] = {
+    {"--maker"},
+    {"--lens"},
+    {"--output", "The profile written (.mrd); nothing is written when an entry is refused."},
+    {"--crop"},
+    {"--size", "The size in pixels of the photographs the fit is made for (default 4000 wide in the "
+               "calibration's aspect ratio)."},
+    {"--database"},
+};
 constexpr CommandOption versionOptions[] = {{"--version"}, {"--verbose"}, {"--plugins", "The plug-ins folder that -v reads."}};
 
+#undef MARIDEX_OUTPUT_OPTIONS
 #undef MARIDEX_RUN_OPTIONS
 #undef MARIDEX_LENS_OPTIONS
+#undef MARIDEX_BATCH_OPTIONS
 
 const CommandHelp commands[] = {
     {"filter", "filter IN -o OUT [options]", "correct the lens distortion of an image file",
-     "Plays the correction filter's event on IN with the options given and writes the result to OUT.",
+     "Plays the correction filter's event on IN with the options given and writes the result to OUT. The "
+     "output keeps the input's EXIF data, ICC profile, XMP, IPTC and comments as far as its format holds "
+     "them (a line names what is left out), states the new size in them and leaves out the EXIF thumbnail; "
+     "a JPEG is written at the input JPEG's quality and subsampling unless --quality or --subsampling says "
+     "otherwise. correct and replay write their outputs the same way.",
      filterOptions},
     {"correct",
      "correct IN -o OUT [options] [--save-action FILE]\n"
      "correct IN -o OUT --profile FILE.mrd [--focal MM] [--preview FILE.png] [--crosshair] "
-     "[--dialog-script FILE] [options]",
+     "[--dialog-script FILE] [options]\n"
+     "correct IN|FOLDER... -o OUTDIR|--output-dir DIR|--suffix TEXT [--profile FILE.mrd | --auto-lens "
+     "[--profiles DIR] [--database DIR]] [--json] [--recursive] [--overwrite] [--jobs N] [--dry-run] [options]",
      "correct as one step of the automation plug-in, fitting the canvas",
      "The same as one step of the automation plug-in \"Orvik Maridex...\", which also fits the canvas to the "
      "corrected image; --save-action writes the step as it was recorded, for replay. The orientation and the "
@@ -180,11 +279,34 @@ const CommandHelp commands[] = {
      "  choose PATH (answers the open-file dialog)\n"
      "  wait MS   expect CONTROL = TEXT\n"
      "  expect CONTROL checked|unchecked|enabled|disabled|visible|hidden|focused\n"
-     "CONTROL is an id or a label (\"K1\", \"Load Parameters\"); see docs/dialog-script.md.",
+     "CONTROL is an id or a label (\"K1\", \"Load Parameters\"); see docs/dialog-script.md.\n"
+     "Several inputs, a folder, an output folder (-o OUTDIR, --output-dir, an -o that ends in / or names a "
+     "folder) or any option of the \"Many files\" group make it a batch: every image file is corrected "
+     "with the options given, each result written under the output folder or beside its input with --suffix. "
+     "An output that exists is skipped unless --overwrite; no output may be an input or another output. A "
+     "file that fails is reported and the others go on; a summary line \"N done, N skipped, N failed\" ends "
+     "the run, whose exit code is 1 when a file failed. --preview, --dialog-script, --focal, --crosshair and "
+     "--save-action belong to a single correct.\n"
+     "The batch form with --profile FILE.mrd (and several photos or an output folder) or with --auto-lens "
+     "corrects each photo with the coefficients for its own EXIF focal length: from FILE.mrd, or with "
+     "--auto-lens from the profile library (a profile whose keys name the photo's lens, else its camera), else "
+     "from the lens database. A photo with no focal length or no match is reported and skipped and the others "
+     "go on, and the summary names the profile and focal length each photo got (--json: one JSON object, an "
+     "entry for each photo). This form is taken with --auto-lens, --profiles, --database or --json too. Its "
+     "coefficients and centre (--k1, --k2, --k3, --p1, --p2, --xc, --yc, --fisheye-radius) come from the "
+     "profile, and --focal, --preview, --crosshair, --dialog-script and --save-action belong to a single "
+     "correct." MARIDEX_WINDOWS_NOTE(
+         "The Windows build leaves the lens database out: --auto-lens uses the profile library alone."),
      correctOptions},
-    {"replay", "replay ACTION IN... -o OUTDIR [--size-limit N|auto]", "play a saved step on many files",
-     "Plays a saved step without dialog on every input file, each written into OUTDIR under its own name; a "
-     "file that fails is reported and the others still run. A recorded size limit smaller than a photograph "
+    {"replay",
+     "replay ACTION IN|FOLDER... -o OUTDIR|--output-dir DIR|--suffix TEXT [--size-limit N|auto] [--recursive] "
+     "[--overwrite] [--jobs N] [--dry-run]",
+     "play a saved step on many files",
+     "Plays a saved step without dialog on every input file and every image file of the folders given, each "
+     "written under OUTDIR at its path relative to the folder given (a file given on its own: its name) or, "
+     "with --suffix alone, beside its input; an output that exists is skipped unless --overwrite. A file "
+     "that fails is reported and the others still run; a summary line \"N done, N skipped, N failed\" ends "
+     "the run. A recorded size limit smaller than a photograph "
      "is not applied to it (a warning says so); --size-limit N applies N, auto the photograph's own limit.",
      replayOptions},
     {"plugins", "plugins [--mode MODE --depth 8|16]", "list the plug-ins found",
@@ -193,9 +315,12 @@ const CommandHelp commands[] = {
      pluginsOptions},
     {"about", "about PLUGIN", "show the about box of a plug-in",
      "Shows the about box of a plug-in, given by its file name or name.", aboutOptions},
-    {"info", "info IN [--json]", "describe an image file and its camera",
-     "Prints the size, mode, depth, channels and resolution of an image file, and the camera make, model "
-     "and focal length as the correction filter reads them from its EXIF data.",
+    {"info", "info IN|FOLDER... [--recursive] [--json]", "describe image files and their cameras",
+     "Prints the size, mode, depth, channels and resolution of each image file (and of the image files of "
+     "the folders given), and the camera make, model and focal length as the correction filter reads them "
+     "from its EXIF data. With --json, one JSON object a line for each file (JSON Lines), the make and "
+     "model without their trailing blanks. A file that cannot be read is reported and the others go on; "
+     "the exit code is then 1.",
      infoOptions},
     {"demo", "demo OUTDIR [--interp METHOD] [--size WxH]", "correct a distorted test chart",
      "Renders a test chart, distorts it with a known barrel lens and corrects it back with a correction "
@@ -221,6 +346,25 @@ const CommandHelp commands[] = {
      "The command needs OpenCV, which finds the chessboard corners; a build made without it (the Windows "
      "build among them) says that it is not available.",
      {}},
+    {"lens", "lens PHOTO... [--profile FILE.mrd] [--profiles DIR] [--database DIR] [--json]",
+     "say which lens profile and coefficients each photo gets",
+     "Prints each photo's camera, lens and focal length as its EXIF data give them, and which profile and "
+     "coefficients it gets and why: a profile of the library whose keys name its lens, else one that names "
+     "its camera, else the lens database's entry for its lens with the crop factor it is converted for; or "
+     "why none fits (exit code 1 if any photo gets none). With --profile, what that profile gives each "
+     "photo." MARIDEX_WINDOWS_NOTE("The Windows build leaves the lens database out: lens uses the profile "
+                                     "library alone."),
+     lensOptions},
+    {"profile", "profile import --maker M --lens L -o FILE.mrd [--crop C] [--size WxH] [--database DIR]",
+     "write a zoom profile from the lens database",
+     "Writes a zoom profile (.mrd) from all the entries of one lens of the lens database, converted into our "
+     "coefficients for photographs of WxH pixels at crop factor C. Entries that our coefficients hold exactly "
+     "are converted exactly, the others fitted by least squares over the image radius; each focal length is "
+     "printed with how it was converted and the fit's largest residual in pixels. An entry whose fit leaves "
+     "more than 0.5 px is refused with its figure, and nothing is written; so is a lens that is not in the "
+     "database. See docs/lens-coefficients.md." MARIDEX_WINDOWS_NOTE(
+         "The Windows build leaves the lens database out: there profile import is not available."),
+     profileOptions},
     {"help", "help [COMMAND]\nCOMMAND --help", "this text, or one command's page",
      "Prints the whole help, or one command's page with exactly the options it takes.", {}},
     {"--version", "--version [-v]", "the program's version",
@@ -228,6 +372,8 @@ const CommandHelp commands[] = {
      "plug-ins' own resources.",
      versionOptions},
 };
+
+#undef MARIDEX_WINDOWS_NOTE
 
 // Said of every command that runs the filter: those that take --quiet.
 constexpr const char* runNotesText =
@@ -238,7 +384,8 @@ constexpr const char* exitCodesText =
     "0 done, 1 the run failed, 2 bad command line, 130 cancelled or interrupted (SIGINT), 143 terminated "
     "(SIGTERM), 129 hung up (SIGHUP).";
 
-constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, generalGroup, testingGroup};
+constexpr const char* groupOrder[] = {correctionGroup, canvasGroup, lensLibraryGroup, batchGroup, outputGroup,
+                                       generalGroup, testingGroup};
 
 constexpr std::size_t textColumn = 39;
 constexpr std::size_t pageWidth = 100;
@@ -566,6 +713,8 @@ std::string manPageText(const std::string& version, const std::string& date)
     page += ".SH NOTES\n" + roff(runNotesText) + "\n";
     page += ".SH EXIT STATUS\n" + roff(exitCodesText) + "\n";
     page += ".SH ENVIRONMENT\n.TP\n.B MARIDEX_PLUGINS\nThe plug-ins folder when \\fB\\-\\-plugins\\fR is not given.\n";
+    page += ".TP\n.B MARIDEX_PROFILES\nThe profile library when \\fB\\-\\-profiles\\fR is not given.\n"
+            ".TP\n.B MARIDEX_LENS_DATABASE\nThe lens database's folder when \\fB\\-\\-database\\fR is not given.\n";
     page += ".SH FILES\n.TP\n.I ../lib/orvik\\-maridex/plugins\n"
             "The installed plug-ins, found relative to the executable.\n";
     return page;

@@ -135,7 +135,7 @@ Layout layoutOf(bool bigTiff)
 // had are skipped; a damaged directory gives what could be read of it, possibly nothing.
 template <typename Keep>
 std::vector<TiffEntry> readDirectory(const ByteSource& source, const Header& header, std::uint64_t offset,
-                                     Keep keep)
+                                     Keep keep, std::uint64_t largestValue = maximumValueBytes)
 {
     const Layout layout = layoutOf(header.bigTiff);
     std::vector<TiffEntry> entries;
@@ -157,7 +157,7 @@ std::vector<TiffEntry> readDirectory(const ByteSource& source, const Header& hea
         entry.count = load(raw + 4, layout.fieldSize, header.bigEndian);
         const std::uint8_t* field = raw + 4 + layout.fieldSize;
         const std::uint64_t size = typeSize(entry.type);
-        if (!keep(entry.tag) || size == 0 || entry.count == 0 || entry.count > maximumValueBytes / size)
+        if (!keep(entry.tag) || size == 0 || entry.count == 0 || entry.count > largestValue / size)
             continue;
         const std::uint64_t bytes = entry.count * size;
         if (total + bytes > maximumDirectoryBytes)
@@ -419,6 +419,32 @@ bool parseTiffExif(const ByteSource& source, TiffExif& exif)
         }
     }
     return true;
+}
+
+void parseTiffMetadata(const ByteSource& source, Metadata& metadata)
+{
+    Header header;
+    if (!readHeader(source, header))
+        return;
+    const auto wanted = [](std::uint16_t tag) {
+        return tag == tiffTagXmp || tag == tiffTagIptc || tag == tiffTagImageResources;
+    };
+    // Values are taken as the bytes they are, whatever type the writer gave them.
+    Metadata resources;
+    bool iptcTag = false;
+    for (TiffEntry& entry : readDirectory(source, header, header.firstDirectory, wanted, maximumDirectoryBytes)) {
+        if (entry.tag == tiffTagXmp && metadata.xmp.empty()) {
+            metadata.xmp = std::move(entry.value);
+        } else if (entry.tag == tiffTagIptc && !iptcTag) {
+            metadata.iptc = std::move(entry.value);
+            iptcTag = true;
+        } else if (entry.tag == tiffTagImageResources) {
+            readImageResources(entry.value, resources);
+        }
+    }
+    metadata.resources = std::move(resources.resources);
+    if (!iptcTag)
+        metadata.iptc = std::move(resources.iptc);
 }
 
 std::vector<std::uint8_t> buildExifBlock(const TiffExif& exif)

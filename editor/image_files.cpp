@@ -123,7 +123,7 @@ bool readInto(const std::string& path, const ReadOptions& options, Document& loa
 std::string writeProblem(const std::string& path, const Document& document, const WriteOptions& options,
                          FileFormat& format)
 {
-    format = formatFromExtension(path);
+    format = outputFormat(path, options);
     if (format == FileFormat::none)
         return "the name needs one of the extensions .jpg, .jpeg, .png, .tif or .tiff";
     std::string problem = documentProblem(document);
@@ -133,9 +133,9 @@ std::string writeProblem(const std::string& path, const Document& document, cons
     case FileFormat::jpeg:
         return detail::jpegWriteProblem(document, options);
     case FileFormat::png:
-        return detail::pngWriteProblem(document);
+        return detail::pngWriteProblem(document, options);
     default:
-        return detail::tiffWriteProblem(document);
+        return detail::tiffWriteProblem(document, options);
     }
 }
 
@@ -146,7 +146,7 @@ bool writeFormat(FileFormat format, int descriptor, const Document& document, co
     case FileFormat::jpeg:
         return detail::writeJpeg(descriptor, document, options, problem);
     case FileFormat::png:
-        return detail::writePng(descriptor, document, problem);
+        return detail::writePng(descriptor, document, options, problem);
     default:
         return detail::writeTiff(descriptor, document, options, problem);
     }
@@ -236,6 +236,20 @@ FileFormat formatFromExtension(const std::string& path)
     if (extension == "tif" || extension == "tiff")
         return FileFormat::tiff;
     return FileFormat::none;
+}
+
+FileFormat outputFormat(const std::string& path, const WriteOptions& options)
+{
+    return options.format != FileFormat::none ? options.format : formatFromExtension(path);
+}
+
+std::string nameForFormat(const std::string& name, FileFormat format)
+{
+    if (format == FileFormat::none || formatFromExtension(name) == format)
+        return name;
+    const std::string extension = lowerExtension(name);
+    const std::string stem = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+    return stem + (format == FileFormat::jpeg ? ".jpg" : format == FileFormat::png ? ".png" : ".tif");
 }
 
 const char* formatName(FileFormat format)

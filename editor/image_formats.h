@@ -55,11 +55,11 @@ std::string tooSmallProblem(std::uint64_t fileBytes, std::int64_t width, std::in
 
 // Why the format cannot hold the document, or empty.
 std::string jpegWriteProblem(const Document& document, const WriteOptions& options);
-std::string pngWriteProblem(const Document& document);
-std::string tiffWriteProblem(const Document& document);
+std::string pngWriteProblem(const Document& document, const WriteOptions& options);
+std::string tiffWriteProblem(const Document& document, const WriteOptions& options);
 
 bool writeJpeg(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
-bool writePng(int descriptor, const Document& document, std::string& problem);
+bool writePng(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
 bool writeTiff(int descriptor, const Document& document, const WriteOptions& options, std::string& problem);
 
 // The TIFF structure inside an EXIF block: after the "Exif\0\0" of a JPEG payload, or the whole
@@ -116,5 +116,48 @@ bool appendExifDirectories(int descriptor, const TiffExif& exif, std::string& pr
 
 // An ASCII entry's text up to its first NUL.
 std::string entryText(const TiffEntry& entry);
+
+// The EXIF block's TIFF structure as the document is written: the image's size in IFD0 and the
+// Exif directory, and no thumbnail directory, whose picture is unlinked and cleared (cut off when
+// it ends the structure).
+std::vector<std::uint8_t> describedExif(const Document& document);
+void describeSize(std::vector<std::uint8_t>& structure, std::int32_t width, std::int32_t height);
+
+// The XMP packet with the image's size in the TIFF and EXIF properties that it states. A number
+// that grows takes its room from the packet's padding where it has some.
+std::vector<std::uint8_t> describedXmp(const Document& document);
+
+// Image resource blocks ("8BIM"): IPTC into Metadata::iptc, the others but thumbnails into
+// Metadata::resources. False when there is no block.
+bool readImageResources(std::span<const std::uint8_t> blocks, Metadata& metadata);
+// The blocks of the document's IPTC data and other resources; empty when there are none.
+std::vector<std::uint8_t> imageResources(const Metadata& metadata);
+
+// JPEG APP13 payloads: the heading, then a part of the image resource blocks. A resource stream
+// that needs more than one segment is split between blocks where it can be.
+inline constexpr std::size_t resourceSegmentHeadingSize = 14;
+bool isResourceSegment(std::span<const std::uint8_t> payload);
+std::vector<std::vector<std::uint8_t>> resourceSegments(const Metadata& metadata);
+
+// The length of the whole IPTC-IIM datasets at the start of `records` (what follows is padding).
+std::size_t iptcLength(std::span<const std::uint8_t> records);
+
+// The XMP packet, IPTC data and image resources of a TIFF structure's first directory (tags 700,
+// 33723 and 34377), as raw bytes; damaged or oversized entries are left out.
+void parseTiffMetadata(const ByteSource& source, Metadata& metadata);
+
+inline constexpr std::uint16_t tiffTagXmp = 700;
+inline constexpr std::uint16_t tiffTagIptc = 33723;
+inline constexpr std::uint16_t tiffTagImageResources = 34377;
+
+inline constexpr std::size_t largestJpegSegmentPayload = 65533;
+inline constexpr char xmpJpegName[] = "http://ns.adobe.com/xap/1.0/";  // with its NUL: 29 bytes
+inline constexpr char extendedXmpJpegName[] = "http://ns.adobe.com/xmp/extension/";
+inline constexpr std::size_t largestJpegXmp = largestJpegSegmentPayload - sizeof xmpJpegName;
+inline constexpr char xmpPngKey[] = "XML:com.adobe.xmp";
+inline constexpr char commentPngKey[] = "Comment";
+
+// Whether a PNG file takes the text: a key of 1 to 79 bytes, and no NUL in a text.
+bool pngTakesText(const std::string& key, const std::string& text);
 
 } // namespace maridex::editor::detail

@@ -1,5 +1,6 @@
-// JPEG files through libjpeg: 8-bit grey, RGB and CMYK with the EXIF block, the ICC profile and the
-// JFIF density.
+// JPEG files through libjpeg: 8-bit grey, RGB and CMYK with the EXIF block, the ICC profile, the
+// JFIF density, XMP, image resource blocks and comments. The quality that the source's
+// quantisation tables were scaled for and its chroma subsampling are read, to be written again.
 //
 // libjpeg reports a fatal error by calling error_exit, which here longjmps back to the setjmp of
 // the function that called into the library. Those functions hold only trivially destructible
@@ -8,6 +9,7 @@
 // early, a data segment is cut short) are fatal here; libjpeg would fill the rest with grey.
 #include "editor/image_formats.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,6 @@
 namespace maridex::editor::detail {
 namespace {
 
-constexpr std::size_t largestSegmentPayload = 65533;
 constexpr std::size_t iccBytesPerSegment = 65519;  // 65533 less the 14-byte ICC_PROFILE heading
 constexpr std::size_t largestJpegSide = JPEG_MAX_DIMENSION;
 
@@ -89,7 +90,8 @@ struct JpegEncoder {
     }
 };
 
-// Reads up to the image data, keeping the APP1 and APP2 segments, and works out the output size.
+// Reads up to the image data, keeping the APP1, APP2, APP13 and COM segments, and works out the
+// output size.
 bool decodeHeader(JpegDecoder& decoder, std::FILE* stream)
 {
     if (setjmp(decoder.errors.jump) != 0)
@@ -99,6 +101,8 @@ bool decodeHeader(JpegDecoder& decoder, std::FILE* stream)
     jpeg_stdio_src(&decoder.info, stream);
     jpeg_save_markers(&decoder.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&decoder.info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_save_markers(&decoder.info, JPEG_APP0 + 13, 0xFFFF);
+    jpeg_save_markers(&decoder.info, JPEG_COM, 0xFFFF);
     jpeg_read_header(&decoder.info, TRUE);
     switch (decoder.info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -140,9 +144,58 @@ bool decodePixels(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t rowByt
     return true;
 }
 
+// The quantisation tables of the JPEG standard's example, which quality settings scale.
+constexpr unsigned int standardLuminance[DCTSIZE2] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
+    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68, 109, 103, 77, 24, 35, 55,  64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr unsigned int standardChrominance[DCTSIZE2] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+// The quality whose tables, the standard's scaled as libjpeg scales them, come closest to the
+// file's (the least sum of differences; of equals the highest), 0 without tables.
+int estimateQuality(const jpeg_decompress_struct& info)
+{
+    const JQUANT_TBL* tables[2] = {nullptr, nullptr};
+    const unsigned int* standard[2] = {standardLuminance, standardChrominance};
+    for (int which = 0; which < 2 && which < info.num_components; ++which) {
+        const int slot = info.comp_info[which].quant_tbl_no;
+        if (slot >= 0 && slot < NUM_QUANT_TBLS)
+            tables[which] = info.quant_tbl_ptrs[slot];
+    }
+    if (tables[0] == nullptr)
+        return 0;
+    int best = 0;
+    std::uint64_t bestDistance = ~std::uint64_t{0};
+    for (int quality = 100; quality >= 1; --quality) {
+        const unsigned int scale = quality < 50 ? 5000u / static_cast<unsigned int>(quality)
+                                                : 200u - 2u * static_cast<unsigned int>(quality);
+        std::uint64_t distance = 0;
+        for (int which = 0; which < 2; ++which) {
+            if (tables[which] == nullptr || (which == 1 && tables[1] == tables[0]))
+                continue;
+            for (int index = 0; index < DCTSIZE2; ++index) {
+                const unsigned int wanted = std::clamp((standard[which][index] * scale + 50u) / 100u, 1u, 255u);
+                const unsigned int found = tables[which]->quantval[index];
+                distance += found > wanted ? found - wanted : wanted - found;
+            }
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = quality;
+        }
+    }
+    return best;
+}
+
 struct JpegSettings {
     J_COLOR_SPACE colourSpace;
     int quality;
+    int lumaSampling[2];       // Y's sampling factors over the chroma's
+    const Metadata* metadata;
+    const std::vector<std::uint8_t>* xmp;
     UINT16 density;            // pixels per inch; not written for CMYK, which has no JFIF segment
     const JOCTET* exif;        // the APP1 payload, or null
     unsigned int exifLength;
@@ -163,10 +216,9 @@ bool encode(JpegEncoder& encoder, std::FILE* stream, const Document& document, c
     jpeg_set_defaults(&encoder.info);
     jpeg_set_quality(&encoder.info, settings.quality, TRUE);
     encoder.info.optimize_coding = TRUE;
-    // At high quality the colour is kept at full resolution, as photographers expect.
-    if (settings.colourSpace == JCS_RGB && settings.quality >= 90) {
-        encoder.info.comp_info[0].h_samp_factor = 1;
-        encoder.info.comp_info[0].v_samp_factor = 1;
+    if (settings.colourSpace == JCS_RGB) {
+        encoder.info.comp_info[0].h_samp_factor = settings.lumaSampling[0];
+        encoder.info.comp_info[0].v_samp_factor = settings.lumaSampling[1];
     }
     if (settings.colourSpace != JCS_CMYK) {
         encoder.info.write_JFIF_header = TRUE;
@@ -177,8 +229,33 @@ bool encode(JpegEncoder& encoder, std::FILE* stream, const Document& document, c
     jpeg_start_compress(&encoder.info, TRUE);
     if (settings.exif != nullptr)
         jpeg_write_marker(&encoder.info, JPEG_APP0 + 1, settings.exif, settings.exifLength);
+    const Metadata& metadata = *settings.metadata;
+    if (!settings.xmp->empty() && settings.xmp->size() <= largestJpegXmp) {
+        std::vector<std::uint8_t> payload(xmpJpegName, xmpJpegName + sizeof xmpJpegName);
+        payload.insert(payload.end(), settings.xmp->begin(), settings.xmp->end());
+        jpeg_write_marker(&encoder.info, JPEG_APP0 + 1, payload.data(), static_cast<unsigned int>(payload.size()));
+        for (const std::vector<std::uint8_t>& part : metadata.extendedXmp) {
+            std::vector<std::uint8_t> extended(extendedXmpJpegName, extendedXmpJpegName + sizeof extendedXmpJpegName);
+            extended.insert(extended.end(), part.begin(), part.end());
+            if (extended.size() <= largestJpegSegmentPayload)
+                jpeg_write_marker(&encoder.info, JPEG_APP0 + 1, extended.data(),
+                                  static_cast<unsigned int>(extended.size()));
+        }
+    }
     if (!document.icc.empty())
         jpeg_write_icc_profile(&encoder.info, document.icc.data(), static_cast<unsigned int>(document.icc.size()));
+    for (const std::vector<std::uint8_t>& segment : resourceSegments(metadata))
+        jpeg_write_marker(&encoder.info, JPEG_APP0 + 13, segment.data(), static_cast<unsigned int>(segment.size()));
+    const auto writeComment = [&](const std::string& text) {
+        if (!text.empty() && text.size() <= largestJpegSegmentPayload)
+            jpeg_write_marker(&encoder.info, JPEG_COM, reinterpret_cast<const JOCTET*>(text.data()),
+                              static_cast<unsigned int>(text.size()));
+    };
+    for (const std::string& comment : metadata.comments)
+        writeComment(comment);
+    for (const PngText& text : metadata.texts)
+        if (text.key == commentPngKey)
+            writeComment(text.text);
     const std::size_t rowBytes = document.rowBytes();
     while (encoder.info.next_scanline < encoder.info.image_height) {
         const std::uint8_t* source =
@@ -251,12 +328,34 @@ bool readJpeg(const ReadSource& source, Document& document, std::string& problem
                          problem))
         return false;
 
+    // Image resource blocks may go on from one APP13 segment into the next.
+    std::vector<std::uint8_t> resources;
     for (jpeg_saved_marker_ptr marker = decoder.info.marker_list; marker != nullptr; marker = marker->next) {
-        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
-            std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
-            document.exif.assign(marker->data, marker->data + marker->data_length);
-            break;
+        const std::span<const std::uint8_t> data(marker->data, marker->data_length);
+        const auto named = [&](const char* name, std::size_t length) {
+            return data.size() >= length && std::memcmp(data.data(), name, length) == 0;
+        };
+        if (marker->marker == JPEG_APP0 + 1 && named("Exif\0\0", 6)) {
+            if (document.exif.empty())
+                document.exif.assign(data.begin(), data.end());
+        } else if (marker->marker == JPEG_APP0 + 1 && named(xmpJpegName, sizeof xmpJpegName)) {
+            if (document.metadata.xmp.empty())
+                document.metadata.xmp.assign(data.begin() + sizeof xmpJpegName, data.end());
+        } else if (marker->marker == JPEG_APP0 + 1 && named(extendedXmpJpegName, sizeof extendedXmpJpegName)) {
+            document.metadata.extendedXmp.emplace_back(data.begin() + sizeof extendedXmpJpegName, data.end());
+        } else if (marker->marker == JPEG_APP0 + 13 && isResourceSegment(data)) {
+            resources.insert(resources.end(), data.begin() + resourceSegmentHeadingSize, data.end());
+        } else if (marker->marker == JPEG_COM && !data.empty()) {
+            document.metadata.comments.emplace_back(data.begin(), data.end());
         }
+    }
+    readImageResources(resources, document.metadata);
+    document.encoding.jpegQuality = estimateQuality(decoder.info);
+    if (decoder.info.num_components == 3 && decoder.info.jpeg_color_space == JCS_YCbCr &&
+        decoder.info.comp_info[1].h_samp_factor == 1 && decoder.info.comp_info[1].v_samp_factor == 1 &&
+        decoder.info.comp_info[2].h_samp_factor == 1 && decoder.info.comp_info[2].v_samp_factor == 1) {
+        document.encoding.jpegLumaSampling[0] = decoder.info.comp_info[0].h_samp_factor;
+        document.encoding.jpegLumaSampling[1] = decoder.info.comp_info[0].v_samp_factor;
     }
     if (decoder.icc != nullptr)
         document.icc.assign(decoder.icc, decoder.icc + decoder.iccLength);
@@ -282,7 +381,7 @@ bool readJpeg(const ReadSource& source, Document& document, std::string& problem
 
 std::string jpegWriteProblem(const Document& document, const WriteOptions& options)
 {
-    if (options.jpegQuality < 1 || options.jpegQuality > 100)
+    if (options.jpegQuality < 0 || options.jpegQuality > 100)
         return "the JPEG quality must be 1 to 100, not " + std::to_string(options.jpegQuality);
     if (document.mode == ImageMode::lab)
         return "Lab documents cannot be saved as JPEG; save them as TIFF";
@@ -296,7 +395,7 @@ std::string jpegWriteProblem(const Document& document, const WriteOptions& optio
         static_cast<std::size_t>(document.height) > largestJpegSide)
         return "JPEG holds at most " + std::to_string(largestJpegSide) + " pixels on a side";
     const std::size_t exifLength = exifJpegPayload(document.exif).size();
-    if (exifLength > largestSegmentPayload)
+    if (exifLength > largestJpegSegmentPayload)
         return "the EXIF block of " + std::to_string(exifLength) + " bytes is larger than a JPEG segment holds";
     if (document.icc.size() > 255 * iccBytesPerSegment)
         return "the ICC profile of " + std::to_string(document.icc.size()) + " bytes is larger than JPEG holds";
@@ -305,14 +404,43 @@ std::string jpegWriteProblem(const Document& document, const WriteOptions& optio
 
 bool writeJpeg(int descriptor, const Document& document, const WriteOptions& options, std::string& problem)
 {
-    const std::vector<std::uint8_t> exif = exifJpegPayload(document.exif);
+    std::vector<std::uint8_t> exif = describedExif(document);
+    if (!exif.empty())
+        exif.insert(exif.begin(), {'E', 'x', 'i', 'f', 0, 0});
+    const std::vector<std::uint8_t> xmp = describedXmp(document);
     std::vector<std::uint8_t> row(document.rowBytes());
     const double density = document.resolution >= 1.0 && document.resolution <= 65535.0 ? document.resolution : 72.0;
     JpegSettings settings{};
     settings.colourSpace = document.mode == ImageMode::grey   ? JCS_GRAYSCALE
                            : document.mode == ImageMode::cmyk ? JCS_CMYK
                                                               : JCS_RGB;
-    settings.quality = options.jpegQuality;
+    settings.quality = options.jpegQuality != 0 ? options.jpegQuality
+                       : document.encoding.jpegQuality != 0 ? document.encoding.jpegQuality
+                                                            : defaultJpegQuality;
+    switch (options.jpegSubsampling) {
+    case JpegSubsampling::s444:
+        settings.lumaSampling[0] = settings.lumaSampling[1] = 1;
+        break;
+    case JpegSubsampling::s422:
+        settings.lumaSampling[0] = 2;
+        settings.lumaSampling[1] = 1;
+        break;
+    case JpegSubsampling::s420:
+        settings.lumaSampling[0] = settings.lumaSampling[1] = 2;
+        break;
+    case JpegSubsampling::source:
+        if (document.encoding.jpegLumaSampling[0] >= 1 && document.encoding.jpegLumaSampling[0] <= 4 &&
+            document.encoding.jpegLumaSampling[1] >= 1 && document.encoding.jpegLumaSampling[1] <= 4) {
+            settings.lumaSampling[0] = document.encoding.jpegLumaSampling[0];
+            settings.lumaSampling[1] = document.encoding.jpegLumaSampling[1];
+        } else {
+            // At high quality the colour is kept at full resolution, as photographers expect.
+            settings.lumaSampling[0] = settings.lumaSampling[1] = settings.quality >= 90 ? 1 : 2;
+        }
+        break;
+    }
+    settings.metadata = &document.metadata;
+    settings.xmp = &xmp;
     settings.density = static_cast<UINT16>(density + 0.5);
     settings.exif = exif.empty() ? nullptr : exif.data();
     settings.exifLength = static_cast<unsigned int>(exif.size());

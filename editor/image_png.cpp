@@ -1,5 +1,5 @@
 // PNG files through libpng: 8 and 16-bit grey and RGB with at most one alpha channel, with the
-// eXIf, iCCP and pHYs chunks. Palettes, grey below 8 bits and transparency chunks are expanded on
+// eXIf, iCCP and pHYs chunks and the text chunks, among them the XMP packet. Palettes, grey below 8 bits and transparency chunks are expanded on
 // reading, so that every file becomes grey or RGB with or without alpha.
 //
 // libpng reports a fatal error through the error function, which here longjmps back to the setjmp
@@ -185,8 +185,90 @@ bool copyExif(png_structp png, png_infop info, Document& document)
     return true;
 }
 
+// The text chunks of one info record: the XMP packet and every other text.
+void copyTexts(png_structp png, png_infop info, Document& document)
+{
+    png_textp texts = nullptr;
+    int count = 0;
+    if (info == nullptr || png_get_text(png, info, &texts, &count) == 0 || texts == nullptr)
+        return;
+    for (int index = 0; index < count; ++index) {
+        const png_text& chunk = texts[index];
+        if (chunk.key == nullptr)
+            continue;
+        const bool international = chunk.compression == PNG_ITXT_COMPRESSION_NONE ||
+                                   chunk.compression == PNG_ITXT_COMPRESSION_zTXt;
+        const std::size_t length = international ? chunk.itxt_length : chunk.text_length;
+        const std::string text = chunk.text != nullptr ? std::string(chunk.text, length) : std::string();
+        if (international && std::strcmp(chunk.key, xmpPngKey) == 0) {
+            if (document.metadata.xmp.empty())
+                document.metadata.xmp.assign(text.begin(), text.end());
+            continue;
+        }
+        PngText kept;
+        kept.key = chunk.key;
+        kept.text = text;
+        kept.international = international;
+        kept.compressed = chunk.compression == PNG_TEXT_COMPRESSION_zTXt || chunk.compression == PNG_ITXT_COMPRESSION_zTXt;
+        if (international) {
+            kept.language = chunk.lang != nullptr ? chunk.lang : "";
+            kept.translatedKey = chunk.lang_key != nullptr ? chunk.lang_key : "";
+        }
+        document.metadata.texts.push_back(std::move(kept));
+    }
+}
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char letter) { return static_cast<unsigned char>(letter) < 0x80; });
+}
+
+// Well-formed UTF-8: lead bytes with the right number of continuation bytes, no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+bool isUtf8(const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t more = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (text.size() - at - 1 < more)
+            return false;
+        for (std::size_t index = 1; index <= more; ++index) {
+            const auto next = static_cast<unsigned char>(text[at + index]);
+            if ((next & 0xC0u) != 0x80u)
+                return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        at += more + 1;
+    }
+    return true;
+}
+
 struct PngPicture {
     int colourType;
+    int compressionLevel;      // zlib's, or -1 for its default
+    png_textp texts;
+    int textCount;
     png_uint_32 pixelsPerMetre;
     const std::uint8_t* exif;  // a TIFF structure, or null
     png_uint_32 exifLength;
@@ -205,6 +287,10 @@ bool encode(PngEncoder& encoder, const Document& document, const PngPicture& pic
                  document.depth, picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(png, info, picture.pixelsPerMetre, picture.pixelsPerMetre, PNG_RESOLUTION_METER);
+    if (picture.compressionLevel >= 0)
+        png_set_compression_level(png, picture.compressionLevel);
+    if (picture.textCount > 0)
+        png_set_text(png, info, picture.texts, picture.textCount);
     if (!document.icc.empty()) {
         // Stored, not deflated: libpng reads no iCCP chunk shorter than 92 bytes, which a small
         // or sparse profile would deflate to. A profile costs a few kilobytes either way.
@@ -319,6 +405,9 @@ bool readPng(const ReadSource& source, Document& document, std::string& problem)
 
     if (!copyExif(decoder.png, decoder.info, document))
         copyExif(decoder.png, decoder.endInfo, document);
+    copyTexts(decoder.png, decoder.info, document);
+    if (source.options.pixels)
+        copyTexts(decoder.png, decoder.endInfo, document);
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
@@ -335,8 +424,10 @@ bool readPng(const ReadSource& source, Document& document, std::string& problem)
     return true;
 }
 
-std::string pngWriteProblem(const Document& document)
+std::string pngWriteProblem(const Document& document, const WriteOptions& options)
 {
+    if (options.pngCompression < -1 || options.pngCompression > 9)
+        return "the PNG compression must be 0 to 9, not " + std::to_string(options.pngCompression);
     if (document.mode == ImageMode::cmyk || document.mode == ImageMode::lab)
         return std::string(modeName(document.mode)) + " documents cannot be saved as PNG; save them as TIFF";
     if (document.mode != ImageMode::grey && document.mode != ImageMode::rgb)
@@ -347,9 +438,45 @@ std::string pngWriteProblem(const Document& document)
     return {};
 }
 
-bool writePng(int descriptor, const Document& document, std::string& problem)
+bool writePng(int descriptor, const Document& document, const WriteOptions& options, std::string& problem)
 {
-    const std::span<const std::uint8_t> exif = exifTiffStructure(document.exif);
+    const std::vector<std::uint8_t> exif = describedExif(document);
+    // The texts as libpng takes them: the XMP packet, the source's texts and JPEG comments.
+    std::vector<PngText> texts;
+    if (const std::vector<std::uint8_t> xmp = describedXmp(document); !xmp.empty()) {
+        PngText packet;
+        packet.key = xmpPngKey;
+        packet.text.assign(xmp.begin(), xmp.end());
+        packet.international = true;
+        texts.push_back(std::move(packet));
+    }
+    texts.insert(texts.end(), document.metadata.texts.begin(), document.metadata.texts.end());
+    for (const std::string& comment : document.metadata.comments) {
+        PngText text;
+        text.key = commentPngKey;
+        text.text = comment;
+        // tEXt holds Latin-1; a comment in anything but ASCII is taken for UTF-8 when it is that.
+        text.international = !isAscii(comment) && isUtf8(comment);
+        texts.push_back(std::move(text));
+    }
+    std::vector<png_text> chunks;
+    for (PngText& text : texts) {
+        if (!pngTakesText(text.key, text.text))
+            continue;
+        png_text chunk{};
+        chunk.compression = text.international ? (text.compressed ? PNG_ITXT_COMPRESSION_zTXt : PNG_ITXT_COMPRESSION_NONE)
+                                               : (text.compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE);
+        chunk.key = text.key.data();
+        chunk.text = text.text.data();
+        if (text.international) {
+            chunk.itxt_length = text.text.size();
+            chunk.lang = text.language.data();
+            chunk.lang_key = text.translatedKey.data();
+        } else {
+            chunk.text_length = text.text.size();
+        }
+        chunks.push_back(chunk);
+    }
     std::vector<std::uint8_t> row(document.rowBytes());
     const double metres = document.resolution / metresPerInch;
     PngPicture picture{};
@@ -358,6 +485,9 @@ bool writePng(int descriptor, const Document& document, std::string& problem)
                              : (document.extraChannels > 0 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     picture.pixelsPerMetre = metres >= 1.0 && metres <= 2147483647.0 ? static_cast<png_uint_32>(std::lround(metres))
                                                                      : static_cast<png_uint_32>(std::lround(72.0 / metresPerInch));
+    picture.compressionLevel = options.pngCompression;
+    picture.texts = chunks.empty() ? nullptr : chunks.data();
+    picture.textCount = static_cast<int>(chunks.size());
     picture.exif = exif.empty() ? nullptr : exif.data();
     picture.exifLength = static_cast<png_uint_32>(exif.size());
     picture.row = row.data();

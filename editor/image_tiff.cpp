@@ -1,7 +1,8 @@
 // TIFF files through libtiff: 8 and 16-bit grey, RGB, CMYK and CIE Lab with any extra samples.
 // Reading takes strips or tiles with contiguous or separate planes and whatever compression libtiff
-// decodes; writing makes contiguous strips with LZW or Deflate and a horizontal predictor. The
-// EXIF data, ICC profile and resolution travel with the pixels.
+// decodes; writing makes contiguous strips, uncompressed or with LZW, Deflate or ZSTD and a
+// horizontal predictor. The EXIF data, ICC profile, resolution, XMP packet, IPTC data and image
+// resource blocks travel with the pixels.
 //
 // Samples are decoded as the file holds them and then brought to the document's form in place:
 // min-is-white grey inverted, CIELAB a and b moved from signed to offset form (flipping the top
@@ -357,9 +358,11 @@ bool readMetadata(int descriptor, TIFF* tiff, bool exif, Document& document)
     if (::fstat(descriptor, &status) != 0)
         return false;
 #endif
+    const ByteSource file{nullptr, descriptor, static_cast<std::uint64_t>(status.st_size)};
     TiffExif found;
-    if (parseTiffExif(ByteSource{nullptr, descriptor, static_cast<std::uint64_t>(status.st_size)}, found))
+    if (parseTiffExif(file, found))
         document.exif = buildExifBlock(found);
+    parseTiffMetadata(file, document.metadata);
     return true;
 }
 
@@ -481,6 +484,8 @@ bool readPage(TiffFile& file, const ReadSource& source, bool first, Document& do
     if (!holdsTheImage(tiff, compression, source.size, decoded, layout, problem) ||
         !shapeForReading(document, mode, bits, layout.width, layout.height, extra, source.options, problem))
         return false;
+    if (first)
+        document.encoding.tiffCompression = compression;
     if (!source.options.pixels) {
         readMetadata(descriptor, tiff, first, document);
         return true;
@@ -580,19 +585,77 @@ bool readTiff(const ReadSource& source, const std::string& path, Document& docum
     return true;
 }
 
-std::string tiffWriteProblem(const Document& document)
+namespace {
+
+// The compression a page is written with: the option's, or for `source` the source TIFF's when it
+// is one of those the option offers, else LZW.
+std::uint16_t compressionFor(const Document& document, const WriteOptions& options)
+{
+    switch (options.tiffCompression) {
+    case TiffCompression::none: return COMPRESSION_NONE;
+    case TiffCompression::lzw: return COMPRESSION_LZW;
+    case TiffCompression::deflate: return COMPRESSION_ADOBE_DEFLATE;
+    case TiffCompression::zstd: return COMPRESSION_ZSTD;
+    case TiffCompression::source: break;
+    }
+    switch (document.encoding.tiffCompression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ZSTD:
+        return static_cast<std::uint16_t>(document.encoding.tiffCompression);
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return COMPRESSION_ADOBE_DEFLATE;
+    default:
+        return COMPRESSION_LZW;
+    }
+}
+
+// The metadata of the first page: the XMP packet, IPTC data and image resource blocks.
+void setMetadataTags(TIFF* tiff, const Document& document)
+{
+    const Metadata& metadata = document.metadata;
+    if (const std::vector<std::uint8_t> xmp = describedXmp(document); !xmp.empty())
+        TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(xmp.size()), xmp.data());
+    if (const std::size_t length = iptcLength(metadata.iptc); length > 0) {
+        std::vector<std::uint8_t> iptc(metadata.iptc.begin(), metadata.iptc.begin() + static_cast<std::ptrdiff_t>(length));
+        iptc.resize((iptc.size() + 3) / 4 * 4, 0);
+        // Some libtiff versions take this tag as bytes, older ones as 32-bit numbers that they
+        // swap for a file of the other byte order; swapped first, the bytes reach the file as
+        // they are.
+        const TIFFField* field = TIFFFieldWithTag(tiff, TIFFTAG_RICHTIFFIPTC);
+        if (field != nullptr && TIFFFieldDataType(field) == TIFF_LONG) {
+            std::vector<std::uint32_t> words(iptc.size() / 4);
+            std::memcpy(words.data(), iptc.data(), iptc.size());
+            if (TIFFIsByteSwapped(tiff))
+                TIFFSwabArrayOfLong(words.data(), static_cast<tmsize_t>(words.size()));
+            TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(words.size()), words.data());
+        } else {
+            TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(iptc.size()), iptc.data());
+        }
+    }
+    if (const std::vector<std::uint8_t> blocks = imageResources(metadata); !blocks.empty())
+        TIFFSetField(tiff, tiffTagImageResources, static_cast<std::uint32_t>(blocks.size()), blocks.data());
+}
+
+} // namespace
+
+std::string tiffWriteProblem(const Document& document, const WriteOptions& options)
 {
     if (document.mode != ImageMode::grey && document.mode != ImageMode::rgb && document.mode != ImageMode::cmyk &&
         document.mode != ImageMode::lab)
         return std::string(modeName(document.mode)) + " documents cannot be saved as TIFF";
+    if (const std::uint16_t compression = compressionFor(document, options); TIFFIsCODECConfigured(compression) == 0)
+        return std::string("this build's libtiff cannot write ") +
+               (compression == COMPRESSION_ZSTD ? "ZSTD" : std::to_string(compression).c_str()) + " compression";
     return {};
 }
 
 namespace {
 
-// Writes one page as a directory of its own: the first with the EXIF data, pages of a multi-page
-// file numbered.
-bool writePage(TiffFile& file, const Document& document, const WriteOptions& options, const TiffExif* exif,
+// Writes one page as a directory of its own: the first with the EXIF data and the other metadata,
+// pages of a multi-page file numbered.
+bool writePage(TiffFile& file, const Document& document, std::uint16_t compression, const TiffExif* exif,
                std::uint16_t page, std::uint16_t pages, std::string& problem)
 {
     TIFF* tiff = file.tiff;
@@ -624,9 +687,9 @@ bool writePage(TiffFile& file, const Document& document, const WriteOptions& opt
         types[0] = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(types.size()), types.data());
     }
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION,
-                 options.tiffCompression == TiffCompression::deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW);
-    TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    if (compression != COMPRESSION_NONE)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     const double resolution = std::isfinite(document.resolution) && document.resolution > 0.0 ? document.resolution : 72.0;
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, resolution);
@@ -652,6 +715,7 @@ bool writePage(TiffFile& file, const Document& document, const WriteOptions& opt
             TIFFSetField(tiff, TIFFTAG_EXIFIFD, std::uint64_t{0});
         if (!exif->gpsTags.empty())
             TIFFSetField(tiff, TIFFTAG_GPSIFD, std::uint64_t{0});
+        setMetadataTags(tiff, document);
     }
 
     std::vector<std::uint8_t> row(rowBytes);
@@ -692,7 +756,7 @@ bool writePage(TiffFile& file, const Document& document, const WriteOptions& opt
 bool writeTiff(int descriptor, const Document& document, const WriteOptions& options, std::string& problem)
 {
     TiffExif exif;
-    const std::span<const std::uint8_t> structure = exifTiffStructure(document.exif);
+    const std::vector<std::uint8_t> structure = describedExif(document);
     if (!structure.empty())
         parseTiffExif(ByteSource{structure.data(), -1, structure.size()}, exif);
 
@@ -700,7 +764,7 @@ bool writeTiff(int descriptor, const Document& document, const WriteOptions& opt
     std::vector<const Document*> pages{&document};
     if (document.otherPages != nullptr)
         for (const Document& page : document.otherPages->pages)
-            if (documentProblem(page).empty() && tiffWriteProblem(page).empty())
+            if (documentProblem(page).empty() && tiffWriteProblem(page, options).empty())
                 pages.push_back(&page);
     if (pages.size() > 0xFFFF)
         pages.resize(0xFFFF);
@@ -715,8 +779,9 @@ bool writeTiff(int descriptor, const Document& document, const WriteOptions& opt
     if (!file.open(descriptor, "temporary file", mode, problem))
         return false;
     const auto count = static_cast<std::uint16_t>(pages.size());
+    const std::uint16_t compression = compressionFor(document, options);
     for (std::uint16_t page = 0; page < count; ++page)
-        if (!writePage(file, *pages[page], options, page == 0 ? &exif : nullptr, page, count, problem))
+        if (!writePage(file, *pages[page], compression, page == 0 ? &exif : nullptr, page, count, problem))
             return false;
     if (!file.close(problem))
         return false;

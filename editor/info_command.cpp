@@ -268,7 +268,13 @@ std::string infoJson(const std::string& file, const Document* document, const Ca
                      const std::string& problem)
 {
     const auto number = [](double value) { return std::isfinite(value) ? numberText(value) : std::string("null"); };
-    const auto text = [](const std::optional<std::string>& value) { return value ? jsonString(*value) : "null"; };
+    // Cameras pad their make and model with blanks to a fixed length.
+    const auto text = [](const std::optional<std::string>& value) {
+        if (!value)
+            return std::string("null");
+        const std::size_t end = value->find_last_not_of(std::string(" \t\r\n\v\f\0", 7));
+        return jsonString(end == std::string::npos ? std::string() : value->substr(0, end + 1));
+    };
     const auto integer = [&](std::int32_t value) { return document != nullptr ? std::to_string(value) : "null"; };
     std::string out = "{";
     out += "\"file\": " + jsonString(file);

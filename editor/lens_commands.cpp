@@ -9,9 +9,11 @@
 #include <set>
 #include <system_error>
 
+#include "editor/batch_run.h"
 #include "editor/command_line.h"
 #include "editor/correct_command.h"
 #include "editor/filter_host.h"
+#include "editor/help_text.h"
 #include "editor/image_files.h"
 #include "editor/info_command.h"
 #include "editor/output_paths.h"
@@ -62,6 +64,52 @@ std::string databaseFolder(const std::string& given)
     return environment != nullptr && *environment != '\0' ? environment : defaultLensDatabaseFolder;
 }
 
+// An option that the command's page does not list is refused, as the other commands refuse it.
+bool optionBelongs(const char* command, const std::string& spelled, std::string& error)
+{
+    const OptionHelp* option = findHelpOption(spelled);
+    const CommandHelp* help = findHelpCommand(command);
+    if (option == nullptr) {
+        error = "unknown option " + spelled + " (see maridex --help)";
+        return false;
+    }
+    if (help == nullptr || !commandTakesOption(*help, option->name)) {
+        error = spelled + " does not belong to maridex " + command + " (see maridex help " + command + ")";
+        return false;
+    }
+    return true;
+}
+
+bool isHelpOption(const std::string& argument)
+{
+    return argument == "--help" || argument == "-h";
+}
+
+// One option of the command line, "--name=value" taken apart.
+struct SpelledOption {
+    std::string name;
+    std::string value;
+    bool hasValue = false;
+};
+
+SpelledOption spelledOption(const std::string& argument)
+{
+    SpelledOption option{argument, std::string(), false};
+    if (argument.starts_with("--")) {
+        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+            option.name = argument.substr(0, equals);
+            option.value = argument.substr(equals + 1);
+            option.hasValue = true;
+        }
+    }
+    return option;
+}
+
+bool isOption(const std::string& argument)
+{
+    return argument.size() > 1 && argument[0] == '-';
+}
+
 struct ImportOptions {
     std::string maker;
     std::string lens;
@@ -72,38 +120,60 @@ struct ImportOptions {
     std::int32_t height = 0;
 };
 
-bool parseImport(const std::vector<std::string>& arguments, ImportOptions& options, std::string& error)
+constexpr const char* importUsage =
+    "usage: maridex profile import --maker M --lens L -o FILE.mrd [--crop C] [--size WxH] [--database DIR]";
+
+// `help` is set, and nothing else read, when --help or -h comes before any fault.
+bool parseImport(const std::vector<std::string>& arguments, ImportOptions& options, bool& help, std::string& error)
 {
-    for (std::size_t i = 2; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument != "--maker" && argument != "--lens" && argument != "-o" && argument != "--crop" &&
-            argument != "--size" && argument != "--database") {
-            error = "profile import: unknown argument " + argument;
+    const bool import = arguments.size() >= 2 && arguments[1] == "import";
+    for (std::size_t i = import ? 2 : 1; i < arguments.size(); ++i) {
+        if (isHelpOption(arguments[i])) {
+            help = true;
+            return true;
+        }
+        if (!isOption(arguments[i])) {
+            error = importUsage;
             return false;
         }
-        if (!hasValue) {
-            error = argument + " needs a value";
+        SpelledOption option = spelledOption(arguments[i]);
+        if (!optionBelongs("profile", option.name, error))
             return false;
+        if (!option.hasValue) {
+            if (i + 1 >= arguments.size()) {
+                error = option.name + " needs a value";
+                return false;
+            }
+            option.value = arguments[++i];
         }
-        const std::string& value = arguments[++i];
-        if (argument == "--maker") {
+        const std::string name = findHelpOption(option.name)->name;
+        const std::string& value = option.value;
+        if (name == "--maker") {
             options.maker = value;
-        } else if (argument == "--lens") {
+        } else if (name == "--lens") {
             options.lens = value;
-        } else if (argument == "-o") {
+        } else if (name == "--output") {
             options.output = value;
-        } else if (argument == "--database") {
+        } else if (name == "--database") {
             options.database = value;
-        } else if (argument == "--crop") {
+        } else if (name == "--crop") {
             if (!parseDouble(value, options.crop) || !(options.crop > 0.0)) {
                 error = "--crop takes a crop factor above 0 with '.' as the decimal point, not '" + value + "'";
                 return false;
             }
-        } else if (!parseSize(value, options.width, options.height)) {
-            error = "--size takes WIDTHxHEIGHT in pixels, each 2 or more, not '" + value + "'";
+        } else if (name == "--size") {
+            if (!parseSize(value, options.width, options.height)) {
+                error = "--size takes WIDTHxHEIGHT in pixels, each 2 or more, not '" + value + "'";
+                return false;
+            }
+        } else {
+            error = name + " is not read by profile import";
             return false;
         }
+    }
+    if (!import) {
+        error = importUsage;
+        return false;
     }
     if (options.lens.empty() || options.output.empty()) {
         error = "profile import needs --lens L and -o FILE.mrd";
@@ -112,18 +182,13 @@ bool parseImport(const std::vector<std::string>& arguments, ImportOptions& optio
     return true;
 }
 
-int runProfileImport(const std::vector<std::string>& arguments)
+int runProfileImport([[maybe_unused]] const ImportOptions& options)
 {
-    ImportOptions options;
-    std::string error;
-    if (!parseImport(arguments, options, error)) {
-        printError(error);
-        return exitUsage;
-    }
 #ifdef _WIN32
     printError("profile import is left out of the Windows build: it has no XML reader for the lens database");
     return exitFailure;
 #else
+    std::string error;
     const std::string folder = databaseFolder(options.database);
     LensDatabase database;
     if (!readLensDatabaseFolder(folder, database, error)) {
@@ -191,6 +256,17 @@ struct ChoiceSources {
     ~ChoiceSources() { releaseLensProfile(profile); }
 };
 
+#ifndef _WIN32
+void readDatabaseOnce(ChoiceSources& sources)
+{
+    if (!sources.databaseRead) {
+        sources.databaseRead = true;
+        if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
+            sources.database = LensDatabase();
+    }
+}
+#endif
+
 LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
 {
     if (sources.profile != nullptr) {
@@ -205,11 +281,7 @@ LensChoice chooseLens(ChoiceSources& sources, const PhotoFacts& facts)
     fromLibrary.reason += "; the lens database is left out of the Windows build";
     return fromLibrary;
 #else
-    if (!sources.databaseRead) {
-        sources.databaseRead = true;
-        if (!readLensDatabaseFolder(sources.databaseFolder, sources.database, sources.databaseProblem))
-            sources.database = LensDatabase();
-    }
+    readDatabaseOnce(sources);
     if (!sources.databaseProblem.empty()) {
         fromLibrary.reason += "; " + sources.databaseProblem;
         return fromLibrary;
@@ -281,25 +353,31 @@ struct LensOptions {
     bool json = false;
     std::string profiles;
     std::string database;
-    std::vector<std::string> rest;
+    bool help = false;              // --help or -h: the rest is not read
+    std::vector<std::string> rest;  // each option as spelled, with its value
 };
 
-// correct's options that take a value, so that the value is not taken for an input.
-bool takesValue(const std::string& option)
+// An option of the tables that takes a value, so that the value is not taken for an input.
+bool takesValue(const std::string& spelled)
 {
-    static const std::set<std::string> options = {
-        "--plugins", "--channels", "--tile", "--input-tile", "--inject-fault", "--k1", "--k2", "--k3", "--p1",
-        "--p2", "--xc", "--yc", "--fisheye-radius", "--scale", "--width-in-units", "--interp", "--orientation",
-        "--expand-top", "--expand-bottom", "--expand-left", "--expand-right", "--expand", "--size-limit",
-        "--save-action", "--preview", "--dialog-script", "--focal", "--mode", "--depth", "--size"};
-    return options.count(option) != 0;
+    const OptionHelp* option = findHelpOption(spelled);
+    return option != nullptr && option->value != nullptr;
 }
 
 bool splitLensOptions(const std::vector<std::string>& arguments, LensOptions& options, std::string& error)
 {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (isHelpOption(argument)) {
+            options.help = true;
+            return true;
+        }
+        const SpelledOption option = spelledOption(argument);
         const auto value = [&](std::string& into) {
+            if (option.hasValue) {
+                into = option.value;
+                return true;
+            }
             if (i + 1 >= arguments.size()) {
                 error = argument + " needs a value";
                 return false;
@@ -307,25 +385,26 @@ bool splitLensOptions(const std::vector<std::string>& arguments, LensOptions& op
             into = arguments[++i];
             return true;
         };
-        if (argument == "-o" || argument == "--output") {
+        const std::string& name = option.name;
+        if (name == "-o" || name == "--output") {
             if (!value(options.output))
                 return false;
-        } else if (argument == "--profile") {
+        } else if (name == "--profile") {
             if (!value(options.profile))
                 return false;
-        } else if (argument == "--profiles") {
+        } else if (name == "--profiles") {
             if (!value(options.profiles))
                 return false;
-        } else if (argument == "--database") {
+        } else if (name == "--database") {
             if (!value(options.database))
                 return false;
         } else if (argument == "--auto-lens") {
             options.autoLens = true;
         } else if (argument == "--json") {
             options.json = true;
-        } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
+        } else if (isOption(argument)) {
             options.rest.push_back(argument);
-            if (takesValue(argument) && i + 1 < arguments.size())
+            if (!option.hasValue && takesValue(name) && i + 1 < arguments.size())
                 options.rest.push_back(arguments[++i]);
         } else {
             options.inputs.push_back(argument);
@@ -335,25 +414,135 @@ bool splitLensOptions(const std::vector<std::string>& arguments, LensOptions& op
         error = "--profile and --auto-lens exclude each other";
         return false;
     }
+    if (!options.profile.empty() && (!options.profiles.empty() || !options.database.empty())) {
+        error = "--profiles and --database find the lens; with --profile the coefficients come from that profile "
+                "alone";
+        return false;
+    }
     return true;
 }
 
-bool endsWithSeparator(const std::string& path)
+// Every option given belongs to the command, and `rest` is empty.
+bool lensOptionsBelong(const char* command, const std::vector<std::string>& arguments, const LensOptions& options,
+                       std::string& error)
 {
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (isOption(arguments[i])) {
+            const SpelledOption option = spelledOption(arguments[i]);
+            if (!optionBelongs(command, option.name, error))
+                return false;
+            if (!option.hasValue && takesValue(option.name))
+                ++i;
+        }
+    }
+    if (!options.rest.empty() || !options.output.empty() || options.autoLens) {
+        error = std::string(command) + " does not read " + (options.rest.empty() ? "-o or --auto-lens" : options.rest[0]);
+        return false;
+    }
+    return true;
 }
 
-int runLensVerb(const std::vector<std::string>& arguments)
+constexpr const char* lensUsage = "usage: maridex lens PHOTO... [--profile FILE.mrd] [--profiles DIR] [--database DIR] "
+                                  "[--json]";
+
+bool parseLensVerb(const std::vector<std::string>& arguments, LensOptions& options, std::string& error)
 {
-    LensOptions options;
-    std::string error;
-    if (!splitLensOptions(arguments, options, error) || options.inputs.empty() || !options.output.empty() ||
-        !options.rest.empty()) {
-        printError(error.empty() ? "usage: maridex lens PHOTO... [--profile FILE.mrd] [--profiles DIR] "
-                                   "[--database DIR] [--json]"
-                                 : error);
-        return exitUsage;
+    if (!splitLensOptions(arguments, options, error))
+        return false;
+    if (options.help)
+        return true;
+    if (!lensOptionsBelong("lens", arguments, options, error))
+        return false;
+    if (options.inputs.empty()) {
+        error = lensUsage;
+        return false;
     }
+    return true;
+}
+
+// The options of a single correct that the batch does not take, and why.
+bool singleCorrectOnly(const std::vector<std::string>& rest, std::string& error)
+{
+    static const std::set<std::string> coefficients = {"--k1", "--k2", "--k3", "--p1", "--p2",
+                                                       "--xc", "--yc", "--fisheye-radius"};
+    static const std::set<std::string> dialog = {"--focal", "--preview", "--crosshair", "--dialog-script",
+                                                 "--save-action"};
+    for (const std::string& argument : rest) {
+        const std::string name = spelledOption(argument).name;
+        if (coefficients.count(name) != 0) {
+            error = name + " is for a single correct: in the batch form the lens coefficients and centre come from "
+                           "the profile for each photo";
+            return false;
+        }
+        if (dialog.count(name) != 0) {
+            error = name + " is for a single correct: the batch form runs no dialog and saves no step";
+            return false;
+        }
+    }
+    return true;
+}
+
+// correct's batch form: its own options in `options`, correct's others read by correct's parser.
+struct CorrectBatch {
+    LensOptions options;
+    CommandLine line;
+    CorrectionOptions lensDefaults;
+};
+
+// correct's command line without the options of the lens library.
+std::vector<std::string> correctArguments(const LensOptions& options)
+{
+    std::vector<std::string> arguments = {"correct"};
+    arguments.insert(arguments.end(), options.inputs.begin(), options.inputs.end());
+    if (!options.output.empty())
+        arguments.insert(arguments.end(), {"-o", options.output});
+    arguments.insert(arguments.end(), options.rest.begin(), options.rest.end());
+    return arguments;
+}
+
+bool parseCorrectBatch(const std::vector<std::string>& arguments, CorrectBatch& batch, std::string& error)
+{
+    LensOptions& options = batch.options;
+    if (!splitLensOptions(arguments, options, error))
+        return false;
+    if (options.help)
+        return true;
+    if (!options.autoLens && (!options.profiles.empty() || !options.database.empty())) {
+        error = "--profiles and --database are read with --auto-lens";
+        return false;
+    }
+    if (!singleCorrectOnly(options.rest, error))
+        return false;
+    if (options.inputs.empty() || (options.profile.empty() && !options.autoLens)) {
+        error = "usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [options]";
+        return false;
+    }
+    // The remaining options are correct's own, read by its parser with the batch's files.
+    if (!parseCommandLine(correctArguments(options), batch.line, error))
+        return false;
+    if (batch.line.output.empty() && batch.line.suffix.empty()) {
+        error = "usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR|--output-dir DIR|"
+                "--suffix TEXT [options]";
+        return false;
+    }
+    const CommandLine& line = batch.line;
+    CorrectionOptions& lensDefaults = batch.lensDefaults;
+    lensDefaults.scale = line.correction.scale;
+    lensDefaults.interpolation = line.correction.interpolation;
+    lensDefaults.expandTop = line.correction.expandTop;
+    lensDefaults.expandBottom = line.correction.expandBottom;
+    lensDefaults.expandLeft = line.correction.expandLeft;
+    lensDefaults.expandRight = line.correction.expandRight;
+    if (!(line.correction == lensDefaults) || line.usesDialog() || !line.saveAction.empty() || line.hasFocalLength) {
+        error = "the batch form takes its lens coefficients from the profile for each photo and runs no dialog";
+        return false;
+    }
+    return true;
+}
+
+int runLensVerb(const LensOptions& options)
+{
+    std::string error;
     ChoiceSources sources;
     sources.profilePath = options.profile;
     sources.library = profileLibraryFolder(options.profiles);
@@ -399,42 +588,12 @@ int runLensVerb(const std::vector<std::string>& arguments)
 }
 
 // correct with one set of coefficients for each photo.
-int runCorrectBatch(const std::vector<std::string>& arguments)
+int runCorrectBatch(const CorrectBatch& batch)
 {
-    LensOptions options;
+    const LensOptions& options = batch.options;
+    const CommandLine& line = batch.line;
+    const CorrectionOptions& lensDefaults = batch.lensDefaults;
     std::string error;
-    if (!splitLensOptions(arguments, options, error)) {
-        printError(error);
-        return exitUsage;
-    }
-    if (options.inputs.empty() || options.output.empty() || (options.profile.empty() && !options.autoLens)) {
-        printError("usage: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [options]");
-        return exitUsage;
-    }
-    // The remaining options are correct's own, read by its parser.
-    std::vector<std::string> checked = {"correct", "photo.png", "-o", "corrected.png"};
-    checked.insert(checked.end(), options.rest.begin(), options.rest.end());
-    CommandLine line;
-    if (!parseCommandLine(checked, line, error)) {
-        printError(error);
-        return exitUsage;
-    }
-    CorrectionOptions lensDefaults;
-    lensDefaults.scale = line.correction.scale;
-    lensDefaults.interpolation = line.correction.interpolation;
-    lensDefaults.expandTop = line.correction.expandTop;
-    lensDefaults.expandBottom = line.correction.expandBottom;
-    lensDefaults.expandLeft = line.correction.expandLeft;
-    lensDefaults.expandRight = line.correction.expandRight;
-    if (!(line.correction == lensDefaults)) {
-        printError("the lens coefficients and centre come from the profile for each photo; --k1, --k2, --k3, --p1, "
-                   "--p2, --xc, --yc and --fisheye-radius are for a single correct");
-        return exitUsage;
-    }
-    if (line.usesDialog() || !line.saveAction.empty() || line.hasFocalLength) {
-        printError("--preview, --dialog-script, --focal and --save-action are for a single correct");
-        return exitUsage;
-    }
     ChoiceSources sources;
     sources.profilePath = options.profile;
     sources.autoLens = options.autoLens;
@@ -442,13 +601,6 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
     sources.databaseFolder = databaseFolder(options.database);
     if (!prepareSources(sources, error)) {
         printError(error);
-        return exitFailure;
-    }
-    std::error_code status;
-    std::filesystem::create_directories(options.output, status);
-    if (status || !std::filesystem::is_directory(options.output, status)) {
-        printError("cannot create the folder " + options.output + ": " +
-                   (status ? status.message() : std::string("a file of that name is in the way")));
         return exitFailure;
     }
     const std::string folder = pluginFolder(line.pluginFolder);
@@ -469,32 +621,22 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
     filterOptions.cancelRequested = &interruptRequested();
     const StopSignalScope stopSignals;
 
-    const std::size_t count = options.inputs.size();
-    std::size_t corrected = 0;
-    std::size_t skipped = 0;
-    std::size_t failed = 0;
-    bool cancelled = false;
-    std::set<std::string> written;
-    std::string json = "{\"files\": [";
-    for (std::size_t index = 0; index < count && !cancelled; ++index) {
-        const std::string& input = options.inputs[index];
-        const std::string name = std::filesystem::path(input).filename().string();
-        const std::string output = (std::filesystem::path(options.output) / name).string();
-        std::string place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input;
-        std::string state = "corrected";
+    // Each photo's choice is sent back with its outcome, for the report.
+    const auto correctPhoto = [&](const BatchFile& file) {
+        FileOutcome outcome;
         LensChoice choice;
         Document document;
-        error.clear();
-        if (!written.insert(name).second) {
-            error = "an earlier input has the name " + name + "; its result is not overwritten";
-        } else if (!checkDistinctOutputs(options.profile.empty()
-                                             ? std::vector<NamedFile>{{"the input", input}}
-                                             : std::vector<NamedFile>{{"the input", input}, {"the profile", options.profile}},
-                                         {{"the output", output}}, error)) {
-        } else if (readImageFile(input, document, error) && checkWritable(output, document, error)) {
+        std::string problem;
+        if (readImageFile(file.input, document, problem, {line.maxPixels}) &&
+            checkWritable(file.output, document, problem, line.write)) {
+            if (const std::string note = metadataNote(file.input, document, outputFormat(file.output, line.write));
+                !note.empty())
+                printBatchLine(file.place + ": " + note);
             choice = chooseLens(sources, photoFacts(document));
             if (!choice.found) {
-                state = "skipped";
+                outcome.state = FileState::skipped;
+                outcome.failsRun = true;
+                problem = choice.reason;
             } else {
                 CorrectionOptions lens = lensDefaults;
                 lens.k1 = choice.options.k1;
@@ -511,56 +653,65 @@ int runCorrectBatch(const std::vector<std::string>& arguments)
                 descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'X', 'R'), choice.unitResolutionX));
                 descriptor.items.push_back(integerItem(MX_FOURCC('c', 'a', 'Y', 'R'), choice.unitResolutionY));
                 descriptor.items.push_back(floatItem(MX_FOURCC('c', 'a', 'P', 'S'), choice.unitPixelSize));
-                platform::AtomicFile file;
-                const int code = prepareOutput(output, file, error)
+                platform::AtomicFile output;
+                const int code = prepareOutput(file.output, output, problem)
                                      ? playCorrectionStep(services, plugins, descriptor, filterOptions, document,
-                                                          nullptr, error)
+                                                          nullptr, problem)
                                      : exitFailure;
-                if (code == exitCancelled)
-                    cancelled = true;
-                if (code == exitSuccess && writePreparedImage(file, document, error) && finishOutput(file, error))
-                    error.clear();
-                else if (error.empty())
-                    error = "the correction failed";
+                if (code == exitSuccess && writePreparedImage(output, document, problem, line.write) &&
+                    finishOutput(output, problem)) {
+                    outcome.state = FileState::done;
+                    problem.clear();
+                    char focal[64];
+                    std::snprintf(focal, sizeof focal, " at %g mm", choice.focalLength);
+                    outcome.detail = choice.source + ", " + choice.lens + focal;
+                } else {
+                    outcome.state = code == exitCancelled ? FileState::cancelled : FileState::failed;
+                    if (problem.empty())
+                        problem = "the correction failed";
+                }
             }
         }
-        if (state == "corrected" && !error.empty())
-            state = cancelled ? "cancelled" : "failed";
-        if (state == "corrected") {
-            ++corrected;
-            if (!options.json)
-                std::printf("%s -> %s: %s, %s at %g mm\n", place.c_str(), output.c_str(), choice.source.c_str(),
-                            choice.lens.c_str(), choice.focalLength);
-        } else if (state == "skipped") {
-            ++skipped;
-            printError(place + ": skipped: " + choice.reason);
-        } else {
-            ++failed;
-            printError(place + ": " + state + ": " + error);
-        }
-        std::fflush(stdout);
-        if (options.json) {
-            json += std::string(index == 0 ? "" : ",") + "\n  {\"input\": " + jsonString(input) +
-                    ", \"output\": " + jsonString(state == "corrected" ? output : std::string()) +
-                    ", \"status\": " + jsonString(state) + ", \"error\": " + jsonString(error) + ", " +
-                    choiceJson(choice) + "}";
-        }
-    }
+        outcome.message = problem;
+        outcome.record = choiceJson(choice);
+        return outcome;
+    };
+    BatchSettings settings = batchSettings(line);
+    settings.inputs = options.inputs;
+    settings.reportDone = !options.json;
+    if (!options.profile.empty())
+        settings.readFiles.push_back({"the profile", options.profile});
+#ifndef _WIN32
+    // Read once here rather than once in every worker.
+    if (options.autoLens && line.jobs > 1 && !line.dryRun)
+        readDatabaseOnce(sources);
+#endif
+    BatchReport report;
+    const int code = runBatch(settings, correctPhoto, report);
     for (const auto& plugin : plugins.plugins)
         releasePluginState(services, *plugin);
     unloadPlugins(plugins);
-    if (options.json)
-        std::printf("%s\n], \"corrected\": %s, \"skipped\": %s, \"failed\": %s}\n", json.c_str(),
-                    std::to_string(corrected).c_str(), std::to_string(skipped).c_str(),
-                    std::to_string(failed).c_str());
-    else if (skipped + failed > 0)
-        printError(std::to_string(corrected) + " of " + std::to_string(count) + " photos corrected, " +
-                   std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed");
-    if (cancelled)
-        return exitCancelled;
-    return skipped + failed > 0 ? exitFailure : exitSuccess;
+    if (options.json && !report.files.empty()) {
+        static const char* const states[] = {"corrected", "skipped", "failed", "cancelled"};
+        std::string json = "{\"files\": [";
+        for (std::size_t index = 0; index < report.files.size(); ++index) {
+            const BatchFile& file = report.files[index];
+            const FileOutcome& outcome = report.outcomes[index];
+            const bool done = outcome.state == FileState::done;
+            json += std::string(index == 0 ? "" : ",") + "\n  {\"input\": " + jsonString(file.input) +
+                    ", \"output\": " + jsonString(done ? file.output : std::string()) +
+                    ", \"status\": " + jsonString(done && line.dryRun ? "planned" : states[static_cast<int>(outcome.state)]) +
+                    ", \"error\": " + jsonString(done ? std::string() : outcome.message) + ", " +
+                    (outcome.record.empty() ? choiceJson(LensChoice()) : outcome.record) + "}";
+        }
+        std::printf("%s\n], \"corrected\": %zu, \"skipped\": %zu, \"failed\": %zu}\n", json.c_str(), report.done,
+                    report.skipped, report.failed);
+    }
+    return code;
 }
 
+// Whether a correct command line is the batch form: --auto-lens or an option only the batch takes,
+// or --profile with several photos or an output folder.
 bool isCorrectBatch(const std::vector<std::string>& arguments)
 {
     if (arguments.empty() || arguments[0] != "correct")
@@ -569,69 +720,78 @@ bool isCorrectBatch(const std::vector<std::string>& arguments)
     std::string error;
     if (!splitLensOptions(arguments, options, error))
         return true;   // reported by the batch
-    if (options.autoLens)
+    if (options.autoLens || options.json || !options.profiles.empty() || !options.database.empty())
         return true;
-    std::error_code status;
-    return !options.profile.empty() &&
-           (options.inputs.size() > 1 || endsWithSeparator(options.output) ||
-            std::filesystem::is_directory(options.output, status));
+    if (options.profile.empty())
+        return false;
+    // The batch forms as the parser tells them from a single correct through the dialog.
+    CommandLine line;
+    return options.inputs.size() > 1 || (parseCommandLine(correctArguments(options), line, error) && line.batch) ||
+           error.find("are for a single correct") != std::string::npos;
+}
+
+// A lens command line as read.
+struct LensCommand {
+    std::string helpTopic;
+    LensOptions lens;
+    ImportOptions import;
+    CorrectBatch batch;
+};
+
+bool parseLensCommand(const std::vector<std::string>& arguments, LensCommand& command, std::string& error)
+{
+    const std::string& verb = arguments.front();
+    bool ok = false;
+    bool help = false;
+    if (verb == "lens") {
+        ok = parseLensVerb(arguments, command.lens, error);
+        help = command.lens.help;
+    } else if (verb == "correct") {
+        ok = parseCorrectBatch(arguments, command.batch, error);
+        help = command.batch.options.help;
+    } else {
+        ok = parseImport(arguments, command.import, help, error);
+    }
+    if (ok && help)
+        command.helpTopic = verb;
+    return ok;
 }
 
 }  // namespace
 
 bool isLensCommand(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() >= 2 && arguments[0] == "profile" && arguments[1] == "import")
-        return true;
-    if (!arguments.empty() && arguments[0] == "lens")
+    if (!arguments.empty() && (arguments[0] == "profile" || arguments[0] == "lens"))
         return true;
     return isCorrectBatch(arguments);
 }
 
-int runLensCommand(const std::vector<std::string>& arguments)
+bool parseLensCommandLine(const std::vector<std::string>& arguments, std::string& helpTopic, std::string& error)
 {
-    if (arguments[0] == "lens")
-        return runLensVerb(arguments);
-    if (arguments[0] == "correct")
-        return runCorrectBatch(arguments);
-    return runProfileImport(arguments);
+    LensCommand command;
+    if (!parseLensCommand(arguments, command, error))
+        return false;
+    helpTopic = command.helpTopic;
+    return true;
 }
 
-std::string lensCommandHelp()
+int runLensCommand(const std::vector<std::string>& arguments)
 {
-    return R"(  maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR [--json]
-                [--profiles DIR] [--database DIR] [options]
-                                       correct each photo with the coefficients for its own
-                                       EXIF focal length: from FILE.mrd, or with --auto-lens
-                                       from the profile library, else the lens database; a
-                                       photo with no focal length or no match is reported and
-                                       skipped, the others go on (exit code 1 if any was
-                                       skipped or failed); --json prints the summary as JSON.
-                                       This form is taken with --auto-lens, several photos, or
-                                       an OUTDIR that exists or ends in /
-  maridex lens PHOTO... [--profile FILE.mrd] [--profiles DIR] [--database DIR] [--json]
-                                       which profile and coefficients each photo gets and why
-                                       (make, model, lens model, focal length, crop factor),
-                                       or why none fits
-  maridex profile import --maker M --lens L -o FILE.mrd [--crop C] [--size WxH]
-                [--database DIR]       a zoom profile from all the entries of one lens of the
-                                       lens database, converted for photos of WxH pixels
-                                       (default 4000 wide) at crop factor C (default the
-                                       calibration's); an entry whose fit leaves more than
-                                       0.5 px is refused with its figure
-                                       The profile library is DIR, else $MARIDEX_PROFILES, else
-                                       share/maridex/profiles beside bin/; the lens database
-                                       (Debian's liblensfun-data-v1) DIR, else
-                                       $MARIDEX_LENS_DATABASE, else /usr/share/lensfun/version_1
-)"
-#ifdef _WIN32
-           R"(                                       The lens database is left out of the Windows
-                                       build (it has no XML reader for it): profile import
-                                       is not available, and --auto-lens and lens use the
-                                       profile library alone
-)"
-#endif
-        ;
+    LensCommand command;
+    std::string error;
+    if (!parseLensCommand(arguments, command, error)) {
+        printError(error);
+        return exitUsage;
+    }
+    if (!command.helpTopic.empty()) {
+        std::fputs(commandHelpText(*findHelpCommand(command.helpTopic)).c_str(), stdout);
+        return exitSuccess;
+    }
+    if (arguments[0] == "lens")
+        return runLensVerb(command.lens);
+    if (arguments[0] == "correct")
+        return runCorrectBatch(command.batch);
+    return runProfileImport(command.import);
 }
 
 }  // namespace maridex::editor

@@ -3,17 +3,30 @@
 #include "editor/output_paths.h"
 
 #include <cwctype>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <system_error>
 
 namespace maridex::editor {
 
+std::filesystem::path fileSystemPath(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string pathText(const std::filesystem::path& path)
+{
+    const std::u8string bytes = path.u8string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Names are UTF-8 on every system.
-fs::path fileSystemPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 fs::path resolved(const fs::path& path)
 {
@@ -54,6 +67,21 @@ bool sameFile(const std::string& first, const std::string& second)
     return folded(resolved(a)) == folded(resolved(b));
 #else
     return resolved(a) == resolved(b);
+#endif
+}
+
+std::string fileIdentity(const std::string& path)
+{
+    const fs::path file = fileSystemPath(path);
+#ifdef _WIN32
+    return "path:" + std::string(reinterpret_cast<const char*>(fs::path(folded(resolved(file))).u8string().c_str()));
+#else
+    // "missing/../photo.jpg" names the photo once "missing" is made: the resolved path is asked too.
+    const fs::path normal = resolved(file);
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 || ::stat(normal.c_str(), &status) == 0)
+        return "file:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    return "path:" + normal.string();
 #endif
 }
 

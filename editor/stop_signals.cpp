@@ -3,6 +3,7 @@
 
 #include "editor/stop_signals.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #else
 #include <csignal>
 #include <ctime>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +29,8 @@ namespace {
 std::atomic<bool> interrupted{false};
 std::atomic<int> filterRuns{0};    // CancelOnInterrupt scopes that last
 std::atomic<int> stopSignals{0};   // how many have arrived
+
+std::atomic<int> workers[maximumStopSignalWorkers] = {};   // process ids, 0 for a free slot
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "read from signal handlers");
@@ -70,11 +74,26 @@ constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previousActions[3];
 struct sigaction previousFileSize;
 
+// Passes the signal on to every worker and waits until each has ended.
+void stopWorkers(int signal)
+{
+    for (std::atomic<int>& worker : workers) {
+        if (const int process = worker.load(); process > 0)
+            ::kill(process, signal);
+    }
+    for (std::atomic<int>& worker : workers) {
+        if (const int process = worker.load(); process > 0)
+            while (::waitpid(process, nullptr, 0) < 0 && errno == EINTR) {
+            }
+    }
+}
+
 extern "C" void onStopSignal(int signal)
 {
     stopSignals.fetch_add(1);
     if (signal == SIGINT && passedToFilter())
         return;
+    stopWorkers(signal);
     platform::removeUnfinishedFiles();
     writeError(signal == SIGINT    ? "maridex: interrupted (SIGINT); no unfinished file is left\n"
                : signal == SIGTERM ? "maridex: terminated (SIGTERM); no unfinished file is left\n"
@@ -127,6 +146,30 @@ CancelOnInterrupt::CancelOnInterrupt()
 }
 
 CancelOnInterrupt::~CancelOnInterrupt() { filterRuns.fetch_sub(1); }
+
+bool addStopSignalWorker(int process)
+{
+    for (std::atomic<int>& worker : workers) {
+        int free = 0;
+        if (worker.compare_exchange_strong(free, process))
+            return true;
+    }
+    return false;
+}
+
+void removeStopSignalWorker(int process)
+{
+    for (std::atomic<int>& worker : workers) {
+        int listed = process;
+        worker.compare_exchange_strong(listed, 0);
+    }
+}
+
+void forgetStopSignalWorkers()
+{
+    for (std::atomic<int>& worker : workers)
+        worker.store(0);
+}
 
 void reachStopPoint(const char* name)
 {

@@ -35,6 +35,15 @@ public:
     CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
 };
 
+// Worker processes of this run (POSIX): while one is listed, a stop signal that reaches this
+// process is passed on to it, and this process waits for it to end, and so to remove its own
+// unfinished files, before it ends. At most maximumStopSignalWorkers at once; false when full.
+// A worker forgets the list it inherited, so that it never signals its siblings.
+inline constexpr int maximumStopSignalWorkers = 64;
+bool addStopSignalWorker(int process);
+void removeStopSignalWorker(int process);
+void forgetStopSignalWorkers();
+
 // A moment of a run at which a test can stop it. When the environment names this point
 // (MARIDEX_TEST_STOP_AT=NAME) and a descriptor (MARIDEX_TEST_STOP_FD=N), the first time the run
 // reaches it, it writes "NAME\n" to that descriptor and waits until a stop signal arrives (at

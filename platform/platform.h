@@ -15,8 +15,12 @@
 
 namespace maridex::platform {
 
-// Number of processors the process may run on, at least 1.
+// Number of processors the process may run on, at least 1, and at most the limit set.
 std::int32_t processorCount();
+
+// Caps what processorCount answers, for a process that shares the processors with others of
+// its own (0: no cap). Set before any plug-in runs.
+void setProcessorLimit(std::int32_t limit);
 
 // Receives every message box: owner window (may be null), caption and text, all UTF-8.
 using MessageSink = void (*)(void* context, void* owner, const char* caption, const char* text);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -44,7 +45,11 @@ bool openWithXdgOpen(std::string_view address)
 
 }  // namespace
 
-std::int32_t processorCount()
+namespace {
+
+std::atomic<std::int32_t> processorLimit{0};
+
+std::int32_t systemProcessorCount()
 {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -54,6 +59,20 @@ std::int32_t processorCount()
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<std::int32_t>(online) : 1;
+}
+
+}  // namespace
+
+std::int32_t processorCount()
+{
+    const std::int32_t count = systemProcessorCount();
+    const std::int32_t limit = processorLimit.load();
+    return limit > 0 && limit < count ? limit : count;
+}
+
+void setProcessorLimit(std::int32_t limit)
+{
+    processorLimit.store(limit > 0 ? limit : 0);
 }
 
 namespace system {

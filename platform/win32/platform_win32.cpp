@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,12 +90,24 @@ std::wstring joinedLevels(const std::vector<std::wstring>& levels)
 
 }  // namespace
 
+namespace {
+
+std::atomic<std::int32_t> processorLimit{0};
+
+}  // namespace
+
 std::int32_t processorCount()
 {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
-    return info.dwNumberOfProcessors > 0 ? static_cast<std::int32_t>(info.dwNumberOfProcessors)
-                                         : 1;
+    const std::int32_t count = info.dwNumberOfProcessors > 0 ? static_cast<std::int32_t>(info.dwNumberOfProcessors) : 1;
+    const std::int32_t limit = processorLimit.load();
+    return limit > 0 && limit < count ? limit : count;
+}
+
+void setProcessorLimit(std::int32_t limit)
+{
+    processorLimit.store(limit > 0 ? limit : 0);
 }
 
 namespace system {

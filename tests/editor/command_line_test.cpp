@@ -99,6 +99,111 @@ TEST(CommandLine, BadValuesAreUsageErrorsWithOneMessage)
     EXPECT_NE(helpText().find("--inject-fault KIND:N"), std::string::npos);
 }
 
+TEST(CommandLine, OutputFileOptionsAreReadAndTheirBadValuesRefused)
+{
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine(words({"correct", "in.jpg", "-o", "out.dat", "--format", "tiff", "--quality", "100",
+                                        "--subsampling", "422", "--compression", "0", "--tiff-compression", "zstd"}),
+                                 line, error))
+        << error;
+    EXPECT_EQ(line.write.format, FileFormat::tiff);
+    EXPECT_EQ(line.write.jpegQuality, 100);
+    EXPECT_EQ(line.write.jpegSubsampling, JpegSubsampling::s422);
+    EXPECT_EQ(line.write.pngCompression, 0);
+    EXPECT_EQ(line.write.tiffCompression, TiffCompression::zstd);
+    // Left out, each takes what the source file had.
+    ASSERT_TRUE(parseCommandLine(words({"filter", "in.jpg", "-o", "out.jpg"}), line, error)) << error;
+    EXPECT_EQ(line.write.format, FileFormat::none);
+    EXPECT_EQ(line.write.jpegQuality, 0);
+    EXPECT_EQ(line.write.jpegSubsampling, JpegSubsampling::source);
+    EXPECT_EQ(line.write.tiffCompression, TiffCompression::source);
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {words({"filter", "in.png", "-o", "out.jpg", "--quality", "0"}), "--quality needs a whole number from 1 to 100, not '0'"},
+        {words({"filter", "in.png", "-o", "out.jpg", "--quality", "101"}), "from 1 to 100, not '101'"},
+        {words({"filter", "in.png", "-o", "out.jpg", "--quality", "high"}), "from 1 to 100, not 'high'"},
+        {words({"filter", "in.png", "-o", "out.jpg", "--quality"}), "--quality needs a value"},
+        {words({"filter", "in.png", "-o", "out.jpg", "--subsampling", "411"}),
+         "--subsampling takes one of 444, 422, 420, not '411'"},
+        {words({"filter", "in.png", "-o", "out.png", "--compression", "10"}), "--compression needs a whole number from 0 to 9"},
+        {words({"filter", "in.png", "-o", "out.png", "--compression", "-1"}), "from 0 to 9, not '-1'"},
+        {words({"filter", "in.png", "-o", "out.tif", "--tiff-compression", "jpeg"}),
+         "--tiff-compression takes one of none, lzw, deflate, zstd, not 'jpeg'"},
+        {words({"filter", "in.png", "-o", "out.tif", "--format", "gif"}), "--format takes one of jpeg, png, tiff, not 'gif'"},
+        {words({"filter", "in.png", "-o", "out.tif", "--format", "JPEG"}), "not 'JPEG'"},
+        {words({"info", "in.png", "--quality", "80"}), "--quality does not belong to maridex info"},
+        {words({"demo", "--format", "png"}), "--format does not belong to maridex demo"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(parseCommandLine(c.arguments, line, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+    // An output name without a known extension needs --format.
+    EXPECT_EQ(runCommandLine(words({"filter", "in.png", "-o", "out.dat", "--quiet"})), exitUsage);
+}
+
+
+TEST(CommandLine, CorrectTakesItsBatchFormFromSeveralInputsAFolderOrABatchOption)
+{
+    const testing_support::TemporaryFolder scratch;
+    const std::string folder = scratch.path();
+    const struct {
+        std::vector<std::string> arguments;
+        bool batch;
+    } forms[] = {
+        {{"correct", "in.png", "-o", "out.png"}, false},
+        {{"correct", "a.png", "b.png", "-o", "out"}, true},
+        {{"correct", folder, "-o", "out.png"}, true},
+        {{"correct", "in.png", "-o", folder}, true},
+        {{"correct", "in.png", "-o", "out/"}, true},
+        {{"correct", "in.png", "--suffix", "_corr"}, true},
+        {{"correct", "in.png", "--output-dir", "out", "--jobs", "4", "--dry-run"}, true},
+    };
+    for (const auto& form : forms) {
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(parseCommandLine(form.arguments, line, error)) << error;
+        EXPECT_EQ(line.batch, form.batch) << form.arguments[1] << " " << form.arguments.back();
+        if (form.batch) {
+            EXPECT_FALSE(line.inputs.empty());
+        }
+    }
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine(words({"replay", "step.json", "a", "--output-dir", "out", "--overwrite",
+                                        "--recursive"}),
+                                 line, error))
+        << error;
+    EXPECT_EQ(line.output, "out");
+    EXPECT_TRUE(line.overwrite && line.recursive && line.batch);
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } refusals[] = {
+        {words({"correct", "a.png", "b.png"}), "usage: maridex correct IN... -o OUTDIR|--output-dir DIR|--suffix"},
+        {words({"correct", "a.png", "-o", "out", "--output-dir", "out2"}), "give one of them"},
+        {words({"correct", "a.png", "--suffix", "x/y"}), "without '/' or '\\'"},
+        {words({"correct", "a.png", "--suffix", ""}), "--suffix needs text"},
+        {words({"correct", "a.png", "-o", "out/", "--jobs", "0"}), "--jobs needs a whole number from 1 to 64"},
+        {words({"correct", "a.png", "-o", "out/", "--jobs", "65"}), "from 1 to 64"},
+        {words({"correct", "a.png", "b.png", "-o", "out", "--save-action", "s.json"}), "are for a single correct"},
+        {words({"correct", "a.png", "-o", "out/", "--preview", "p.png"}), "are for a single correct"},
+        {words({"replay", "step.json", "a.png"}), "usage: maridex replay ACTION IN..."},
+        {words({"filter", "in.png", "-o", "out.png", "--recursive"}), "does not belong to maridex filter"},
+        {words({"info", "in.png", "--jobs", "2"}), "does not belong to maridex info"},
+    };
+    for (const auto& c : refusals) {
+        EXPECT_FALSE(parseCommandLine(c.arguments, line, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 TEST(CommandLine, TheDescriptorCarriesEveryKeyWithNullAddresses)
 {
     CorrectionOptions options;

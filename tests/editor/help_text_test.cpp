@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "editor/command_line.h"
+#include "editor/lens_commands.h"
 
 namespace maridex::editor {
 namespace {
@@ -26,7 +28,27 @@ const std::map<std::string, std::vector<std::string>> baseArguments = {
     {"info", {"info", "in.png"}},
     {"demo", {"demo", "out"}},
     {"--version", {"--version"}},
+    {"lens", {"lens", "a.jpg"}},
+    {"profile", {"profile", "import", "--lens", "Zoom", "-o", "p.mrd"}},
 };
+
+// The command line read as the program reads it: the lens commands by their own parser.
+bool accepts(const std::vector<std::string>& arguments, std::string& error, std::string* helpTopic = nullptr)
+{
+    std::string topic;
+    bool accepted = false;
+    if (isLensCommand(arguments)) {
+        accepted = parseLensCommandLine(arguments, topic, error);
+    } else {
+        CommandLine line;
+        accepted = parseCommandLine(arguments, line, error);
+        if (line.verb == Verb::help)
+            topic = line.helpTopic;
+    }
+    if (helpTopic != nullptr)
+        *helpTopic = topic;
+    return accepted;
+}
 
 // A value that the option itself accepts, different from its default.
 std::vector<std::string> optionWithValue(const OptionHelp& option)
@@ -39,7 +61,11 @@ std::vector<std::string> optionWithValue(const OptionHelp& option)
         {"--preview", "p.png"},    {"--dialog-script", "d.txt"}, {"--mode", "cmyk"},
         {"--depth", "16"},         {"--size", "300x300"},    {"--inject-fault", "abort:3"},
         {"--expand-top", "4"},     {"--expand-bottom", "4"}, {"--expand-left", "4"}, {"--expand-right", "4"},
-        {"--max-pixels", "5000"},
+        {"--max-pixels", "5000"}, {"--profiles", "library"}, {"--database", "db"}, {"--maker", "Testa"},
+        {"--lens", "Other"},       {"--crop", "1.5"},
+        {"--output-dir", "outdir"}, {"--suffix", "_corr"}, {"--jobs", "3"},
+        {"--format", "png"},       {"--quality", "80"},      {"--subsampling", "420"},
+        {"--compression", "9"},    {"--tiff-compression", "zstd"},
     };
     std::vector<std::string> words{option.name};
     if (option.value != nullptr) {
@@ -61,6 +87,10 @@ TEST(HelpText, EveryCommandAcceptsExactlyTheOptionsItsPageLists)
             std::vector<std::string> arguments = base;
             const std::vector<std::string> added = optionWithValue(option);
             arguments.insert(arguments.end(), added.begin(), added.end());
+            // --output-dir is the output folder that -o names otherwise.
+            if (std::string_view(option.name) == "--output-dir" && (command == "correct" || command == "replay"))
+                arguments.erase(std::find(arguments.begin(), arguments.end(), "-o"),
+                                std::find(arguments.begin(), arguments.end(), "-o") + 2);
             // Options that only make sense beside another are given with it.
             if (command == "correct") {
                 const std::string name = option.name;
@@ -68,10 +98,11 @@ TEST(HelpText, EveryCommandAcceptsExactlyTheOptionsItsPageLists)
                     arguments.insert(arguments.end(), {"--expand", "custom"});
                 if (name == "--focal" || name == "--crosshair")
                     arguments.insert(arguments.end(), {"--profile", "p.mrd"});
+                if (name == "--profiles" || name == "--database" || name == "--json")
+                    arguments.insert(arguments.end(), {"--auto-lens"});
             }
-            CommandLine line;
             std::string error;
-            const bool accepted = parseCommandLine(arguments, line, error);
+            const bool accepted = accepts(arguments, error);
             const bool listed = commandTakesOption(*help, option.name);
             EXPECT_EQ(accepted, listed) << command << " " << option.name << ": " << error;
             const std::string head = std::string("  ") + (option.shortName ? std::string(option.shortName) + ", " : "") +
@@ -92,12 +123,119 @@ TEST(HelpText, CorrectRefusesWhatOnlyFilterTakes)
     const CommandHelp* correct = findHelpCommand("correct");
     ASSERT_NE(correct, nullptr);
     const std::string page = commandHelpText(*correct);
-    for (const char* option : {"--channels ", "--width-in-units ", "--orientation ", "--json ", "--size "})
+    for (const char* option : {"--channels ", "--width-in-units ", "--orientation ", "--size "})
         EXPECT_EQ(page.find(option), std::string::npos) << option;
     CommandLine line;
     std::string error;
     EXPECT_FALSE(parseCommandLine({"correct", "in.png", "-o", "out.png", "--width-in-units", "2"}, line, error));
     EXPECT_NE(error.find("--width-in-units does not belong to maridex correct"), std::string::npos) << error;
+}
+
+// The batch form of correct takes correct's options but those its page names as the single run's.
+TEST(HelpText, CorrectsBatchFormTakesWhatThePageSaysOfIt)
+{
+    const CommandHelp* correct = findHelpCommand("correct");
+    ASSERT_NE(correct, nullptr);
+    const std::string text = correct->text;
+    const std::size_t start = text.find("The batch form");
+    ASSERT_NE(start, std::string::npos);
+    const std::string paragraph = text.substr(start, text.find('\n', start) - start);
+    int refused = 0;
+    for (const OptionHelp& option : helpOptions()) {
+        const std::string name = option.name;
+        if (name == "--help")
+            continue;
+        std::vector<std::string> arguments = {"correct", "a.png", "b.png"};
+        if (name != "--output-dir")   // the output folder once
+            arguments.insert(arguments.end(), {"-o", "out/"});
+        if (name != "--profile" && name != "--auto-lens")
+            arguments.push_back("--auto-lens");
+        if (name.starts_with("--expand-"))
+            arguments.insert(arguments.end(), {"--expand", "custom"});
+        const std::vector<std::string> added = optionWithValue(option);
+        arguments.insert(arguments.end(), added.begin(), added.end());
+        ASSERT_TRUE(isLensCommand(arguments)) << name;
+        std::string error;
+        const bool accepted = accepts(arguments, error);
+        const bool listed = commandTakesOption(*correct, name);
+        if (accepted) {
+            EXPECT_TRUE(listed) << name;
+        } else if (listed) {
+            ++refused;
+            EXPECT_NE(error.find(name + " is for a single correct"), std::string::npos) << error;
+            EXPECT_NE(paragraph.find(name), std::string::npos) << name << " is refused but the page does not say so";
+        } else {
+            EXPECT_TRUE(error.find("belong") != std::string::npos ||
+                        error.find("--version takes no command") != std::string::npos)
+                << name << ": " << error;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST(HelpText, LensCommandsGiveTheirPagesAndRefuseWhatTheyDoNotRead)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* topic;
+    } pages[] = {
+        {{"help", "lens"}, "lens"},
+        {{"help", "profile"}, "profile"},
+        {{"lens", "--help"}, "lens"},
+        {{"lens", "a.jpg", "--k1", "0.1", "-h"}, "lens"},
+        {{"profile", "--help"}, "profile"},
+        {{"profile", "import", "--lens", "L", "--help"}, "profile"},
+        {{"correct", "a.png", "b.png", "--auto-lens", "--help"}, "correct"},
+        {{"correct", "--help"}, "correct"},
+    };
+    for (const auto& c : pages) {
+        std::string error;
+        std::string topic;
+        EXPECT_TRUE(accepts(c.arguments, error, &topic)) << error;
+        EXPECT_EQ(topic, c.topic) << c.arguments[0];
+    }
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } refusals[] = {
+        {{"lens"}, "usage: maridex lens PHOTO..."},
+        {{"lens", "a.jpg", "--auto-lens"}, "--auto-lens does not belong to maridex lens"},
+        {{"lens", "a.jpg", "-o", "out"}, "-o does not belong to maridex lens"},
+        {{"lens", "a.jpg", "--profile", "p.mrd", "--database", "db"}, "with --profile the coefficients come"},
+        {{"profile"}, "usage: maridex profile import"},
+        {{"profile", "export", "--lens", "L", "-o", "p.mrd"}, "usage: maridex profile import"},
+        {{"profile", "import", "--lens", "L", "-o", "p.mrd", "--json"}, "--json does not belong to maridex profile"},
+        {{"profile", "import", "--lens", "L", "-o", "p.mrd", "--crop", "0"}, "--crop takes a crop factor above 0"},
+        {{"profile", "import", "-o", "p.mrd"}, "needs --lens L"},
+        {{"correct", "a.png", "-o", "out/", "--database", "db"}, "--profiles and --database are read with --auto-lens"},
+        {{"correct", "a.png", "b.png", "--profile", "p.mrd", "-o", "out/", "--maker", "M"},
+         "--maker does not belong to maridex correct"},
+        {{"correct", "a.png", "b.png", "--auto-lens", "-o", "out/", "--focal=35"}, "--focal is for a single correct"},
+        {{"correct", "a.png", "b.png", "--auto-lens"}, "usage: maridex correct"},
+        {{"filter", "in.png", "-o", "out.png", "--lens", "L"}, "--lens does not belong to maridex filter"},
+        {{"info", "in.png", "--auto-lens"}, "--auto-lens does not belong to maridex info"},
+    };
+    for (const auto& c : refusals) {
+        std::string error;
+        EXPECT_FALSE(accepts(c.arguments, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    // correct's own parser leaves the batch form's options to the batch.
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(parseCommandLine({"correct", "in.png", "-o", "out.png", "--auto-lens"}, line, error));
+    EXPECT_NE(error.find("--auto-lens is read by the batch form"), std::string::npos) << error;
+    // "--name=value" is read as by the other commands.
+    std::string topic;
+    EXPECT_TRUE(accepts({"profile", "import", "--lens=L", "--output=p.mrd", "--size=300x200"}, error, &topic)) << error;
+    EXPECT_TRUE(accepts({"correct", "a.png", "b.png", "--profile=p.mrd", "-o", "out/", "--interp=bilinear"}, error))
+        << error;
+#ifdef _WIN32
+    for (const char* command : {"lens", "profile", "correct"})
+        EXPECT_NE(commandHelpText(*findHelpCommand(command)).find("The Windows build leaves the lens database out"),
+                  std::string::npos)
+            << command;
+#endif
 }
 
 TEST(HelpText, HelpAsksForOneCommandsPage)

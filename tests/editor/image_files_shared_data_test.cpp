@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #ifndef MARIDEX_SHARED_DATA_DIR
@@ -124,7 +126,12 @@ TEST_F(SharedCameraFiles, CameraExifCarriesOnIntoJpegAndTiffFiles)
         Document jpeg;
         ASSERT_TRUE(writeImageFile(folder.file("again.jpg"), camera, error)) << error;
         ASSERT_TRUE(readImageFile(folder.file("again.jpg"), jpeg, error)) << error;
-        EXPECT_EQ(jpeg.exif, camera.exif);
+        // The same block but for the thumbnail, which is left out; the maker note keeps its place.
+        EXPECT_EQ(text(jpeg.exif, 271), row.at("make"));
+        EXPECT_EQ(tiffValue(jpeg.exif, Directory::exif, 37500), tiffValue(camera.exif, Directory::exif, 37500));
+        EXPECT_EQ(tiffEntryOffset(jpeg.exif, Directory::exif, 37500), tiffEntryOffset(camera.exif, Directory::exif, 37500));
+        EXPECT_EQ(tiffValue(jpeg.exif, Directory::thumbnail, 0x0201), std::nullopt);
+        EXPECT_LE(jpeg.exif.size(), camera.exif.size());
         EXPECT_EQ(jpeg.icc, camera.icc);
 
         Document tiff;
@@ -168,6 +175,72 @@ TEST_F(SharedCameraFiles, EverySampleWritesToEachFormatThatHoldsIt)
         }
     }
     EXPECT_GT(written, 60);
+}
+
+// An XMP packet with the numbers after its TIFF and EXIF size properties replaced.
+std::string withSize(const std::vector<std::uint8_t>& packet, std::int32_t width, std::int32_t height)
+{
+    std::string text(packet.begin(), packet.end());
+    const std::regex across(R"(((tiff:ImageWidth|exif:PixelXDimension)(>|\s*=\s*["']))[0-9]+)");
+    const std::regex down(R"(((tiff:ImageLength|exif:PixelYDimension)(>|\s*=\s*["']))[0-9]+)");
+    // A mark between the group and the number, since "$1" and a digit would name group 10 and up.
+    const auto replace = [&](const std::regex& pattern, std::int32_t value) {
+        text = std::regex_replace(text, pattern, "$1\x01");
+        for (std::size_t at = 0; (at = text.find('\x01', at)) != std::string::npos;)
+            text.replace(at, 1, std::to_string(value));
+    };
+    replace(across, width);
+    replace(down, height);
+    return text;
+}
+
+// The cameras' XMP, IPTC and comments reach JPEG and TIFF files, and a JPEG is written again at
+// the camera's quality and subsampling.
+TEST_F(SharedCameraFiles, MetadataAndJpegEncodingCarryOn)
+{
+    ScratchFolder folder;
+    int withXmp = 0;
+    int withIptc = 0;
+    int withComments = 0;
+    for (const ManifestRow& row : rowsUnder("jpeg")) {
+        SCOPED_TRACE(row.at("file"));
+        Document camera;
+        std::string error;
+        ASSERT_TRUE(readImageFile((exifFolder / row.at("file")).string(), camera, error)) << error;
+        withXmp += camera.metadata.xmp.empty() ? 0 : 1;
+        withIptc += camera.metadata.iptc.empty() ? 0 : 1;
+        withComments += camera.metadata.comments.empty() ? 0 : 1;
+        EXPECT_GE(camera.encoding.jpegQuality, 1);
+        for (const char* name : {"again.jpg", "again.tif"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(writeImageFile(folder.file(name), camera, error)) << error;
+            Document again;
+            ASSERT_TRUE(readImageFile(folder.file(name), again, error)) << error;
+            // The packet comes back as it was but for the size, which is the picture's own (these
+            // samples were made smaller than the packets say).
+            EXPECT_EQ(std::string(again.metadata.xmp.begin(), again.metadata.xmp.end()),
+                      withSize(camera.metadata.xmp, camera.width, camera.height));
+            EXPECT_EQ(again.metadata.iptc.size() >= camera.metadata.iptc.size() &&
+                          std::equal(camera.metadata.iptc.begin(), camera.metadata.iptc.end(),
+                                     again.metadata.iptc.begin()),
+                      true);
+            if (formatFromExtension(name) != FileFormat::jpeg)
+                continue;
+            EXPECT_EQ(again.metadata.extendedXmp, camera.metadata.extendedXmp);
+            if (tiffNumber(camera.exif, Directory::exif, 0xA002).has_value()) {
+                EXPECT_EQ(tiffNumber(again.exif, Directory::exif, 0xA002), std::optional<std::uint32_t>(camera.width));
+                EXPECT_EQ(tiffNumber(again.exif, Directory::exif, 0xA003), std::optional<std::uint32_t>(camera.height));
+            }
+            EXPECT_EQ(again.metadata.comments, camera.metadata.comments);
+            EXPECT_NEAR(again.encoding.jpegQuality, camera.encoding.jpegQuality, 2);
+            EXPECT_EQ(again.encoding.jpegLumaSampling[0], camera.encoding.jpegLumaSampling[0]);
+            EXPECT_EQ(again.encoding.jpegLumaSampling[1], camera.encoding.jpegLumaSampling[1]);
+        }
+    }
+    // The samples that the folder's notes name: XMP in several, IPTC and comments in some.
+    EXPECT_GE(withXmp, 5);
+    EXPECT_GE(withIptc, 2);
+    EXPECT_GE(withComments, 1);
 }
 
 TEST_F(SharedCameraFiles, TiffsReadWithTheirExifOrAreRefusedOnOneLine)

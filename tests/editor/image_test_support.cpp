@@ -107,6 +107,15 @@ std::optional<std::size_t> findDirectory(std::span<const std::uint8_t> tiff, Dir
     const std::uint64_t first = get(tiff, 4, 4, bigEndian);
     if (directory == Directory::image)
         return first;
+    if (directory == Directory::thumbnail) {
+        if (first + 2 > tiff.size())
+            return std::nullopt;
+        const std::uint64_t end = first + 2 + get(tiff, first, 2, bigEndian) * 12;
+        if (end + 4 > tiff.size())
+            return std::nullopt;
+        const std::uint64_t next = get(tiff, end, 4, bigEndian);
+        return next == 0 ? std::nullopt : std::optional<std::size_t>(next);
+    }
     const std::uint16_t pointer = directory == Directory::exif ? 34665 : 34853;
     const auto value = tiffValue(tiff, Directory::image, pointer);
     if (!value || value->size() != 4)
@@ -210,6 +219,56 @@ std::vector<std::uint8_t> withExifPrefix(const std::vector<std::uint8_t>& tiffSt
     std::memcpy(payload.data(), "Exif\0\0", 6);
     std::copy(tiffStructure.begin(), tiffStructure.end(), payload.begin() + 6);
     return payload;
+}
+
+std::vector<std::uint8_t> sizedExif(bool bigEndian, std::uint32_t width, std::uint32_t height,
+                                    const std::vector<std::uint8_t>& thumbnail)
+{
+    std::vector<Field> imageFields = {
+        number(256, 4, width, bigEndian),   // ImageWidth
+        number(257, 3, height, bigEndian),  // ImageLength
+        ascii(271, cameraMake),
+        number(34665, 4, 0, bigEndian),     // Exif directory, set below
+    };
+    const std::vector<Field> exifFields = {
+        number(40962, 4, width, bigEndian),   // PixelXDimension
+        number(40963, 3, height, bigEndian),  // PixelYDimension
+    };
+    std::vector<Field> thumbnailFields = {
+        number(259, 3, 6, bigEndian),    // Compression: JPEG
+        number(513, 4, 0, bigEndian),    // JPEGInterchangeFormat, set below
+        number(514, 4, static_cast<std::uint32_t>(thumbnail.size()), bigEndian),
+    };
+    const std::size_t exifAt = 8 + directorySize(imageFields);
+    const std::size_t thumbnailAt = exifAt + directorySize(exifFields);
+    const std::size_t pictureAt = thumbnailAt + directorySize(thumbnailFields);
+    imageFields[3] = number(34665, 4, static_cast<std::uint32_t>(exifAt), bigEndian);
+    thumbnailFields[1] = number(513, 4, static_cast<std::uint32_t>(pictureAt), bigEndian);
+
+    std::vector<std::uint8_t> block = {static_cast<std::uint8_t>(bigEndian ? 'M' : 'I'),
+                                       static_cast<std::uint8_t>(bigEndian ? 'M' : 'I')};
+    put(block, 2, 42, bigEndian);
+    put(block, 4, 8, bigEndian);
+    layDirectory(block, imageFields, bigEndian);
+    layDirectory(block, exifFields, bigEndian);
+    if (thumbnail.empty())
+        return block;
+    // IFD0's next-directory offset points at IFD1.
+    std::vector<std::uint8_t> next;
+    put(next, 4, thumbnailAt, bigEndian);
+    std::copy(next.begin(), next.end(), block.begin() + static_cast<std::ptrdiff_t>(8 + 2 + imageFields.size() * 12));
+    layDirectory(block, thumbnailFields, bigEndian);
+    block.insert(block.end(), thumbnail.begin(), thumbnail.end());
+    return block;
+}
+
+std::optional<std::uint32_t> tiffNumber(std::span<const std::uint8_t> block, Directory directory, std::uint16_t tag)
+{
+    const auto value = tiffValue(block, directory, tag);
+    const std::span<const std::uint8_t> tiff = withoutPrefix(block);
+    if (!value || (value->size() != 2 && value->size() != 4))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(get(*value, 0, value->size(), tiff[0] == 'M'));
 }
 
 std::optional<std::size_t> tiffEntryOffset(std::span<const std::uint8_t> block, Directory directory,
@@ -321,6 +380,20 @@ bool writeRawTiff(const std::string& path, const RawTiff& layout, const std::vec
         TIFFSetField(tiff, TIFFTAG_COLORMAP, layout.colourMap.data(), layout.colourMap.data() + entries,
                      layout.colourMap.data() + 2 * entries);
     }
+    if (!layout.xmp.empty())
+        TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(layout.xmp.size()), layout.xmp.data());
+    if (!layout.iptc.empty()) {
+        // Bytes or 32-bit numbers, as this libtiff declares the tag.
+        std::vector<std::uint8_t> iptc = layout.iptc;
+        iptc.resize((iptc.size() + 3) / 4 * 4, 0);
+        const TIFFField* field = TIFFFieldWithTag(tiff, TIFFTAG_RICHTIFFIPTC);
+        const std::uint32_t count = static_cast<std::uint32_t>(
+            field != nullptr && TIFFFieldDataType(field) == TIFF_LONG ? iptc.size() / 4 : iptc.size());
+        TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, count, iptc.data());
+    }
+    if (!layout.resources.empty())
+        TIFFSetField(tiff, TIFFTAG_PHOTOSHOP, static_cast<std::uint32_t>(layout.resources.size()),
+                     layout.resources.data());
     if (layout.compression == COMPRESSION_JPEG) {
         TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -400,6 +473,32 @@ bool readRawTiff(const std::string& path, RawTiff& layout, std::vector<std::uint
     return read;
 }
 
+bool readRawTiffMetadata(const std::string& path, RawTiffMetadata& metadata)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr)
+        return false;
+    metadata = RawTiffMetadata{};
+    std::uint32_t count = 0;
+    void* data = nullptr;
+    const auto bytes = [&](std::size_t size) {
+        const auto* from = static_cast<const std::uint8_t*>(data);
+        return std::vector<std::uint8_t>(from, from + size);
+    };
+    if (TIFFGetField(tiff, TIFFTAG_XMLPACKET, &count, &data) != 0)
+        metadata.xmp = bytes(count);
+    if (TIFFGetField(tiff, TIFFTAG_RICHTIFFIPTC, &count, &data) != 0) {
+        // Stored as LONGs or as bytes; libtiff gives the count in its own type's units.
+        const TIFFField* field = TIFFFieldWithTag(tiff, TIFFTAG_RICHTIFFIPTC);
+        const int unit = field != nullptr && TIFFFieldDataType(field) == TIFF_LONG ? 4 : 1;
+        metadata.iptc = bytes(std::size_t{count} * static_cast<std::size_t>(unit));
+    }
+    if (TIFFGetField(tiff, TIFFTAG_PHOTOSHOP, &count, &data) != 0)
+        metadata.resources = bytes(count);
+    TIFFClose(tiff);
+    return true;
+}
+
 namespace {
 
 [[noreturn]] void failRawPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -427,6 +526,19 @@ bool encodeRawPng(png_structp png, png_infop info, std::FILE* file, const RawPng
         else
             png_set_tRNS(png, info, nullptr, 0, &grey);
     }
+    std::vector<png_text> texts(layout->texts.size());
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        const RawPngText& text = layout->texts[index];
+        texts[index].compression = text.international ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
+        texts[index].key = const_cast<char*>(text.key.c_str());
+        texts[index].text = const_cast<char*>(text.text.c_str());
+        if (text.international)
+            texts[index].itxt_length = text.text.size();
+        else
+            texts[index].text_length = text.text.size();
+    }
+    if (!texts.empty())
+        png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
     png_write_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<png_bytep> pointers;
@@ -434,6 +546,25 @@ bool encodeRawPng(png_structp png, png_infop info, std::FILE* file, const RawPng
         pointers.push_back(rows + row * rowBytes);
     png_write_image(png, pointers.data());
     png_write_end(png, nullptr);
+    return true;
+}
+
+bool decodeRawPngTexts(png_structp png, png_infop info, std::FILE* file, std::vector<RawPngText>* texts)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_textp chunks = nullptr;
+    int count = 0;
+    png_get_text(png, info, &chunks, &count);
+    for (int index = 0; index < count; ++index) {
+        const png_text& chunk = chunks[index];
+        const bool international = chunk.compression == PNG_ITXT_COMPRESSION_NONE ||
+                                   chunk.compression == PNG_ITXT_COMPRESSION_zTXt;
+        texts->push_back({chunk.key, std::string(chunk.text, international ? chunk.itxt_length : chunk.text_length),
+                          international});
+    }
     return true;
 }
 
@@ -465,6 +596,20 @@ bool writeRawPng(const std::string& path, const RawPng& layout, const std::vecto
     const bool written = encodeRawPng(png, info, file, &layout, copy.data());
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && written;
+}
+
+bool readRawPngTexts(const std::string& path, std::vector<RawPngText>& texts)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failRawPng, quietRawPng);
+    png_infop info = png_create_info_struct(png);
+    texts.clear();
+    const bool read = decodeRawPngTexts(png, info, file, &texts);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return read;
 }
 
 bool readRawGreyPng16(const std::string& path, std::vector<std::uint16_t>& samples)
@@ -515,13 +660,46 @@ bool encodeRawJpeg(jpeg_compress_struct* info, RawJpegErrors* errors, std::FILE*
     return true;
 }
 
+bool encodeRawRgbJpeg(jpeg_compress_struct* info, RawJpegErrors* errors, std::FILE* file, const RawRgbJpeg* layout,
+                      std::uint8_t* samples)
+{
+    if (setjmp(errors->jump) != 0)
+        return false;
+    jpeg_stdio_dest(info, file);
+    info->image_width = layout->width;
+    info->image_height = layout->height;
+    info->input_components = 3;
+    info->in_color_space = JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, layout->quality, TRUE);
+    info->comp_info[0].h_samp_factor = layout->lumaSampling[0];
+    info->comp_info[0].v_samp_factor = layout->lumaSampling[1];
+    jpeg_start_compress(info, TRUE);
+    for (const JpegSegment& segment : layout->segments)
+        jpeg_write_marker(info, segment.marker, segment.data.data(), static_cast<unsigned int>(segment.data.size()));
+    while (info->next_scanline < layout->height) {
+        JSAMPROW row = samples + std::size_t{info->next_scanline} * layout->width * 3;
+        jpeg_write_scanlines(info, &row, 1);
+    }
+    jpeg_finish_compress(info);
+    return true;
+}
+
 bool decodeRawJpeg(jpeg_decompress_struct* info, RawJpegErrors* errors, std::FILE* file, RawJpeg* image)
 {
     if (setjmp(errors->jump) != 0)
         return false;
     jpeg_stdio_src(info, file);
-    jpeg_save_markers(info, JPEG_APP0 + 2, 0xFFFF);
+    for (const int marker : {JPEG_APP0 + 1, JPEG_APP0 + 2, JPEG_APP0 + 13, JPEG_COM})
+        jpeg_save_markers(info, marker, 0xFFFF);
     jpeg_read_header(info, TRUE);
+    image->lumaSampling[0] = info->comp_info[0].h_samp_factor;
+    image->lumaSampling[1] = info->comp_info[0].v_samp_factor;
+    if (const JQUANT_TBL* table = info->quant_tbl_ptrs[info->comp_info[0].quant_tbl_no]; table != nullptr)
+        image->lumaTable.assign(table->quantval, table->quantval + DCTSIZE2);
+    for (jpeg_saved_marker_ptr marker = info->marker_list; marker != nullptr; marker = marker->next)
+        if (marker->marker != JPEG_APP0 + 2)
+            image->segments.push_back({marker->marker, {marker->data, marker->data + marker->data_length}});
     if (info->jpeg_color_space == JCS_YCCK || info->jpeg_color_space == JCS_CMYK)
         info->out_color_space = JCS_CMYK;
     jpeg_start_decompress(info);
@@ -556,6 +734,22 @@ bool writeRawCmykJpeg(const std::string& path, std::uint32_t width, std::uint32_
     jpeg_create_compress(&info);
     std::vector<std::uint8_t> copy = samples;
     const bool written = encodeRawJpeg(&info, &errors, file, width, height, copy.data(), adobeSegment);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0 && written;
+}
+
+bool writeRawRgbJpeg(const std::string& path, const RawRgbJpeg& layout, const std::vector<std::uint8_t>& samples)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    jpeg_compress_struct info{};
+    RawJpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = failRawJpeg;
+    jpeg_create_compress(&info);
+    std::vector<std::uint8_t> copy = samples;
+    const bool written = encodeRawRgbJpeg(&info, &errors, file, &layout, copy.data());
     jpeg_destroy_compress(&info);
     return std::fclose(file) == 0 && written;
 }

@@ -42,14 +42,24 @@ inline const char* const cameraMake = "Orvik Optics";
 inline const char* const cameraModel = "Test Body 7";
 inline const char* const cameraDate = "2024:05:06 07:08:09";
 
+// A classic TIFF structure that states an image size: IFD0 with Make, ImageWidth (LONG) and
+// ImageLength (SHORT), an Exif directory with PixelXDimension (LONG) and PixelYDimension (SHORT),
+// and, unless `thumbnail` is empty, IFD1 pointing at those bytes as a JPEG thumbnail.
+std::vector<std::uint8_t> sizedExif(bool bigEndian, std::uint32_t width, std::uint32_t height,
+                                    const std::vector<std::uint8_t>& thumbnail);
+
 std::vector<std::uint8_t> withExifPrefix(const std::vector<std::uint8_t>& tiffStructure);
 
-enum class Directory { image, exif, gps };
+// thumbnail: IFD1, the directory after IFD0.
+enum class Directory { image, exif, gps, thumbnail };
 
 // The raw value bytes of a tag in a classic TIFF structure (after an optional "Exif\0\0"), or
 // nothing; every offset is checked.
 std::optional<std::vector<std::uint8_t>> tiffValue(std::span<const std::uint8_t> block, Directory directory,
                                                    std::uint16_t tag);
+
+// A one-count SHORT or LONG tag's value in a classic TIFF structure.
+std::optional<std::uint32_t> tiffNumber(std::span<const std::uint8_t> block, Directory directory, std::uint16_t tag);
 
 // Where the 12-byte entry of a tag lies in a classic TIFF structure (after an optional "Exif\0\0").
 std::optional<std::size_t> tiffEntryOffset(std::span<const std::uint8_t> block, Directory directory,
@@ -82,12 +92,30 @@ struct RawTiff {
     std::uint32_t rowsPerStrip = 5;
     std::vector<std::uint16_t> extraSamples;
     std::vector<std::uint16_t> colourMap;  // red, green, blue entries one after the other
+    std::vector<std::uint8_t> xmp;         // tag 700
+    std::vector<std::uint8_t> iptc;        // tag 33723, padded to whole LONGs as it is written
+    std::vector<std::uint8_t> resources;   // tag 34377
 };
+
+// The XMP, IPTC and image resource tags of a TIFF's first directory as libtiff reads them.
+struct RawTiffMetadata {
+    std::vector<std::uint8_t> xmp;
+    std::vector<std::uint8_t> iptc;
+    std::vector<std::uint8_t> resources;
+};
+
+bool readRawTiffMetadata(const std::string& path, RawTiffMetadata& metadata);
 
 bool writeRawTiff(const std::string& path, const RawTiff& layout, const std::vector<std::uint8_t>& samples);
 
 // A contiguous TIFF's samples as the file holds them, with its layout; false when libtiff cannot.
 bool readRawTiff(const std::string& path, RawTiff& layout, std::vector<std::uint8_t>& samples);
+
+struct RawPngText {
+    std::string key;
+    std::string text;
+    bool international = false;  // iTXt, else tEXt
+};
 
 // A PNG written straight through libpng from rows as the file holds them: packed below 8 bits,
 // big-endian at 16.
@@ -99,6 +127,7 @@ struct RawPng {
     bool interlaced = false;
     std::vector<std::uint8_t> palette;      // red, green, blue for each entry
     std::vector<std::uint8_t> transparency; // alpha per palette entry, or the transparent grey value
+    std::vector<RawPngText> texts;
 };
 
 bool writeRawPng(const std::string& path, const RawPng& layout, const std::vector<std::uint8_t>& rows);
@@ -106,10 +135,32 @@ bool writeRawPng(const std::string& path, const RawPng& layout, const std::vecto
 // A 16-bit grey PNG's samples as the file holds them.
 bool readRawGreyPng16(const std::string& path, std::vector<std::uint16_t>& samples);
 
+// A PNG's text chunks, in the order libpng gives them.
+bool readRawPngTexts(const std::string& path, std::vector<RawPngText>& texts);
+
 // JPEG files straight through libjpeg: CMYK written with or without the Adobe segment, and any
 // file decoded as stored (no inversion), with its Adobe flag and the number of APP2 segments.
 bool writeRawCmykJpeg(const std::string& path, std::uint32_t width, std::uint32_t height,
                       const std::vector<std::uint8_t>& samples, bool adobeSegment);
+
+// A marker segment: its code (0xE0 + n for APPn, 0xFE for COM) and payload.
+struct JpegSegment {
+    int marker = 0;
+    std::vector<std::uint8_t> data;
+    bool operator==(const JpegSegment&) const = default;
+};
+
+// An RGB JPEG written through libjpeg at a quality and with the luminance's sampling factors
+// (2 x 2 is 4:2:0, 2 x 1 is 4:2:2, 1 x 1 is 4:4:4), with these segments after the JFIF one.
+struct RawRgbJpeg {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int quality = 75;
+    int lumaSampling[2] = {2, 2};
+    std::vector<JpegSegment> segments;
+};
+
+bool writeRawRgbJpeg(const std::string& path, const RawRgbJpeg& layout, const std::vector<std::uint8_t>& samples);
 
 struct RawJpeg {
     std::uint32_t width = 0;
@@ -118,6 +169,9 @@ struct RawJpeg {
     bool adobeSegment = false;
     int app2Segments = 0;
     std::vector<std::uint8_t> samples;
+    std::vector<JpegSegment> segments;      // APP1, APP13 and COM, in file order
+    int lumaSampling[2] = {0, 0};
+    std::vector<std::uint16_t> lumaTable;   // the first component's quantisation table
 };
 
 bool readRawJpeg(const std::string& path, RawJpeg& image);

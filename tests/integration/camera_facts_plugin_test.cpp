@@ -297,16 +297,18 @@ TEST(InfoCommand, BadInputIsOneLineOnStandardErrorAndFails)
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
+        int lines = 1;
     };
+    // Many files: one line for each that cannot be read.
     const Case cases[] = {{{"info", (folder / "missing.jpg").string()}, exitFailure},
                           {{"info", (folder / "notes.txt").string()}, exitFailure},
                           {{"info"}, exitUsage},
-                          {{"info", "a.jpg", "b.jpg"}, exitUsage}};
+                          {{"info", "a.jpg", "b.jpg"}, exitFailure, 2}};
     for (const Case& entry : cases) {
         const EditorRun run = runEditor(entry.arguments);
         EXPECT_EQ(run.exitCode, entry.exitCode) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), entry.lines) << run.err;
         EXPECT_EQ(run.err.rfind("maridex: ", 0), 0u) << run.err;
     }
 }

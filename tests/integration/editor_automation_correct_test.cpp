@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,73 @@ TEST(CorrectCommand, ExpandModesGiveTheFittedCanvas)
     }
 }
 
+// A corrected photograph keeps its XMP, IPTC and comment, states its new size in the EXIF data and
+// the XMP packet, and is written at the source's JPEG quality and subsampling unless told.
+TEST(CorrectCommand, TheOutputKeepsTheMetadataAndTheJpegEncoding)
+{
+    Folder folder;
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 300, 200, 0, problem)) << problem;
+    for (std::size_t index = 0; index < document.pixels.size(); ++index)
+        document.pixels[index] = static_cast<std::uint8_t>(60 + (index / 3 % 300) / 3);
+    const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:Description tiff:ImageWidth=\"300\" "
+                               "exif:PixelYDimension=\"200\" dc:title=\"Harbour\"/></x:xmpmeta>";
+    document.metadata.xmp.assign(packet.begin(), packet.end());
+    document.metadata.iptc = {0x1C, 0x02, 0x50, 0x00, 0x04, 'K', 'a', 'r', 'i'};
+    document.metadata.comments = {"tripod"};
+    WriteOptions saved;
+    saved.jpegQuality = 83;
+    saved.jpegSubsampling = JpegSubsampling::s420;
+    ASSERT_TRUE(writeImageFile(folder / "photo.jpg", document, problem, saved)) << problem;
+
+    const struct {
+        const char* output;
+        std::vector<std::string> options;
+        std::int32_t quality;            // 0: not a JPEG
+        std::int32_t lumaSampling;
+        const char* note;
+    } cases[] = {
+        {"kept.jpg", {}, 83, 2, ""},
+        {"told.jpg", {"--quality", "95", "--subsampling", "444"}, 95, 1, ""},
+        {"forced.out", {"--format", "jpeg", "--quality", "40"}, 40, 2, ""},
+        {"kept.tif", {"--tiff-compression", "deflate"}, 0, 0, "has 1 comment that a TIFF file cannot hold; it is left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> arguments = {"correct", folder / "photo.jpg", "-o", folder / c.output, "--k1", "-0.1",
+                                              "--expand", "outer", "--interp", "bilinear"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = runEditor(folder, arguments);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        if (*c.note == '\0')
+            EXPECT_EQ(outcome.err, "");
+        else
+            EXPECT_EQ(outcome.err, "maridex: '" + folder / "photo.jpg" + "' " + c.note + "\n");
+        Document corrected;
+        ASSERT_TRUE(readImageFile(folder / c.output, corrected, problem)) << problem;
+        EXPECT_GT(corrected.width, 300);
+        const std::string xmp(corrected.metadata.xmp.begin(), corrected.metadata.xmp.end());
+        EXPECT_NE(xmp.find("tiff:ImageWidth=\"" + std::to_string(corrected.width) + "\""), std::string::npos) << xmp;
+        EXPECT_NE(xmp.find("exif:PixelYDimension=\"" + std::to_string(corrected.height) + "\""), std::string::npos);
+        EXPECT_NE(xmp.find("dc:title=\"Harbour\""), std::string::npos);
+        EXPECT_EQ(corrected.metadata.iptc.size() >= document.metadata.iptc.size() &&
+                      std::equal(document.metadata.iptc.begin(), document.metadata.iptc.end(),
+                                 corrected.metadata.iptc.begin()),
+                  true);
+        if (c.quality == 0) {
+            EXPECT_EQ(corrected.sourceFormat, FileFormat::tiff);
+            EXPECT_EQ(corrected.encoding.tiffCompression, 8);  // Adobe Deflate
+            continue;
+        }
+        EXPECT_EQ(corrected.sourceFormat, FileFormat::jpeg);
+        EXPECT_EQ(corrected.metadata.comments, document.metadata.comments);
+        EXPECT_NEAR(corrected.encoding.jpegQuality, c.quality, 2);
+        EXPECT_EQ(corrected.encoding.jpegLumaSampling[0], c.lumaSampling);
+        EXPECT_EQ(corrected.encoding.jpegLumaSampling[1], c.lumaSampling);
+    }
+}
+
 class SavedStep : public ::testing::Test {
 protected:
     void SetUp() override
@@ -187,6 +255,19 @@ TEST_F(SavedStep, ReplayGivesTheBytesThatCorrectWrites)
     }
 }
 
+TEST_F(SavedStep, ReplayWritesTheFormatItIsToldUnderThatExtension)
+{
+    const Outcome replayed = runEditor(folder, {"replay", folder / "step.json", folder / "second.png", "-o",
+                                                folder / "replayed", "--format", "jpeg", "--quality", "70"});
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "replayed/second.png"));
+    Document written;
+    std::string error;
+    ASSERT_TRUE(readImageFile(folder / "replayed/second.jpg", written, error)) << error;
+    EXPECT_EQ(written.sourceFormat, FileFormat::jpeg);
+    EXPECT_NEAR(written.encoding.jpegQuality, 70, 2);
+}
+
 TEST_F(SavedStep, AFailingFileIsReportedAndTheOthersAreDone)
 {
     const Outcome replayed =
@@ -195,7 +276,7 @@ TEST_F(SavedStep, AFailingFileIsReportedAndTheOthersAreDone)
     EXPECT_EQ(replayed.code, 1);
     EXPECT_NE(replayed.err.find("[2/4] " + folder / "broken.png" + ": failed: "), std::string::npos) << replayed.err;
     EXPECT_NE(replayed.err.find("[3/4] " + folder / "missing.png" + ": failed: "), std::string::npos) << replayed.err;
-    EXPECT_NE(replayed.err.find("2 of 4 files failed"), std::string::npos) << replayed.err;
+    EXPECT_NE(replayed.out.find("2 done, 0 skipped, 2 failed"), std::string::npos) << replayed.out;
     EXPECT_TRUE(std::filesystem::exists(folder / "replayed/second.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "replayed/third.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "replayed/broken.png"));

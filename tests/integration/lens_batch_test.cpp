@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,7 +177,7 @@ TEST(CorrectBatch, EachPhotoGetsItsOwnFocalLengthAndMatchesItsSingleRun)
                              "profile's last, 70 mm"),
               std::string::npos)
         << batch.err;
-    EXPECT_NE(batch.err.find("3 of 5 photos corrected, 2 skipped, 0 failed"), std::string::npos) << batch.err;
+    EXPECT_NE(batch.out.find("3 done, 2 skipped, 0 failed"), std::string::npos) << batch.out;
     EXPECT_NE(batch.out.find("middle.png: " + (folder / "zoom.mrd") + ", Orvik 24-70 at 35 mm"), std::string::npos)
         << batch.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "batch/unknown.png"));
@@ -338,26 +339,55 @@ TEST(CorrectBatch, AutoLensCorrectsASampleWithItsDatabaseCoefficientsAndSkipsAnU
     EXPECT_FALSE(std::filesystem::exists(folder / "out/Canon_40D.jpg"));
 }
 
+// A zoom with an exact entry at each end and a fitted one between, and a lens whose strong even
+// term no fit of ours follows within half a pixel on a large photograph.
+constexpr const char* databaseXml = R"(<lensdatabase version="1">
+<lens><maker>Testa</maker><model>Zoom 10-20</model><mount>testMount</mount><cropfactor>1.5</cropfactor>
+<calibration>
+<distortion model="poly3" focal="10" k1="-0.02"/>
+<distortion model="ptlens" focal="15" a="0.004" b="-0.01" c="0.001"/>
+<distortion model="poly5" focal="20" k1="0.01" k2="-0.001"/>
+</calibration></lens>
+<lens><maker>Testa</maker><model>Wide 14</model><mount>testMount</mount><cropfactor>1</cropfactor>
+<calibration><distortion model="ptlens" focal="14" a="0" b="0" c="0.08"/></calibration></lens>
+</lensdatabase>
+)";
+
+// The number after `label` in `text`, or -1.
+double numberAfter(const std::string& text, const std::string& label)
+{
+    const std::size_t at = text.find(label);
+    return at == std::string::npos ? -1.0 : std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
 TEST(ProfileImport, WritesAReadableZoomProfileOrNamesTheMissingLens)
 {
     Folder folder;
     std::filesystem::create_directories(folder / "db");
-    std::ofstream(folder / "db/test.xml") << R"(<lensdatabase version="1">
-<lens><maker>Testa</maker><model>Zoom 10-20</model><mount>testMount</mount><cropfactor>1.5</cropfactor>
-<calibration>
-<distortion model="poly3" focal="10" k1="-0.02"/>
-<distortion model="poly5" focal="20" k1="0.01" k2="-0.001"/>
-</calibration></lens></lensdatabase>
-)";
+    std::ofstream(folder / "db/test.xml") << databaseXml;
     const Outcome outcome = runEditor(folder, {"profile", "import", "--maker", "testa", "--lens", "zoom 10-20", "-o",
                                                folder / "zoom.mrd", "--database", folder / "db"},
                                       false);
     ASSERT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("10 mm: poly3, exact"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("20 mm: poly5, exact"), std::string::npos) << outcome.out;
+    const double residual = numberAfter(outcome.out, "15 mm: ptlens, fitted, largest residual ");
+    EXPECT_GT(residual, 0.0) << outcome.out;
+    EXPECT_LE(residual, 0.5) << outcome.out;
     const std::string text = fileBytes(folder / "zoom.mrd");
     EXPECT_EQ(text.rfind("# MRD", 0), 0u);
     EXPECT_NE(text.find("lens: Testa Zoom 10-20\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("focallength: 15\nk1: "), std::string::npos) << text;
     EXPECT_NE(text.find("focallength: 20\nk1: "), std::string::npos) << text;
+
+    // An entry beyond half a pixel fails the import with its figure, and nothing is written.
+    const Outcome refused = runEditor(folder, {"profile", "import", "--lens", "Wide 14", "--size", "6000x4000", "-o",
+                                               folder / "wide.mrd", "--database", folder / "db"},
+                                      false);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_GT(numberAfter(refused.err, "more than 0.5 px at 14 mm ("), 0.5) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "wide.mrd"));
 
     const Outcome missing = runEditor(folder, {"profile", "import", "--lens", "Zoom 99", "-o", folder / "none.mrd",
                                                "--database", folder / "db"},
@@ -367,6 +397,38 @@ TEST(ProfileImport, WritesAReadableZoomProfileOrNamesTheMissingLens)
               std::string::npos)
         << missing.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "none.mrd"));
+}
+
+TEST(LensCommand, ADatabaseLensNamedByThePhotoIsFittedWithItsResidualAndAnUnknownLensIsNamed)
+{
+    Folder folder;
+    std::filesystem::create_directories(folder / "db");
+    std::ofstream(folder / "db/test.xml") << databaseXml;
+    writePhoto(folder / "zoom.png", 150, 1, "Testa", "Body 1", "Zoom 10-20");
+    writePhoto(folder / "other.png", 500, 2, "Testa", "Body 1", "Nobody 50mm F1.8");
+    const Outcome text = runEditor(folder, {"lens", folder / "zoom.png", folder / "other.png", "--database", folder / "db"},
+                                   false);
+    EXPECT_EQ(text.code, 1);
+    EXPECT_NE(text.out.find("zoom.png: camera \"Testa Body 1\", lens \"Zoom 10-20\", focal length 15 mm\n"
+                            "  lens database: Testa Zoom 10-20\n  found by the photo's lens model"),
+              std::string::npos)
+        << text.out;
+    const double residual = numberAfter(text.out, "; fitted, largest residual ");
+    EXPECT_GT(residual, 0.0) << text.out;
+    EXPECT_LE(residual, 0.5) << text.out;
+    EXPECT_NE(text.out.find("other.png: camera \"Testa Body 1\", lens \"Nobody 50mm F1.8\", focal length 50 mm\n"
+                            "  no correction: no profile in "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("the lens \"Nobody 50mm F1.8\" is not in the lens database"), std::string::npos)
+        << text.out;
+
+    // The figure in --json is the one the text rounds.
+    const Outcome json =
+        runEditor(folder, {"lens", folder / "zoom.png", "--database", folder / "db", "--json"}, false);
+    EXPECT_EQ(json.code, 0) << json.err;
+    const double exactResidual = numberAfter(json.out, "\"residualPixels\": ");
+    EXPECT_NEAR(exactResidual, residual, residual * 0.01) << json.out;
 }
 
 }  // namespace

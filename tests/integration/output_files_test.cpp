@@ -236,15 +236,18 @@ TEST(StopSignals, AtEveryMomentOfARunTheOldTargetsStayAndNoTemporaryIsLeft)
     const std::vector<std::vector<std::string>> runs = {
         {"filter", "@in.png", "-o", "@out.png", "--k1", "-0.05"},
         {"correct", "@in.png", "-o", "@out.png", "--k1", "-0.05", "--save-action", "@step.json"},
+        // The signal reaches the batch, which passes it on to its worker and waits for it.
+        {"correct", "@in.png", "--output-dir", "@sub", "--overwrite", "--jobs", "2", "--k1", "-0.05"},
     };
     const SignalCase signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
     for (const auto& arguments : runs) {
         for (const char* point : {"read", "correcting", "written"}) {
             for (const SignalCase& signal : signals) {
-                const std::string what = arguments[0] + " at " + point + " with " + signal.name;
+                const std::string what = arguments[0] + " " + arguments[2] + " at " + point + " with " + signal.name;
                 Scene scene;
                 std::ofstream(scene / "out.png", std::ios::binary) << "the old result";
                 std::ofstream(scene / "step.json", std::ios::binary) << "the old step";
+                std::ofstream(scene / "sub/in.png", std::ios::binary) << "the old result";
                 const auto before = scene.files();
                 const StoppedRun run = startStopped(scene, arguments, point);
                 ASSERT_GT(run.child, 0);

@@ -151,7 +151,7 @@ TEST(LensConversion, EveryRealEntryConvertsExactlyOrWithinItsReportedResidual)
     const std::vector<ExtractRow> rows = extractRows();
     if (rows.empty())
         GTEST_SKIP() << "no shared data";
-    int exact = 0;
+    std::map<DatabaseModel, int> exact;
     int fitted = 0;
     for (const ExtractRow& row : rows) {
         // Taken on the calibration camera and on a full-frame one, landscape and portrait.
@@ -168,7 +168,7 @@ TEST(LensConversion, EveryRealEntryConvertsExactlyOrWithinItsReportedResidual)
             if (oddOnly) {
                 EXPECT_LE(relative, 1e-9);
                 EXPECT_TRUE(converted.accepted);
-                ++exact;
+                ++exact[row.distortion.model];
             } else {
                 EXPECT_GT(converted.residualPixels, 0.0);
                 EXPECT_LE(difference, converted.residualPixels * 1.01 + 1e-9);
@@ -177,7 +177,10 @@ TEST(LensConversion, EveryRealEntryConvertsExactlyOrWithinItsReportedResidual)
             }
         }
     }
-    EXPECT_GT(exact, 0);
+    // Real poly3 and poly5 lenses and ptlens entries without their even terms, all exact.
+    EXPECT_GT(exact[DatabaseModel::poly3], 0);
+    EXPECT_GT(exact[DatabaseModel::poly5], 0);
+    EXPECT_GT(exact[DatabaseModel::ptlens], 0);
     EXPECT_GT(fitted, 0);
 }
 
