@@ -139,9 +139,12 @@ const LanczosTables& lanczosTables()
 
 // floor for a value well within 32 bits, such as a position inside a region. Gives what
 // std::floor gives, a zero's sign included, without a library call on processors that have no
-// rounding instruction.
+// rounding instruction; code built for one (`Rounding`) uses the instruction.
+template <bool Rounding = false>
 inline double floorInside(double v)
 {
+    if constexpr (Rounding)
+        return __builtin_floor(v);
     const double truncated = static_cast<double>(static_cast<std::int32_t>(v));
     return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
 }
@@ -163,6 +166,7 @@ struct BilinearWeights {
         w[1] = f;
     }
 
+    template <bool Rounding = false>
     void compute(double f, double* w) const { weightsOf(f, w); }
 
 #if MARIDEX_HAVE_AVX2_KERNELS
@@ -197,6 +201,7 @@ struct BicubicWeights {
         w[3] = outer<Value>(2.0 - f);
     }
 
+    template <bool Rounding = false>
     void compute(double f, double* w) const { weightsOf(f, w); }
 
 #if MARIDEX_HAVE_AVX2_KERNELS
@@ -225,11 +230,12 @@ struct LanczosWeights {
         return Lobes == 3 ? tables.byTap3.data() : Lobes == 4 ? tables.byTap4.data() : tables.byTap6.data();
     }
 
+    template <bool Rounding = false>
     void compute(double f, double* w) const
     {
         using Double2 = double __attribute__((vector_size(16)));
         const double t = -(f + Lobes - 1) * lanczosSteps;
-        const double start = floorInside(t);
+        const double start = floorInside<Rounding>(t);
         const double u = t - start;
         const double* below = byTap + (static_cast<int>(start) + lanczosSteps * Lobes) * taps;
         const double* above = below + taps;
@@ -473,7 +479,8 @@ struct PlainSums {};
 
 // `Lanes` is PlainSums or the vector loads with which three or four planes are summed in lanes.
 // `FourPixels` tries groups of four destination pixels in AVX2 lanes first.
-template <class Weights, class Sample, int Planes, class Lanes, bool FourPixels = false>
+// `Rounding`: built for a processor with a rounding instruction.
+template <class Weights, class Sample, int Planes, class Lanes, bool FourPixels = false, bool Rounding = false>
 inline void resampleRows(const PixelRegion& source, const PixelRegion& destination, MapFunction map, const void* context)
 {
     constexpr int n = Weights::taps;
@@ -536,10 +543,10 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                 continue;
             }
 
-            const double floorX = floorInside(sx);
-            const double floorY = floorInside(sy);
-            weights.compute(sx - floorX, wx);
-            weights.compute(sy - floorY, wy);
+            const double floorX = floorInside<Rounding>(sx);
+            const double floorY = floorInside<Rounding>(sy);
+            weights.template compute<Rounding>(sx - floorX, wx);
+            weights.template compute<Rounding>(sy - floorY, wy);
             const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
             const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
             const auto store = [pixel, limit](std::int32_t p, double sum) {
@@ -561,15 +568,15 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                             const double nextX = positions.x(i + 1) - source.originX;
                             const double nextY = positions.y(i + 1) - source.originY;
                             if (positionInside(nextX, nextY, source)) {
-                                const double nextFloorX = floorInside(nextX);
-                                const double nextFloorY = floorInside(nextY);
+                                const double nextFloorX = floorInside<Rounding>(nextX);
+                                const double nextFloorY = floorInside<Rounding>(nextY);
                                 const int step = static_cast<int>(nextFloorX) + Weights::firstTap - ix0;
                                 if (static_cast<int>(nextFloorY) + Weights::firstTap == iy0 && (step == 0 || step == 1) &&
                                     ix0 + step + n <= source.width && lastLoad + step * sourcePixelBytes <= laneLoadLimit) {
                                     double nextWx[n];
                                     double nextWy[n];
-                                    weights.compute(nextX - nextFloorX, nextWx);
-                                    weights.compute(nextY - nextFloorY, nextWy);
+                                    weights.template compute<Rounding>(nextX - nextFloorX, nextWx);
+                                    weights.template compute<Rounding>(nextY - nextFloorY, nextWy);
                                     std::uint8_t* nextPixel = pixel + destination.pixelBytes;
                                     if (step == 0)
                                         pairFootprintSumsInLanes<Lanes, Planes, Sample, n, 0>(
@@ -618,7 +625,7 @@ __attribute__((target("avx2"), flatten)) void resampleRowsAvx2(const PixelRegion
                                                                MapFunction map, const void* context)
 {
     constexpr bool fourPixels = (Planes == 1 || Planes == 3 || Planes == 4) && Weights::fourPixels;
-    resampleRows<Weights, Sample, Planes, Lanes, fourPixels>(source, destination, map, context);
+    resampleRows<Weights, Sample, Planes, Lanes, fourPixels, true>(source, destination, map, context);
 }
 #endif
 
