@@ -1,0 +1,28 @@
+# The quoted includes of a file, each looked for beside the file first, then from the top of the
+# tree, as the compiler looks for it: a list of "spelled|resolved" pairs, the resolved path made
+# normal (it may still start with ../ or name a path outside the tree).
+#
+#   maridex_quoted_includes(<tree> <file from the top> <out variable>)
+function(maridex_quoted_includes tree file out)
+  cmake_path(GET file PARENT_PATH folder)
+  file(STRINGS "${tree}/${file}" include_lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  set(found "")
+  foreach(include_line IN LISTS include_lines)
+    if(NOT include_line MATCHES "\"([^\"]+)\"")
+      continue()
+    endif()
+    set(included "${CMAKE_MATCH_1}")
+    set(beside "${folder}/${included}")
+    if(folder STREQUAL "")
+      set(beside "${included}")
+    endif()
+    if(EXISTS "${tree}/${beside}")
+      set(resolved "${beside}")
+    else()
+      set(resolved "${included}")
+    endif()
+    cmake_path(NORMAL_PATH resolved)
+    list(APPEND found "${included}|${resolved}")
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
