@@ -10,8 +10,10 @@
 // - JPEG: 8-bit grey, RGB and CMYK, no extra channels. CMYK is read inverted when the file has an
 //   Adobe marker and as stored otherwise, and written inverted with an Adobe marker. EXIF (APP1),
 //   ICC profile (APP2, over as many segments as it needs), the JFIF density, which CMYK files,
-//   having no JFIF segment, do not carry, XMP (APP1, with its extended segments), IPTC and the
-//   other image resource blocks (APP13, over as many segments as they need) and comments (COM).
+//   having no JFIF segment, do not carry, XMP (APP1, with its extended segments; a packet too
+//   large for one segment is split into a main packet and extended segments, extended_xmp.h),
+//   IPTC and the other image resource blocks (APP13, over as many segments as they need) and
+//   comments (COM).
 //   Written by default at the quality estimated from the source JPEG's quantisation tables and
 //   with its chroma subsampling.
 // - PNG: 8 and 16-bit grey and RGB with at most one alpha channel; palettes and grey below 8 bits

@@ -9,6 +9,8 @@
 // early, a data segment is cut short) are fatal here; libjpeg would fill the rest with grey.
 #include "editor/files/image_formats.h"
 
+#include "editor/files/extended_xmp.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -195,7 +197,8 @@ struct JpegSettings {
     int quality;
     int lumaSampling[2];       // Y's sampling factors over the chroma's
     const Metadata* metadata;
-    const std::vector<std::uint8_t>* xmp;
+    const std::vector<std::uint8_t>* xmp;                       // the main packet
+    const std::vector<std::vector<std::uint8_t>>* extendedXmp;  // its extension's APP1 payloads
     UINT16 density;            // pixels per inch; not written for CMYK, which has no JFIF segment
     const JOCTET* exif;        // the APP1 payload, or null
     unsigned int exifLength;
@@ -234,13 +237,10 @@ bool encode(JpegEncoder& encoder, std::FILE* stream, const Document& document, c
         std::vector<std::uint8_t> payload(xmpJpegName, xmpJpegName + sizeof xmpJpegName);
         payload.insert(payload.end(), settings.xmp->begin(), settings.xmp->end());
         jpeg_write_marker(&encoder.info, JPEG_APP0 + 1, payload.data(), static_cast<unsigned int>(payload.size()));
-        for (const std::vector<std::uint8_t>& part : metadata.extendedXmp) {
-            std::vector<std::uint8_t> extended(extendedXmpJpegName, extendedXmpJpegName + sizeof extendedXmpJpegName);
-            extended.insert(extended.end(), part.begin(), part.end());
+        for (const std::vector<std::uint8_t>& extended : *settings.extendedXmp)
             if (extended.size() <= largestJpegSegmentPayload)
                 jpeg_write_marker(&encoder.info, JPEG_APP0 + 1, extended.data(),
                                   static_cast<unsigned int>(extended.size()));
-        }
     }
     if (!document.icc.empty())
         jpeg_write_icc_profile(&encoder.info, document.icc.data(), static_cast<unsigned int>(document.icc.size()));
@@ -350,6 +350,7 @@ bool readJpeg(const ReadSource& source, Document& document, std::string& problem
         }
     }
     readImageResources(resources, document.metadata);
+    joinExtendedXmp(document.metadata, largestJpegXmp);
     document.encoding.jpegQuality = estimateQuality(decoder.info);
     if (decoder.info.num_components == 3 && decoder.info.jpeg_color_space == JCS_YCbCr &&
         decoder.info.comp_info[1].h_samp_factor == 1 && decoder.info.comp_info[1].v_samp_factor == 1 &&
@@ -407,7 +408,20 @@ bool writeJpeg(int descriptor, const Document& document, const WriteOptions& opt
     std::vector<std::uint8_t> exif = describedExif(document);
     if (!exif.empty())
         exif.insert(exif.begin(), {'E', 'x', 'i', 'f', 0, 0});
-    const std::vector<std::uint8_t> xmp = describedXmp(document);
+    std::vector<std::uint8_t> xmp = describedXmp(document);
+    // Extended segments read from the source go with its main packet; a packet of ours too large
+    // for one segment is split.
+    std::vector<std::vector<std::uint8_t>> extendedXmp;
+    for (const std::vector<std::uint8_t>& part : document.metadata.extendedXmp) {
+        extendedXmp.emplace_back(extendedXmpJpegName, extendedXmpJpegName + sizeof extendedXmpJpegName);
+        extendedXmp.back().insert(extendedXmp.back().end(), part.begin(), part.end());
+    }
+    SplitXmp split;
+    if (xmp.size() > largestJpegXmp && extendedXmp.empty() &&
+        splitXmp({reinterpret_cast<const char*>(xmp.data()), xmp.size()}, largestJpegXmp, split)) {
+        xmp.assign(split.main.begin(), split.main.end());
+        extendedXmp = extendedXmpSegments(split);
+    }
     std::vector<std::uint8_t> row(document.rowBytes());
     const double density = document.resolution >= 1.0 && document.resolution <= 65535.0 ? document.resolution : 72.0;
     JpegSettings settings{};
@@ -441,6 +455,7 @@ bool writeJpeg(int descriptor, const Document& document, const WriteOptions& opt
     }
     settings.metadata = &document.metadata;
     settings.xmp = &xmp;
+    settings.extendedXmp = &extendedXmp;
     settings.density = static_cast<UINT16>(density + 0.5);
     settings.exif = exif.empty() ? nullptr : exif.data();
     settings.exifLength = static_cast<unsigned int>(exif.size());

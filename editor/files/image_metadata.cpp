@@ -7,6 +7,8 @@
 // Every length read from the data is checked against what is left of it before use.
 #include "editor/files/image_formats.h"
 
+#include "editor/files/extended_xmp.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -402,9 +404,14 @@ std::string metadataNote(const std::string& input, const Document& document, Fil
         return {};
     std::vector<std::string> left;
     bool plural = false;  // of the last item
-    const std::size_t xmp = describedXmp(document).size();
-    const bool jpegXmp = format == FileFormat::jpeg && xmp > 0 && xmp <= largestJpegXmp;
-    if (format == FileFormat::jpeg && xmp > largestJpegXmp)
+    const std::vector<std::uint8_t> packet = describedXmp(document);
+    const std::size_t xmp = packet.size();
+    SplitXmp split;
+    const bool jpegXmp = format == FileFormat::jpeg && xmp > 0 &&
+                         (xmp <= largestJpegXmp ||
+                          (metadata.extendedXmp.empty() &&
+                           splitXmp({reinterpret_cast<const char*>(packet.data()), xmp}, largestJpegXmp, split)));
+    if (format == FileFormat::jpeg && xmp > 0 && !jpegXmp)
         left.push_back("an XMP packet of " + std::to_string(xmp) + " bytes");
     if (!metadata.extendedXmp.empty() && !jpegXmp)
         left.push_back("extended XMP");
