@@ -27,6 +27,7 @@
 #include "editor/cli/batch_files.h"
 #include "editor/cli/command_line.h"
 #include "editor/cli/stop_signals.h"
+#include "editor/cli/unused_options.h"
 #include "platform/platform.h"
 
 namespace maridex::editor {
@@ -121,7 +122,7 @@ Plan makePlan(const BatchSettings& settings, const std::vector<BatchInput>& inpu
         const BatchInput& input = inputs[index];
         BatchFile file;
         file.input = input.path;
-        file.output = batchOutputPath(input, settings.outputFolder, settings.suffix, settings.outputFormat);
+        file.output = batchOutputPath(input, settings.outputFolder, settings.suffix, settings.write.format);
         file.place = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + input.path;
         FileOutcome outcome;
         bool pending = false;
@@ -340,6 +341,12 @@ int runBatch(const BatchSettings& settings, const FileTask& task, BatchReport& r
         }
     }
     Plan plan = makePlan(settings, inputs);
+    std::vector<std::string> written;
+    for (std::size_t index = 0; index < plan.files.size(); ++index)
+        if (plan.pending[index])
+            written.push_back(plan.files[index].output);
+    for (const std::string& line : unusedOutputOptions(settings.write, written))
+        std::fprintf(stderr, "maridex: %s\n", line.c_str());
     const std::size_t count = plan.files.size();
     std::vector<bool> ready(count, false);
     std::size_t printed = 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/files/document.h"
+#include "editor/files/image_files.h"
 #include "editor/cli/output_paths.h"
 
 namespace maridex::editor {
@@ -33,7 +34,8 @@ struct BatchSettings {
     bool overwrite = false;
     std::int32_t jobs = 1;
     bool dryRun = false;
-    FileFormat outputFormat = FileFormat::none;  // forced on every output, with its extension
+    WriteOptions write;                // the output options; a format given is forced on every output,
+                                       // with its extension
     std::vector<NamedFile> readFiles;  // what the task reads besides the inputs; never an output
     bool reportDone = true;            // false: the caller reports the files done (JSON)
 };

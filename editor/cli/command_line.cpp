@@ -38,6 +38,7 @@
 #include "editor/host/plugin_loader.h"
 #include "editor/host/result_messages.h"
 #include "editor/cli/stop_signals.h"
+#include "editor/cli/unused_options.h"
 #include "platform/platform.h"
 #include "host/api/mx_events.h"
 
@@ -326,6 +327,8 @@ int runFilterVerb(const CommandLine& commandLine)
         printError(error);
         return exitUsage;
     }
+    for (const std::string& line : unusedOutputOptions(commandLine.write, {commandLine.output}))
+        printError(line);
     // The output's folder is known to take the file before anything is read or corrected.
     platform::AtomicFile output;
     if (!prepareOutput(commandLine.output, output, error)) {

@@ -19,6 +19,7 @@
 #include "editor/cli/replay_size_limit.h"
 #include "editor/host/result_messages.h"
 #include "editor/cli/stop_signals.h"
+#include "editor/cli/unused_options.h"
 #include "host/api/mx_events.h"
 
 namespace maridex::editor {
@@ -377,7 +378,7 @@ BatchSettings batchSettings(const CommandLine& commandLine)
     settings.overwrite = commandLine.overwrite;
     settings.jobs = commandLine.jobs;
     settings.dryRun = commandLine.dryRun;
-    settings.outputFormat = commandLine.write.format;
+    settings.write = commandLine.write;
     return settings;
 }
 
@@ -409,6 +410,8 @@ int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& env
         report(environment, error);
         return exitUsage;
     }
+    for (const std::string& line : unusedOutputOptions(commandLine.write, {commandLine.output}))
+        report(environment, line);
     if (commandLine.usesDialog() && !commandLine.preview.empty() &&
         formatFromExtension(commandLine.preview) == FileFormat::none) {
         report(environment, "the preview " + commandLine.preview + " has no known image extension (.jpg, .png or .tif)");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/cli/unused_options.h"
 #include "editor/host/plugin_loader.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
@@ -146,6 +147,41 @@ TEST(CommandLine, OutputFileOptionsAreReadAndTheirBadValuesRefused)
     }
     // An output name without a known extension needs --format.
     EXPECT_EQ(runCommandLine(words({"filter", "in.png", "-o", "out.dat", "--quiet"})), exitUsage);
+}
+
+// An output option for a format that an output is not in is named once, with the first such output.
+TEST(CommandLine, OutputOptionsThatAnOutputsFormatDoesNotTakeAreNamed)
+{
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> outputs;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"--quality", "90"}, {"out.png"}, {"--quality applies to JPEG output; 'out.png' is a PNG file, so it is not used"}},
+        {{"--quality", "90", "--subsampling", "420"}, {"out.tif"},
+         {"--quality and --subsampling apply to JPEG output; 'out.tif' is a TIFF file, so they are not used"}},
+        {{"--subsampling", "422", "--compression", "3", "--tiff-compression", "lzw"}, {"out.jpg"},
+         {"--compression applies to PNG output; 'out.jpg' is a JPEG file, so it is not used",
+          "--tiff-compression applies to TIFF output; 'out.jpg' is a JPEG file, so it is not used"}},
+        {{"--tiff-compression", "zstd"}, {"a.png", "b.tif"},
+         {"--tiff-compression applies to TIFF output; 'a.png' is a PNG file, so it is not used for it"}},
+        {{"--compression", "9"}, {"a.jpg", "b.png", "c.tif"},
+         {"--compression applies to PNG output; 'a.jpg' and 1 other output are not PNG files, so it is not used for them"}},
+        {{"--quality", "70"}, {"a.png", "b.tif", "c.png"},
+         {"--quality applies to JPEG output; 'a.png' and 2 other outputs are not JPEG files, so it is not used"}},
+        {{"--quality", "70", "--format", "jpeg"}, {"out.png"}, {}},
+        {{"--quality", "70", "--subsampling", "444"}, {"a.jpg", "b.JPEG"}, {}},
+        {{"--format", "png"}, {"out.jpg"}, {}},
+        {{"--quality", "70"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"filter", "in.png", "-o", "out.png"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(parseCommandLine(arguments, line, error)) << error;
+        EXPECT_EQ(unusedOutputOptions(line.write, c.outputs), c.lines) << c.options.front();
+    }
 }
 
 

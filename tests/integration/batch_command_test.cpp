@@ -226,6 +226,43 @@ TEST(BatchCorrect, NoOutputMayBeAnInputOrAnotherOutput)
     }
 }
 
+// An output option that an output's format does not take is named once per run, however many
+// files the run writes and however many jobs write them, and the run succeeds.
+TEST(OutputOptions, OneThatAnOutputDoesNotTakeIsNamedOncePerRun)
+{
+    Folder folder;
+    writePhoto(folder / "in/a.png", 1);
+    writePhoto(folder / "in/b.png", 2);
+    ASSERT_EQ(runEditor(folder, with({"correct", folder / "in/a.png", "-o", folder / "step.png", "--save-action",
+                                      folder / "step.json"}))
+                  .code,
+              0);
+    const std::string several = " and 1 other output are not JPEG files, so it is not used";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string named;
+    } cases[] = {
+        {"filter", with({"filter", folder / "in/a.png", "-o", folder / "filtered.png"}),
+         "'" + (folder / "filtered.png") + "' is a PNG file, so it is not used"},
+        {"correct", with({"correct", folder / "in/a.png", "-o", folder / "corrected.tif"}),
+         "'" + (folder / "corrected.tif") + "' is a TIFF file, so it is not used"},
+        {"correct over a folder", with({"correct", folder / "in", "-o", folder / "batch", "--jobs", "2"}),
+         "'" + (folder / "batch/a.png") + "'" + several},
+        {"replay", {"replay", folder / "step.json", folder / "in/a.png", folder / "in/b.png", "-o", folder / "replayed"},
+         "'" + (folder / "replayed/a.png") + "'" + several},
+    };
+    const std::string line = "maridex: --quality applies to JPEG output; ";
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--quality", "80"});
+        const EditorRun outcome = runEditor(folder, arguments);
+        EXPECT_EQ(outcome.code, 0) << c.name << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(line + c.named + "\n"), std::string::npos) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.find(line), outcome.err.rfind(line)) << c.name << ": " << outcome.err;
+    }
+}
+
 TEST(BatchReplay, ASavedStepOnAFolderGivesWhatCorrectGivesOnIt)
 {
     Folder folder;
