@@ -10,6 +10,7 @@
 #include "editor/files/md5.h"
 
 #include <algorithm>
+#include <map>
 
 namespace maridex::editor::detail {
 namespace {
@@ -195,6 +196,7 @@ std::string attributeText(std::string_view text, const Attribute& attribute)
 std::string namespacesAroundRdf(std::string_view text, const PacketLayout& layout)
 {
     std::vector<const Attribute*> found;
+    std::map<std::string_view, std::size_t> where;  // a prefix's place in `found`
     for (std::size_t index = 0; index <= layout.rdf; ++index) {
         const Tag& tag = layout.tags[index];
         if (tag.kind != Tag::opening || tag.match < layout.rdf)
@@ -202,12 +204,11 @@ std::string namespacesAroundRdf(std::string_view text, const PacketLayout& layou
         for (const Attribute& attribute : tag.attributes) {
             if (!declaresNamespace(attribute) || attribute.name == "xmlns:rdf" || attribute.name == "xmlns:x")
                 continue;
-            const auto same = std::find_if(found.begin(), found.end(),
-                                           [&](const Attribute* other) { return other->name == attribute.name; });
-            if (same != found.end())
-                *same = &attribute;
-            else
+            const auto [place, added] = where.emplace(attribute.name, found.size());
+            if (added)
                 found.push_back(&attribute);
+            else
+                found[place->second] = &attribute;
         }
     }
     std::string declarations;
@@ -225,7 +226,7 @@ std::string noteFor(bool declared, std::string_view guid)
 
 bool splitXmp(std::string_view packet, std::size_t mainLimit, SplitXmp& split)
 {
-    if (packet.find("HasExtendedXMP") != std::string_view::npos)
+    if (packet.size() <= mainLimit || packet.find("HasExtendedXMP") != std::string_view::npos)
         return false;
     PacketLayout layout;
     if (!layoutOf(packet, layout))
@@ -235,8 +236,6 @@ bool splitXmp(std::string_view packet, std::size_t mainLimit, SplitXmp& split)
     const bool declared = std::any_of(firstTag.attributes.begin(), firstTag.attributes.end(),
                                       [](const Attribute& attribute) { return attribute.name == "xmlns:xmpNote"; });
     const std::size_t unsplit = packet.size() + noteFor(declared, std::string(guidLength, '0')).size();
-    if (packet.size() <= mainLimit)
-        return false;
 
     // From the last property element backwards, until the rest fits.
     std::vector<std::size_t> cuts(descriptions.size());
