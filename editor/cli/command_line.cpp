@@ -451,7 +451,39 @@ bool parseHelpTopic(const std::vector<std::string>& arguments, std::size_t next,
     return true;
 }
 
-// Every option given must be one that the command's page lists.
+
+bool endsWithSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code status;
+    return std::filesystem::is_directory(std::filesystem::path(std::u8string(path.begin(), path.end())), status);
+}
+
+
+}  // namespace
+
+bool isOption(const std::string& argument)
+{
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+SpelledOption spelledOption(const std::string& argument)
+{
+    SpelledOption option{argument, std::string(), false};
+    if (argument.starts_with("--")) {
+        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+            option.name = argument.substr(0, equals);
+            option.value = argument.substr(equals + 1);
+            option.hasValue = true;
+        }
+    }
+    return option;
+}
+
 bool checkOptionsBelong(const std::string& command, const std::vector<std::string>& options, std::string& error)
 {
     const CommandHelp* help = findHelpCommand(command);
@@ -472,20 +504,6 @@ bool checkOptionsBelong(const std::string& command, const std::vector<std::strin
     }
     return true;
 }
-
-bool endsWithSeparator(const std::string& path)
-{
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
-}
-
-bool isFolder(const std::string& path)
-{
-    std::error_code status;
-    return std::filesystem::is_directory(std::filesystem::path(std::u8string(path.begin(), path.end())), status);
-}
-
-
-}  // namespace
 
 std::string interpolationName(MxFourCC code)
 {
@@ -511,17 +529,9 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
     std::vector<std::string> positional;
     std::vector<std::string> optionsGiven;  // as spelled, checked against the command's own list
     for (std::size_t index = 0; index < arguments.size(); ++index) {
-        std::string argument = arguments[index];
-        std::string value;
-        bool hasInlineValue = false;
-        if (argument.starts_with("--")) {
-            if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-                value = argument.substr(equals + 1);
-                argument = argument.substr(0, equals);
-                hasInlineValue = true;
-            }
-        }
-        if (argument.size() > 1 && argument[0] == '-') {
+        const SpelledOption spelled = spelledOption(arguments[index]);
+        const std::string& argument = spelled.name;
+        if (isOption(argument)) {
             optionsGiven.push_back(argument);
             const OptionHelp* option = findHelpOption(argument);
             const OptionReader* reader = option != nullptr ? findOptionReader(option->name) : nullptr;
@@ -533,8 +543,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             reading.spelled = argument;
             reading.value.clear();
             if (option->value != nullptr) {
-                if (hasInlineValue) {
-                    reading.value = value;
+                if (spelled.hasValue) {
+                    reading.value = spelled.value;
                 } else if (index + 1 < arguments.size()) {
                     reading.value = arguments[++index];
                 } else {

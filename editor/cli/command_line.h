@@ -96,6 +96,21 @@ struct CommandLine {
 // Parses the arguments after the program name. False with one line in `error` on a usage error.
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error);
 
+// An argument that is an option: '-' and at least one more character.
+bool isOption(const std::string& argument);
+
+// One option as given: "--name=value" taken apart; any other argument is its name alone.
+struct SpelledOption {
+    std::string name;
+    std::string value;
+    bool hasValue = false;
+};
+SpelledOption spelledOption(const std::string& argument);
+
+// Whether every option given (as spelled) is one that the command's page lists; false with the
+// line that says why of the first that is not.
+bool checkOptionsBelong(const std::string& command, const std::vector<std::string>& options, std::string& error);
+
 // The word of --interp for an interpolation code, else the code's four characters.
 std::string interpolationName(MxFourCC code);
 
