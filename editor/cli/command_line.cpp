@@ -177,7 +177,6 @@ bool parseMode(const std::string& text, ImageMode& mode, std::string& error)
     return false;
 }
 
-
 // The restrictions that an option puts on the command, checked once all options are read.
 enum Mark : unsigned {
     noMark = 0,
@@ -451,7 +450,6 @@ bool parseHelpTopic(const std::vector<std::string>& arguments, std::size_t next,
     return true;
 }
 
-
 bool endsWithSeparator(const std::string& path)
 {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
@@ -462,7 +460,6 @@ bool isFolder(const std::string& path)
     std::error_code status;
     return std::filesystem::is_directory(std::filesystem::path(std::u8string(path.begin(), path.end())), status);
 }
-
 
 }  // namespace
 

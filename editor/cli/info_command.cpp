@@ -1,4 +1,5 @@
-// Playing the filter's camera facts service and reporting a document.
+// Playing the filter's camera facts service, reporting a document, and the info command that does
+// both for every file given.
 
 #include "editor/cli/info_command.h"
 
@@ -288,8 +289,6 @@ std::string infoJson(const std::string& file, const Document* document, const Ca
     return out + "}\n";
 }
 
-// info on every file given and every image file of the folders given; a file that cannot be
-// read is reported and the others go on.
 int runInfoVerb(const CommandLine& commandLine)
 {
     BatchListing listing;
