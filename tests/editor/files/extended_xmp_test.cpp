@@ -6,7 +6,7 @@
 #include "editor/files/image_files.h"
 #include "editor/files/md5.h"
 
-#include "tests/editor/image_test_support.h"
+#include "tests/support/image_test_support.h"
 
 #include <gtest/gtest.h>
 
