@@ -22,14 +22,14 @@ function(maridex_include_root target scope)
   endif()
   set(root ${MARIDEX_INCLUDE_ROOTS}/${target})
   target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${root}>)
-  set_property(TARGET ${target} PROPERTY MARIDEX_INCLUDE_ROOT_HEADERS "${ARGN}")
+  set_target_properties(${target} PROPERTIES MARIDEX_INCLUDE_ROOT ${root} MARIDEX_INCLUDE_ROOT_HEADERS "${ARGN}")
   # At the end of the top folder, when every source of the target is known; the name is spelled
   # into the call now, as a deferred call reads its variables when it runs.
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL maridex_fill_include_root [[${target}]])")
 endfunction()
 
-# The headers of <target>, paths from the top of the tree.
+# The headers of <target>'s include root, paths from the top of the tree.
 function(maridex_include_root_headers target out)
   set(headers "")
   get_target_property(patterns ${target} MARIDEX_INCLUDE_ROOT_HEADERS)
