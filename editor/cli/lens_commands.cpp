@@ -22,9 +22,9 @@
 #include "editor/cli/stop_signals.h"
 #include "platform/atomic_file.h"
 
-#include "profiles/lens_database.h"
 #ifndef _WIN32
 #include "profiles/database_profile.h"
+#include "profiles/lens_database.h"
 #include "host/api/mx_events.h"
 #endif
 
@@ -57,6 +57,7 @@ bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& heigh
            width >= 2 && height >= 2;
 }
 
+#ifndef _WIN32
 std::string databaseFolder(const std::string& given)
 {
     if (!given.empty())
@@ -64,6 +65,7 @@ std::string databaseFolder(const std::string& given)
     const char* environment = std::getenv("MARIDEX_LENS_DATABASE");
     return environment != nullptr && *environment != '\0' ? environment : defaultLensDatabaseFolder;
 }
+#endif
 
 // An option that the command's page does not list is refused, as the other commands refuse it.
 bool optionBelongs(const char* command, const std::string& spelled, std::string& error)
@@ -246,10 +248,12 @@ struct ChoiceSources {
     LensProfile* profile = nullptr;
     bool autoLens = false;        // library, then database
     std::string library;
+#ifndef _WIN32
     bool databaseRead = false;
     std::string databaseFolder;
     std::string databaseProblem;
     LensDatabase database;
+#endif
 
     ChoiceSources() = default;
     ChoiceSources(const ChoiceSources&) = delete;
@@ -547,7 +551,9 @@ int runLensVerb(const LensOptions& options)
     ChoiceSources sources;
     sources.profilePath = options.profile;
     sources.library = profileLibraryFolder(options.profiles);
+#ifndef _WIN32
     sources.databaseFolder = databaseFolder(options.database);
+#endif
     if (!prepareSources(sources, error)) {
         printError(error);
         return exitFailure;
@@ -599,7 +605,9 @@ int runCorrectBatch(const CorrectBatch& batch)
     sources.profilePath = options.profile;
     sources.autoLens = options.autoLens;
     sources.library = profileLibraryFolder(options.profiles);
+#ifndef _WIN32
     sources.databaseFolder = databaseFolder(options.database);
+#endif
     if (!prepareSources(sources, error)) {
         printError(error);
         return exitFailure;
