@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+#include "editor/measure/linear_solve.h"
 #include "geometry/inverse_mapping.h"
 
 namespace maridex::editor {
@@ -41,37 +42,6 @@ double& unknownOf(LensEstimate& lens, int which)
 
 using Vector = std::array<double, maximumUnknowns>;
 using Matrix = std::array<Vector, maximumUnknowns>;
-
-// Gaussian elimination with partial pivoting on the leading n x n block; false when singular.
-bool solve(Matrix a, Vector b, int n, Vector& x)
-{
-    for (int column = 0; column < n; ++column) {
-        int pivot = column;
-        for (int row = column + 1; row < n; ++row) {
-            if (std::abs(a[row][column]) > std::abs(a[pivot][column]))
-                pivot = row;
-        }
-        if (!(std::abs(a[pivot][column]) > 0.0))
-            return false;
-        std::swap(a[pivot], a[column]);
-        std::swap(b[pivot], b[column]);
-        for (int row = column + 1; row < n; ++row) {
-            const double factor = a[row][column] / a[column][column];
-            for (int k = column; k < n; ++k)
-                a[row][k] -= factor * a[column][k];
-            b[row] -= factor * b[column];
-        }
-    }
-    for (int row = n - 1; row >= 0; --row) {
-        double sum = b[row];
-        for (int k = row + 1; k < n; ++k)
-            sum -= a[row][k] * x[k];
-        x[row] = sum / a[row][row];
-        if (!std::isfinite(x[row]))
-            return false;
-    }
-    return true;
-}
 
 struct LineFrame {
     double meanX = 0.0;
@@ -277,7 +247,7 @@ bool minimise(const Problem& problem, LensEstimate& lens, Matrix& matrix, std::i
             for (int j = 0; j < n; ++j)
                 negative[j] = -gradient[j];
             Vector step{};
-            if (!solve(damped, negative, n, step)) {
+            if (!solveLinearSystem(damped, negative, n, step)) {
                 damping *= 10.0;
                 continue;
             }
@@ -530,7 +500,7 @@ PlumbLineFit fitPlumbLine(const std::vector<CalibrationPhoto>& photos, const Plu
             Vector unit{};
             unit[j] = 1.0;
             Vector column{};
-            if (solve(matrix, unit, n, column))
+            if (solveLinearSystem(matrix, unit, n, column))
                 unknownOf(fit.standardError, unknowns[static_cast<std::size_t>(j)]) =
                     std::sqrt(std::max(0.0, column[j] * variance));
         }

@@ -16,6 +16,7 @@
 #include "editor/host/host_services.h"
 #include "editor/files/image_files.h"
 #include "editor/cli/info_command.h"
+#include "editor/cli/terminal.h"
 #include "editor/calibrate/lens_profile_writer.h"
 #include "editor/measure/line_straightness.h"
 #include "editor/host/plugin_loader.h"
@@ -28,11 +29,6 @@ namespace {
 
 // Photographs whose focal lengths differ by less than this are one group.
 constexpr double focalLengthTolerance = 0.05;
-
-void printError(const std::string& line)
-{
-    std::fprintf(stderr, "maridex: %s\n", line.c_str());
-}
 
 std::string figures(const Straightness& s)
 {

@@ -1,45 +1,33 @@
-// Parsing and running the editor's command line. The correction filter is found among the loaded
-// plug-ins by the event its terminology names and played with a descriptor built from the
-// options, without a dialog, exactly as the automation plug-in plays it. While it runs, Ctrl-C
-// sets a flag that the abort test answers, and a progress bar is drawn on standard error when it
-// is a terminal.
+// Reading the editor's command line and running the command it names. Each option is one row of
+// the option table below, keyed by its long name: the help tables (help_text.h) say how it is
+// spelled, whether it takes a value and which commands take it; the row reads the value into
+// the command line. The restrictions that need more than one option or the command come after
+// the options are read, in a fixed order, so that a line with several faults is always refused
+// for the same one.
 
 #include "editor/cli/command_line.h"
 
-#include <unistd.h>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
-#include "editor/cli/batch_files.h"
 #include "editor/cli/batch_run.h"
 #include "editor/cli/calibrate_command.h"
 #include "editor/cli/correct_command.h"
 #include "editor/cli/demo_command.h"
-#include "editor/host/document_channels.h"
-#include "editor/files/image_files.h"
+#include "editor/cli/filter_command.h"
 #include "editor/cli/info_command.h"
 #include "editor/cli/lens_commands.h"
-#include "editor/cli/output_paths.h"
-#include "editor/host/plugin_loader.h"
-#include "editor/host/result_messages.h"
+#include "editor/cli/listing_commands.h"
 #include "editor/cli/stop_signals.h"
+#include "editor/cli/terminal.h"
+#include "editor/host/filter_host.h"
 #include "platform/platform.h"
 #include "host/api/mx_events.h"
+#include "host/resource_codec.h"
 
 namespace maridex::editor {
 
@@ -47,28 +35,28 @@ namespace {
 
 constexpr std::int32_t largestExpansion = 2000000;
 
-struct NamedCode {
+template <typename Value>
+struct NamedValue {
     const char* name;
-    MxFourCC code;
+    Value value;
 };
 
-constexpr NamedCode interpolationNames[] = {
+constexpr NamedValue<MxFourCC> interpolationNames[] = {
     {"bilinear", MX_INTERPOLATION_BILINEAR}, {"bicubic", MX_INTERPOLATION_BICUBIC},
     {"lanczos6", MX_INTERPOLATION_LANCZOS6}, {"lanczos8", MX_INTERPOLATION_LANCZOS8},
     {"lanczos12", MX_INTERPOLATION_LANCZOS12},
 };
 
-constexpr NamedCode orientationNames[] = {
+constexpr NamedValue<MxFourCC> orientationNames[] = {
     {"top-normal", MX_ORIENTATION_TOP_NORMAL},    {"left-normal", MX_ORIENTATION_LEFT_NORMAL},
     {"bottom-normal", MX_ORIENTATION_BOTTOM_NORMAL}, {"right-normal", MX_ORIENTATION_RIGHT_NORMAL},
     {"top-mirrored", MX_ORIENTATION_TOP_MIRRORED},  {"left-mirrored", MX_ORIENTATION_LEFT_MIRRORED},
     {"bottom-mirrored", MX_ORIENTATION_BOTTOM_MIRRORED}, {"right-mirrored", MX_ORIENTATION_RIGHT_MIRRORED},
 };
 
-template <typename Value>
-struct NamedValue {
-    const char* name;
-    Value value;
+constexpr NamedValue<MxFourCC> expandNames[] = {
+    {"none", MX_EXPAND_NONE}, {"inner", MX_EXPAND_FIT_INNER},
+    {"outer", MX_EXPAND_FIT_OUTER}, {"custom", MX_EXPAND_CUSTOM},
 };
 
 constexpr NamedValue<FileFormat> formatNames[] = {
@@ -78,6 +66,15 @@ constexpr NamedValue<JpegSubsampling> subsamplingNames[] = {
 constexpr NamedValue<TiffCompression> tiffCompressionNames[] = {
     {"none", TiffCompression::none}, {"lzw", TiffCompression::lzw}, {"deflate", TiffCompression::deflate},
     {"zstd", TiffCompression::zstd}};
+
+// Case does not matter here, and the greys have their other spellings.
+constexpr NamedValue<ImageMode> modeWords[] = {
+    {"bitmap", ImageMode::bitmap}, {"grey", ImageMode::grey},       {"gray", ImageMode::grey},
+    {"greyscale", ImageMode::grey}, {"grayscale", ImageMode::grey}, {"indexed", ImageMode::indexed},
+    {"rgb", ImageMode::rgb},       {"cmyk", ImageMode::cmyk},       {"hsl", ImageMode::hsl},
+    {"hsb", ImageMode::hsb},       {"multichannel", ImageMode::multichannel},
+    {"duotone", ImageMode::duotone}, {"lab", ImageMode::lab},
+};
 
 template <typename Value, std::size_t count>
 bool parseChoice(const std::string& option, const std::string& text, const NamedValue<Value> (&names)[count],
@@ -94,24 +91,6 @@ bool parseChoice(const std::string& option, const std::string& text, const Named
     error = option + " takes one of " + choices + ", not '" + text + "'";
     return false;
 }
-
-constexpr NamedCode expandNames[] = {
-    {"none", MX_EXPAND_NONE}, {"inner", MX_EXPAND_FIT_INNER},
-    {"outer", MX_EXPAND_FIT_OUTER}, {"custom", MX_EXPAND_CUSTOM},
-};
-
-struct ModeWord {
-    const char* name;
-    ImageMode mode;
-};
-
-constexpr ModeWord modeWords[] = {
-    {"bitmap", ImageMode::bitmap}, {"grey", ImageMode::grey},       {"gray", ImageMode::grey},
-    {"greyscale", ImageMode::grey}, {"grayscale", ImageMode::grey}, {"indexed", ImageMode::indexed},
-    {"rgb", ImageMode::rgb},       {"cmyk", ImageMode::cmyk},       {"hsl", ImageMode::hsl},
-    {"hsb", ImageMode::hsb},       {"multichannel", ImageMode::multichannel},
-    {"duotone", ImageMode::duotone}, {"lab", ImageMode::lab},
-};
 
 bool parseDouble(const std::string& option, const std::string& text, double& value, std::string& error)
 {
@@ -165,32 +144,6 @@ bool parseTile(const std::string& option, const std::string& text, TileSize& til
     return true;
 }
 
-template <std::size_t count>
-bool parseName(const std::string& option, const std::string& text, const NamedCode (&names)[count], MxFourCC& code,
-               std::string& error)
-{
-    std::string choices;
-    for (const NamedCode& entry : names) {
-        if (text == entry.name) {
-            code = entry.code;
-            return true;
-        }
-        choices += choices.empty() ? entry.name : std::string(", ") + entry.name;
-    }
-    error = option + " takes one of " + choices + ", not '" + text + "'";
-    return false;
-}
-
-template <std::size_t count>
-std::string nameOf(MxFourCC code, const NamedCode (&names)[count])
-{
-    for (const NamedCode& entry : names) {
-        if (entry.code == code)
-            return entry.name;
-    }
-    return fourCCText(code);
-}
-
 bool parseDemoSize(const std::string& text, std::int32_t& width, std::int32_t& height, std::string& error)
 {
     const std::size_t cross = text.find('x');
@@ -214,9 +167,9 @@ bool parseMode(const std::string& text, ImageMode& mode, std::string& error)
     std::string lower;
     for (const char c : text)
         lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    for (const ModeWord& entry : modeWords) {
+    for (const NamedValue<ImageMode>& entry : modeWords) {
         if (lower == entry.name) {
-            mode = entry.mode;
+            mode = entry.value;
             return true;
         }
     }
@@ -224,341 +177,257 @@ bool parseMode(const std::string& text, ImageMode& mode, std::string& error)
     return false;
 }
 
-std::string nullAddress()
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", static_cast<void*>(nullptr));
-    return text;
-}
-
-// The command line's own sink for message boxes; a progress bar on the line is ended first.
-struct Terminal {
-    bool progressShown = false;
-    bool progressLineOpen = false;
+// The restrictions that an option puts on the command, checked once all options are read.
+enum Mark : unsigned {
+    noMark = 0,
+    channelsMark = 1u << 0,
+    demoSizeMark = 1u << 1,
+    jsonMark = 1u << 2,
+    stepMark = 1u << 3,        // correct's own: --expand, --save-action and the dialog's options
+    sizeLimitMark = 1u << 4,
+    sizeLimitAutoMark = 1u << 5,
+    batchMark = 1u << 6,       // the "Many files" options, which make correct a batch
 };
 
-Terminal terminal;
+// One option being read: its spelling and value, and what the options read so far have set.
+struct Reading {
+    CommandLine& line;
+    std::string& error;
+    std::string spelled;        // "-o", "--k1"
+    std::string value;          // empty for a switch
+    unsigned marks = 0;
+    bool help = false;          // --help or -h: nothing more is read
+    bool versionGiven = false;
+    bool verbGiven = false;
+    std::string verbWord;       // the command as typed
+    std::string otherOption;    // the first option that the lens commands read instead
 
-void endProgressLine()
-{
-    if (terminal.progressLineOpen) {
-        std::fputc('\n', stderr);
-        terminal.progressLineOpen = false;
+    Reading(CommandLine& into, std::string& message) : line(into), error(message) {}
+
+    bool fail(std::string message)
+    {
+        error = std::move(message);
+        return false;
     }
-}
-
-void printMessage(void*, void*, const char* caption, const char* text)
-{
-    endProgressLine();
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-}
-
-void drawProgress(void*, std::int32_t done, std::int32_t total)
-{
-    reachStopPoint("correcting");
-    if (!terminal.progressShown || total <= 0)
-        return;
-    const double fraction = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
-    constexpr int barWidth = 40;
-    const int filled = static_cast<int>(fraction * barWidth);
-    char bar[barWidth + 1];
-    for (int i = 0; i < barWidth; ++i)
-        bar[i] = i < filled ? '#' : '.';
-    bar[barWidth] = '\0';
-    std::fprintf(stderr, "\r[%s] %3d%%", bar, static_cast<int>(fraction * 100.0));
-    std::fflush(stderr);
-    terminal.progressLineOpen = true;
-}
-
-std::atomic<bool>& interrupted = interruptRequested();
-
-void printError(const std::string& line)
-{
-    endProgressLine();
-    std::fprintf(stderr, "maridex: %s\n", line.c_str());
-}
-
-std::string versionText(std::uint32_t version)
-{
-    return std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFFu);
-}
-
-// Files that failed to load are warnings; a folder that cannot be read is the one error line.
-bool reportLoadFailures(const PluginSet& plugins, const std::string& folder)
-{
-    for (const PluginLoadFailure& failure : plugins.failures) {
-        if (failure.path == folder) {
-            printError(failure.message);
+    bool text(std::string& into)
+    {
+        into = value;
+        return true;
+    }
+    // A file or folder name, which may not be empty.
+    bool path(std::string& into, const char* what)
+    {
+        into = value;
+        return !into.empty() || fail(spelled + " needs " + what);
+    }
+    bool set(bool& flag, bool to = true)
+    {
+        flag = to;
+        return true;
+    }
+    // A number of the correction, kept as typed for the dialog's fields.
+    bool number(double& into)
+    {
+        if (!parseDouble(spelled, value, into, error))
             return false;
-        }
+        line.typedOptions.push_back({spelled, value});
+        return true;
     }
-    for (const PluginLoadFailure& failure : plugins.failures)
-        printError("warning: " + failure.message);
+    bool expansion(std::int32_t& into)
+    {
+        std::int64_t parsed = 0;
+        if (!parseInteger(spelled, value, -largestExpansion, largestExpansion, parsed, error))
+            return false;
+        into = static_cast<std::int32_t>(parsed);
+        line.typedOptions.push_back({spelled, value});
+        return true;
+    }
+    template <typename Whole>
+    bool whole(std::int64_t low, std::int64_t high, Whole& into)
+    {
+        std::int64_t parsed = 0;
+        const bool ok = parseInteger(spelled, value, low, high, parsed, error);
+        into = static_cast<Whole>(parsed);
+        return ok;
+    }
+    bool tile(TileSize& into) { return parseTile(spelled, value, into, error); }
+    template <typename Value, std::size_t count>
+    bool choice(const NamedValue<Value> (&names)[count], Value& into)
+    {
+        return parseChoice(spelled, value, names, into, error);
+    }
+};
+
+struct OptionReader {
+    const char* name;                 // the long name, as the help tables spell it
+    bool (*read)(Reading& reading);   // false with the error set
+    unsigned marks = noMark;
+};
+
+// Left to the lens commands: refused once all options are read, as not belonging to the command
+// or as an option of correct's batch form.
+bool readByLensCommands(Reading& reading)
+{
+    if (reading.otherOption.empty())
+        reading.otherOption = reading.spelled;
     return true;
 }
 
-// Loads the plug-ins folder and finds the filter in it; says why on standard error, with
-// nothing left loaded, when it cannot.
-LoadedPlugin* loadFilterPlugin(const CommandLine& commandLine, PluginSet& plugins)
+// Every option of the help tables, in their order. The options of the lens library are read by
+// the lens commands (lens_commands.h), which take correct's batch form before this parser sees it.
+constexpr OptionReader optionReaders[] = {
+    {"--output", [](Reading& r) { return r.text(r.line.output); }},
+    {"--plugins", [](Reading& r) { return r.path(r.line.pluginFolder, "a folder"); }},
+    {"--max-pixels", [](Reading& r) { return r.whole(1, std::int64_t{maximumSide} * maximumSide, r.line.maxPixels); }},
+    {"--tile", [](Reading& r) { return r.tile(r.line.outputTile); }},
+    {"--input-tile", [](Reading& r) { return r.tile(r.line.inputTile); }},
+    {"--no-big-document", [](Reading& r) { return r.set(r.line.bigDocument, false); }},
+    {"--quiet", [](Reading& r) { return r.set(r.line.quiet); }},
+    {"--verbose", [](Reading& r) { return r.set(r.line.verbose); }},
+    {"--help",
+     [](Reading& r) {
+         r.line.verb = Verb::help;
+         r.line.helpTopic = r.versionGiven && !r.verbGiven ? "--version" : r.verbWord;
+         return r.set(r.help);
+     }},
+    {"--version", [](Reading& r) { return r.set(r.versionGiven); }},
+    {"--k1", [](Reading& r) { return r.number(r.line.correction.k1); }},
+    {"--k2", [](Reading& r) { return r.number(r.line.correction.k2); }},
+    {"--k3", [](Reading& r) { return r.number(r.line.correction.k3); }},
+    {"--p1", [](Reading& r) { return r.number(r.line.correction.p1); }},
+    {"--p2", [](Reading& r) { return r.number(r.line.correction.p2); }},
+    {"--xc", [](Reading& r) { return r.number(r.line.correction.centreX); }},
+    {"--yc", [](Reading& r) { return r.number(r.line.correction.centreY); }},
+    {"--fisheye-radius",
+     [](Reading& r) {
+         return r.number(r.line.correction.fisheyeRadius) &&
+                (r.line.correction.fisheyeRadius >= 0.0 || r.fail("--fisheye-radius must be 0 (off) or more"));
+     }},
+    {"--scale",
+     [](Reading& r) {
+         return r.number(r.line.correction.scale) && (r.line.correction.scale != 0.0 || r.fail("--scale must not be 0"));
+     }},
+    {"--width-in-units",
+     [](Reading& r) {
+         return r.number(r.line.correction.widthInUnits) &&
+                (r.line.correction.widthInUnits > 0.0 || r.fail("--width-in-units must be more than 0"));
+     }},
+    {"--interp", [](Reading& r) { return r.choice(interpolationNames, r.line.correction.interpolation); }},
+    {"--orientation", [](Reading& r) { return r.choice(orientationNames, r.line.correction.orientation); }},
+    {"--channels",
+     [](Reading& r) {
+         return r.text(r.line.channels) && (r.value.find_first_not_of(", ") != std::string::npos ||
+                                            r.fail("--channels needs a list of channels, for example red,green or 1,2"));
+     },
+     channelsMark},
+    {"--expand-top", [](Reading& r) { return r.expansion(r.line.correction.expandTop); }},
+    {"--expand-bottom", [](Reading& r) { return r.expansion(r.line.correction.expandBottom); }},
+    {"--expand-left", [](Reading& r) { return r.expansion(r.line.correction.expandLeft); }},
+    {"--expand-right", [](Reading& r) { return r.expansion(r.line.correction.expandRight); }},
+    {"--expand", [](Reading& r) { return r.choice(expandNames, r.line.expandMode); }, stepMark},
+    {"--size-limit",
+     [](Reading& r) {
+         if (r.value == "auto") {
+             r.marks |= sizeLimitAutoMark;
+             return r.set(r.line.sizeLimitAuto);
+         }
+         r.line.hasSizeLimit = true;
+         if (!r.whole(1, maximumSide, r.line.sizeLimit))
+             return false;
+         r.line.typedOptions.push_back({r.spelled, r.value});
+         return true;
+     },
+     sizeLimitMark},
+    {"--save-action", [](Reading& r) { return r.path(r.line.saveAction, "a file"); }, stepMark},
+    {"--profile", [](Reading& r) { return r.path(r.line.profile, "a file"); }, stepMark},
+    {"--focal",
+     [](Reading& r) {
+         double focalLength = 0.0;
+         r.line.hasFocalLength = true;
+         return r.text(r.line.focalLength) && parseDouble(r.spelled, r.value, focalLength, r.error);
+     },
+     stepMark},
+    {"--preview", [](Reading& r) { return r.path(r.line.preview, "a file"); }, stepMark},
+    {"--crosshair", [](Reading& r) { return r.set(r.line.crosshair); }, stepMark},
+    {"--dialog-script", [](Reading& r) { return r.path(r.line.dialogScript, "a file"); }, stepMark},
+    {"--auto-lens", readByLensCommands},
+    {"--profiles", readByLensCommands},
+    {"--database", readByLensCommands},
+    {"--maker", readByLensCommands},
+    {"--lens", readByLensCommands},
+    {"--crop", readByLensCommands},
+    {"--format", [](Reading& r) { return r.choice(formatNames, r.line.write.format); }},
+    {"--quality", [](Reading& r) { return r.whole(1, 100, r.line.write.jpegQuality); }},
+    {"--subsampling", [](Reading& r) { return r.choice(subsamplingNames, r.line.write.jpegSubsampling); }},
+    {"--compression", [](Reading& r) { return r.whole(0, 9, r.line.write.pngCompression); }},
+    {"--tiff-compression", [](Reading& r) { return r.choice(tiffCompressionNames, r.line.write.tiffCompression); }},
+    {"--json", [](Reading& r) { return r.set(r.line.json); }, jsonMark},
+    {"--output-dir", [](Reading& r) { return r.path(r.line.outputDir, "a folder"); }, batchMark},
+    {"--suffix",
+     [](Reading& r) {
+         return r.text(r.line.suffix) &&
+                ((!r.value.empty() && r.value.find_first_of("/\\") == std::string::npos) ||
+                 r.fail("--suffix needs text to put into each file's name, without '/' or '\\', not '" + r.value + "'"));
+     },
+     batchMark},
+    {"--recursive", [](Reading& r) { return r.set(r.line.recursive); }, batchMark},
+    {"--overwrite", [](Reading& r) { return r.set(r.line.overwrite); }, batchMark},
+    {"--jobs", [](Reading& r) { return r.whole(1, largestJobCount, r.line.jobs); }, batchMark},
+    {"--dry-run", [](Reading& r) { return r.set(r.line.dryRun); }, batchMark},
+    {"--mode", [](Reading& r) { return parseMode(r.value, r.line.listMode, r.error); }},
+    {"--depth",
+     [](Reading& r) {
+         return r.whole(8, 16, r.line.listDepth) &&
+                (r.line.listDepth == 8 || r.line.listDepth == 16 || r.fail("--depth takes 8 or 16, not '" + r.value + "'"));
+     }},
+    {"--size", [](Reading& r) { return parseDemoSize(r.value, r.line.demoWidth, r.line.demoHeight, r.error); },
+     demoSizeMark},
+    {"--inject-fault",
+     [](Reading& r) {
+         Fault fault{};
+         if (!parseFault(r.value, fault, r.error))
+             return false;
+         r.line.faults.push_back(fault);
+         return true;
+     }},
+    {"--exif-as-jpeg", [](Reading& r) { return r.set(r.line.exifAsJpegStream); }},
+};
+
+const OptionReader* findOptionReader(std::string_view name)
 {
-    const std::string folder = pluginFolder(commandLine.pluginFolder);
-    plugins = loadPluginFolder(folder);
-    if (!reportLoadFailures(plugins, folder))
-        return nullptr;
-    LoadedPlugin* plugin = findPluginByEvent(plugins, MX_EVENT_FILTER);
-    if (plugin == nullptr || plugin->resources.kind != MX_KIND_FILTER) {
-        printError("no filter plug-in for the event 'MdxF' was found in " + folder);
-        unloadPlugins(plugins);
-        return nullptr;
+    for (const OptionReader& reader : optionReaders) {
+        if (name == reader.name)
+            return &reader;
     }
-    return plugin;
+    return nullptr;
 }
 
-int runFilterVerb(const CommandLine& commandLine)
-{
-    if (outputFormat(commandLine.output, commandLine.write) == FileFormat::none) {
-        printError("the output " + commandLine.output +
-                   " has no known image extension (.jpg, .png or .tif); --format names the format");
-        return exitUsage;
-    }
-    std::string error;
-    if (!checkDistinctOutputs({{"the input", commandLine.input}}, {{"the output", commandLine.output}}, error)) {
-        printError(error);
-        return exitUsage;
-    }
-    // The output's folder is known to take the file before anything is read or corrected.
-    platform::AtomicFile output;
-    if (!prepareOutput(commandLine.output, output, error)) {
-        printError(error);
-        return exitFailure;
-    }
-    Document document;
-    if (!readImageFile(commandLine.input, document, error, {commandLine.maxPixels})) {
-        printError(error);
-        return exitFailure;
-    }
-    if (!commandLine.channels.empty() && !targetChannels(document, commandLine.channels, error)) {
-        printError("--channels: " + error);
-        return exitUsage;
-    }
-    if (!checkWritable(commandLine.output, document, error, commandLine.write)) {
-        printError(error);
-        return exitFailure;
-    }
-    if (const std::string note = pagesNote(commandLine.input, document, commandLine.output); !note.empty())
-        printError(note);
-    if (const std::string note =
-            metadataNote(commandLine.input, document, outputFormat(commandLine.output, commandLine.write));
-        !note.empty())
-        printError(note);
-    reachStopPoint("read");
-    PluginSet plugins;
-    LoadedPlugin* plugin = loadFilterPlugin(commandLine, plugins);
-    if (plugin == nullptr)
-        return exitFailure;
+// The restrictions of the marks, in the order they are checked.
+struct Restriction {
+    unsigned marks;
+    bool (*allows)(Verb verb);
+    const char* message;
+};
 
-    HostServices services;
-    services.faults.faults = commandLine.faults;
-    FilterRunOptions options;
-    options.hasDescriptor = true;
-    options.descriptor = correctionDescriptor(commandLine.correction);
-    options.playInfo = mxDialogDontDisplay;
-    options.outputTile = commandLine.outputTile;
-    options.inputTile = commandLine.inputTile;
-    options.offerBigDocument = commandLine.bigDocument;
-    options.cancelRequested = &interrupted;
-    options.progress = drawProgress;
-    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1;
+constexpr Restriction restrictions[] = {
+    {channelsMark, [](Verb verb) { return verb != Verb::correct && verb != Verb::replay; },
+     "--channels belongs to maridex filter; a correction step works on the colour channels"},
+    {demoSizeMark, [](Verb verb) { return verb == Verb::demo; }, "--size belongs to maridex demo"},
+    {jsonMark, [](Verb verb) { return verb == Verb::info; }, "--json belongs to maridex info"},
+    {stepMark, [](Verb verb) { return verb == Verb::correct; },
+     "--expand, --save-action and the dialog's options (--profile, --focal, --preview, --crosshair, "
+     "--dialog-script) belong to maridex correct"},
+    {sizeLimitMark, [](Verb verb) { return verb == Verb::correct || verb == Verb::replay; },
+     "--size-limit belongs to maridex correct and maridex replay"},
+    {sizeLimitAutoMark, [](Verb verb) { return verb == Verb::replay; },
+     "--size-limit auto belongs to maridex replay; without --size-limit, correct takes the photograph's own "
+     "limit"},
+};
 
-    FilterRunReport report;
-    std::int16_t result = 0;
-    {
-        const CancelOnInterrupt interrupt;
-        result = runFilter(services, *plugin, document, options, report);
-        // A Ctrl-C that came after the filter's last abort test still writes nothing.
-        if (result == mxNoError && interrupted.load())
-            result = mxUserCancelled;
-    }
-    endProgressLine();
-    releasePluginState(services, *plugin);
-    unloadPlugins(plugins);
-
-    if (result == mxUserCancelled) {
-        printError("the filter was cancelled; nothing was written");
-        return exitCancelled;
-    }
-    if (result != mxNoError) {
-        printError("the filter failed: " + (report.message.empty() ? resultSentence(result) : report.message));
-        return exitFailure;
-    }
-    if (!writePreparedImage(output, document, error, commandLine.write)) {
-        printError(error);
-        return exitFailure;
-    }
-    reachStopPoint("written");
-    if (!finishOutput(output, error)) {
-        printError(error);
-        return exitFailure;
-    }
-    return exitSuccess;
-}
-
-int runDemoVerb(const CommandLine& commandLine)
-{
-    DemoOptions options;
-    options.folder = commandLine.folder;
-    options.width = commandLine.demoWidth;
-    options.height = commandLine.demoHeight;
-    options.interpolation = commandLine.correction.interpolation;
-    options.interpolationName = nameOf(options.interpolation, interpolationNames);
-    options.pluginFolder = commandLine.pluginFolder;
-    options.outputTile = commandLine.outputTile;
-    options.inputTile = commandLine.inputTile;
-    options.offerBigDocument = commandLine.bigDocument;
-    options.cancelRequested = &interrupted;
-    options.progress = drawProgress;
-    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1;
-
-    DemoReport report;
-    std::string error;
-    const int code = runDemo(options, report, error);
-    endProgressLine();
-    if (code != exitSuccess) {
-        printError(error);
-        return code;
-    }
-    std::fputs(demoReportText(report).c_str(), stdout);
-    return exitSuccess;
-}
-
-int runStepVerb(const CommandLine& commandLine)
-{
-    CommandEnvironment environment;
-    environment.cancelRequested = &interrupted;
-    environment.progress = drawProgress;
-    environment.printError = printError;
-    environment.endProgressLine = endProgressLine;
-    // Files corrected at once in worker processes draw no bar.
-    terminal.progressShown = !commandLine.quiet && isatty(STDERR_FILENO) == 1 && commandLine.jobs <= 1;
-    const int code = commandLine.verb == Verb::correct ? runCorrectVerb(commandLine, environment)
-                                                       : runReplayVerb(commandLine, environment);
-    endProgressLine();
-    return code;
-}
-
-// info on every file given and every image file of the folders given; a file that cannot be
-// read is reported and the others go on.
-int runInfoVerb(const CommandLine& commandLine)
-{
-    BatchListing listing;
-    listing.recursive = commandLine.recursive;
-    const std::vector<BatchInput> inputs = listBatchInputs(commandLine.inputs, listing);
-    if (inputs.empty()) {
-        printError("no image files (.jpg, .jpeg, .png, .tif, .tiff) in the folders given");
-        return exitFailure;
-    }
-    PluginSet plugins;
-    LoadedPlugin* plugin = nullptr;
-    int code = exitSuccess;
-    bool first = true;
-    for (const BatchInput& input : inputs) {
-        Document document;
-        std::string problem;
-        std::string error = input.problem;
-        if (!error.empty() || !readInfoDocument(input.path, document, problem, error)) {
-            printError(error);
-            code = exitFailure;
-            continue;
-        }
-        if (plugin == nullptr) {
-            plugin = loadFilterPlugin(commandLine, plugins);
-            if (plugin == nullptr)
-                return exitFailure;
-        }
-        HostServices services;
-        services.faults.faults = commandLine.faults;
-        services.exifAsJpegStream = commandLine.exifAsJpegStream;
-        CameraInfo camera;
-        if (!readCameraInfo(services, *plugin, document, camera, error)) {
-            printError(error);
-            code = exitFailure;
-            continue;
-        }
-        // A file whose pixels cannot be read still has its EXIF data reported, and fails.
-        const Document* image = problem.empty() ? &document : nullptr;
-        if (!problem.empty()) {
-            printError(problem + "; only its EXIF data is reported");
-            code = exitFailure;
-        }
-        // Text reports are set apart by a blank line; JSON Lines take one line each.
-        if (!commandLine.json && !first)
-            std::fputc('\n', stdout);
-        first = false;
-        const std::string report = commandLine.json ? infoJson(input.path, image, camera, problem)
-                                                    : infoText(input.path, image, camera, problem);
-        std::fputs(report.c_str(), stdout);
-        std::fflush(stdout);
-    }
-    unloadPlugins(plugins);
-    return code;
-}
-
-int runPluginsVerb(const CommandLine& commandLine)
-{
-    const std::string folder = pluginFolder(commandLine.pluginFolder);
-    PluginSet plugins = loadPluginFolder(folder);
-    if (!reportLoadFailures(plugins, folder))
-        return exitFailure;
-    const std::string documentText = std::to_string(commandLine.listDepth) + "-bit " + modeName(commandLine.listMode);
-    std::printf("Plug-ins in %s:\n", folder.c_str());
-    if (plugins.plugins.empty())
-        std::printf("  none\n");
-    for (const auto& plugin : plugins.plugins) {
-        const PluginResources& resources = plugin->resources;
-        const TerminologyReference& terms = resources.terminologyReference;
-        std::printf("%s\n", plugin->fileName.c_str());
-        std::printf("  kind: %s\n", pluginKindName(resources.kind).c_str());
-        std::printf("  name: %s\n", resources.name.c_str());
-        std::printf("  category: %s\n", resources.category.c_str());
-        std::printf("  version: %s\n", versionText(resources.version).c_str());
-        std::printf("  event: %s\n", resources.hasTerminologyReference ? fourCCText(terms.eventId).c_str() : "none");
-        std::string problem;
-        const bool enabled = pluginEnabledFor(*plugin, commandLine.listMode, commandLine.listDepth, problem);
-        if (!isListedPlugin(*plugin))
-            std::printf("  %s: hidden, runs only when its event is played (%s)\n", documentText.c_str(),
-                        enabled ? "enabled" : "not enabled");
-        else if (enabled)
-            std::printf("  %s: enabled\n", documentText.c_str());
-        else
-            std::printf("  %s: not enabled: %s\n", documentText.c_str(), problem.c_str());
-    }
-    unloadPlugins(plugins);
-    return exitSuccess;
-}
-
-int runAboutVerb(const CommandLine& commandLine)
-{
-    const std::string folder = pluginFolder(commandLine.pluginFolder);
-    PluginSet plugins = loadPluginFolder(folder);
-    if (!reportLoadFailures(plugins, folder))
-        return exitFailure;
-    LoadedPlugin* plugin = findPluginByFileOrName(plugins, commandLine.plugin);
-    if (plugin == nullptr) {
-        printError("no plug-in named " + commandLine.plugin + " was found in " + folder);
-        unloadPlugins(plugins);
-        return exitFailure;
-    }
-    HostServices services;
-    const std::int32_t result = runAbout(services, *plugin, nullptr);
-    const std::string fileName = plugin->fileName;
-    releasePluginState(services, *plugin);
-    unloadPlugins(plugins);
-    if (result != 0) {
-        printError("the about box of " + fileName + " failed: " + resultSentence(result));
-        return exitFailure;
-    }
-    return exitSuccess;
-}
+constexpr NamedValue<Verb> verbWords[] = {
+    {"filter", Verb::filter}, {"plugins", Verb::plugins}, {"about", Verb::about}, {"demo", Verb::demo},
+    {"info", Verb::info},     {"correct", Verb::correct}, {"replay", Verb::replay},
+};
 
 // `maridex help COMMAND`: the one argument after "help", when there is one, names a command.
 bool parseHelpTopic(const std::vector<std::string>& arguments, std::size_t next, CommandLine& commandLine,
@@ -581,7 +450,37 @@ bool parseHelpTopic(const std::vector<std::string>& arguments, std::size_t next,
     return true;
 }
 
-// Every option given must be one that the command's page lists.
+bool endsWithSeparator(const std::string& path)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code status;
+    return std::filesystem::is_directory(std::filesystem::path(std::u8string(path.begin(), path.end())), status);
+}
+
+}  // namespace
+
+bool isOption(const std::string& argument)
+{
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+SpelledOption spelledOption(const std::string& argument)
+{
+    SpelledOption option{argument, std::string(), false};
+    if (argument.starts_with("--")) {
+        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+            option.name = argument.substr(0, equals);
+            option.value = argument.substr(equals + 1);
+            option.hasValue = true;
+        }
+    }
+    return option;
+}
+
 bool checkOptionsBelong(const std::string& command, const std::vector<std::string>& options, std::string& error)
 {
     const CommandHelp* help = findHelpCommand(command);
@@ -603,410 +502,94 @@ bool checkOptionsBelong(const std::string& command, const std::vector<std::strin
     return true;
 }
 
-int runHelpVerb(const CommandLine& commandLine)
+std::string interpolationName(MxFourCC code)
 {
-    const CommandHelp* command = findHelpCommand(commandLine.helpTopic);
-    const std::string text = command != nullptr ? commandHelpText(*command) : helpText();
-    std::fputs(text.c_str(), stdout);
-    return exitSuccess;
+    for (const NamedValue<MxFourCC>& entry : interpolationNames) {
+        if (entry.value == code)
+            return entry.name;
+    }
+    return fourCCText(code);
 }
 
-// The program's version; with -v each plug-in's name and version from its own resources.
-int runVersionVerb(const CommandLine& commandLine)
+std::vector<std::string_view> parsedOptionNames()
 {
-    std::printf("%s\n", programVersionText().c_str());
-    if (!commandLine.verbose)
-        return exitSuccess;
-    const std::string folder = pluginFolder(commandLine.pluginFolder);
-    PluginSet plugins = loadPluginFolder(folder);
-    if (!reportLoadFailures(plugins, folder))
-        return exitFailure;
-    std::printf("plug-ins in %s:\n", folder.c_str());
-    if (plugins.plugins.empty())
-        std::printf("  none\n");
-    for (const auto& plugin : plugins.plugins)
-        std::printf("  %s: %s %s\n", plugin->fileName.c_str(), plugin->resources.name.c_str(),
-                    versionText(plugin->resources.version).c_str());
-    unloadPlugins(plugins);
-    return exitSuccess;
+    std::vector<std::string_view> names;
+    for (const OptionReader& reader : optionReaders)
+        names.push_back(reader.name);
+    return names;
 }
-
-}  // namespace
-
-void addLensItems(Descriptor& descriptor, const CorrectionOptions& options)
-{
-    const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
-    add(floatItem(MX_KEY_K1, options.k1));
-    add(floatItem(MX_KEY_K2, options.k2));
-    add(floatItem(MX_KEY_K3, options.k3));
-    add(floatItem(MX_KEY_P1, options.p1));
-    add(floatItem(MX_KEY_P2, options.p2));
-    add(floatItem(MX_KEY_CENTRE_X, options.centreX));
-    add(floatItem(MX_KEY_CENTRE_Y, options.centreY));
-    add(floatItem(MX_KEY_FISHEYE_RADIUS, options.fisheyeRadius));
-    add(floatItem(MX_KEY_SCALE, options.scale));
-    add(integerItem(MX_KEY_EXPAND_TOP, options.expandTop));
-    add(integerItem(MX_KEY_EXPAND_BOTTOM, options.expandBottom));
-    add(integerItem(MX_KEY_EXPAND_LEFT, options.expandLeft));
-    add(integerItem(MX_KEY_EXPAND_RIGHT, options.expandRight));
-}
-
-Descriptor correctionDescriptor(const CorrectionOptions& options)
-{
-    Descriptor descriptor;
-    addLensItems(descriptor, options);
-    const auto add = [&](DescriptorItem item) { descriptor.items.push_back(std::move(item)); };
-    add(enumeratedItem(MX_KEY_ORIENTATION, MX_ENUM_ORIENTATION, options.orientation));
-    add(enumeratedItem(MX_KEY_INTERPOLATION, MX_ENUM_INTERPOLATION, options.interpolation));
-    add(floatItem(MX_KEY_WIDTH_IN_UNITS, options.widthInUnits));
-    add(integerItem(MX_KEY_CROSSHAIR, 0));
-    // The address keys only ever carry addresses between plug-ins of one process; from the
-    // command line they are always null.
-    const std::string null = nullAddress();
-    for (const MxFourCC key : {MX_ADDRESS_KEYS})
-        add(textItem(key, null));
-    return descriptor;
-}
-
-namespace {
-
-bool endsWithSeparator(const std::string& path)
-{
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
-}
-
-bool isFolder(const std::string& path)
-{
-    std::error_code status;
-    return std::filesystem::is_directory(std::filesystem::path(std::u8string(path.begin(), path.end())), status);
-}
-
-}  // namespace
 
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error)
 {
     commandLine = CommandLine{};
+    Reading reading(commandLine, error);
     std::vector<std::string> positional;
-    bool verbGiven = false;
-    bool stepOptionGiven = false;
-    bool sizeLimitGiven = false;
-    bool demoSizeGiven = false;
-    bool versionGiven = false;
-    bool batchOptionGiven = false;
-    std::string verbWord;                   // the command as typed
     std::vector<std::string> optionsGiven;  // as spelled, checked against the command's own list
-    std::string otherOption;                // the first option of the tables that is read elsewhere
     for (std::size_t index = 0; index < arguments.size(); ++index) {
-        std::string argument = arguments[index];
-        std::string value;
-        bool hasInlineValue = false;
-        if (argument.starts_with("--")) {
-            if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-                value = argument.substr(equals + 1);
-                argument = argument.substr(0, equals);
-                hasInlineValue = true;
-            }
-        }
-        if (argument.size() > 1 && argument[0] == '-')
+        const SpelledOption spelled = spelledOption(arguments[index]);
+        const std::string& argument = spelled.name;
+        if (isOption(argument)) {
             optionsGiven.push_back(argument);
-        // The option's value: after '=' or the next argument.
-        const auto takeValue = [&](std::string& into) {
-            if (hasInlineValue) {
-                into = value;
+            const OptionHelp* option = findHelpOption(argument);
+            const OptionReader* reader = option != nullptr ? findOptionReader(option->name) : nullptr;
+            if (reader == nullptr) {
+                error = "unknown option " + argument + " (see maridex --help)";
+                return false;
+            }
+            // The option's value: after '=' or the next argument. A switch takes none.
+            reading.spelled = argument;
+            reading.value.clear();
+            if (option->value != nullptr) {
+                if (spelled.hasValue) {
+                    reading.value = spelled.value;
+                } else if (index + 1 < arguments.size()) {
+                    reading.value = arguments[++index];
+                } else {
+                    error = argument + " needs a value";
+                    return false;
+                }
+            }
+            if (!reader->read(reading))
+                return false;
+            reading.marks |= reader->marks;
+            if (reading.help)
                 return true;
-            }
-            if (index + 1 >= arguments.size()) {
-                error = argument + " needs a value";
-                return false;
-            }
-            into = arguments[++index];
-            return true;
-        };
-        const auto number = [&](double& into) {
-            std::string text;
-            if (!takeValue(text) || !parseDouble(argument, text, into, error))
-                return false;
-            commandLine.typedOptions.push_back({argument, text});
-            return true;
-        };
-        const auto expansion = [&](std::int32_t& into) {
-            std::string text;
-            std::int64_t parsed = 0;
-            if (!takeValue(text) || !parseInteger(argument, text, -largestExpansion, largestExpansion, parsed, error))
-                return false;
-            into = static_cast<std::int32_t>(parsed);
-            commandLine.typedOptions.push_back({argument, text});
-            return true;
-        };
-        CorrectionOptions& correction = commandLine.correction;
-        std::string text;
-        bool ok = true;
-        if (argument == "--help" || argument == "-h") {
-            commandLine.verb = Verb::help;
-            commandLine.helpTopic = versionGiven && !verbGiven ? "--version" : verbWord;
-            return true;
-        } else if (argument == "--version") {
-            versionGiven = true;
-        } else if (argument == "--verbose" || argument == "-v") {
-            commandLine.verbose = true;
-        } else if (argument == "-o" || argument == "--output") {
-            ok = takeValue(commandLine.output);
-        } else if (argument == "--plugins") {
-            ok = takeValue(commandLine.pluginFolder);
-            if (ok && commandLine.pluginFolder.empty()) {
-                error = "--plugins needs a folder";
-                ok = false;
-            }
-        } else if (argument == "--quiet" || argument == "-q") {
-            commandLine.quiet = true;
-        } else if (argument == "--no-big-document") {
-            commandLine.bigDocument = false;
-        } else if (argument == "--channels") {
-            ok = takeValue(commandLine.channels);
-            if (ok && commandLine.channels.find_first_not_of(", ") == std::string::npos) {
-                error = "--channels needs a list of channels, for example red,green or 1,2";
-                ok = false;
-            }
-        } else if (argument == "--tile") {
-            ok = takeValue(text) && parseTile(argument, text, commandLine.outputTile, error);
-        } else if (argument == "--input-tile") {
-            ok = takeValue(text) && parseTile(argument, text, commandLine.inputTile, error);
-        } else if (argument == "--inject-fault") {
-            Fault fault{};
-            ok = takeValue(text) && parseFault(text, fault, error);
-            if (ok)
-                commandLine.faults.push_back(fault);
-        } else if (argument == "--max-pixels") {
-            std::int64_t limit = 0;
-            ok = takeValue(text) && parseInteger(argument, text, 1, std::int64_t{maximumSide} * maximumSide, limit, error);
-            commandLine.maxPixels = static_cast<std::uint64_t>(limit);
-        } else if (argument == "--format") {
-            ok = takeValue(text) && parseChoice(argument, text, formatNames, commandLine.write.format, error);
-        } else if (argument == "--quality") {
-            std::int64_t quality = 0;
-            ok = takeValue(text) && parseInteger(argument, text, 1, 100, quality, error);
-            commandLine.write.jpegQuality = static_cast<std::int32_t>(quality);
-        } else if (argument == "--subsampling") {
-            ok = takeValue(text) &&
-                 parseChoice(argument, text, subsamplingNames, commandLine.write.jpegSubsampling, error);
-        } else if (argument == "--compression") {
-            std::int64_t level = 0;
-            ok = takeValue(text) && parseInteger(argument, text, 0, 9, level, error);
-            commandLine.write.pngCompression = static_cast<std::int32_t>(level);
-        } else if (argument == "--tiff-compression") {
-            ok = takeValue(text) &&
-                 parseChoice(argument, text, tiffCompressionNames, commandLine.write.tiffCompression, error);
-        } else if (argument == "--k1") {
-            ok = number(correction.k1);
-        } else if (argument == "--k2") {
-            ok = number(correction.k2);
-        } else if (argument == "--k3") {
-            ok = number(correction.k3);
-        } else if (argument == "--p1") {
-            ok = number(correction.p1);
-        } else if (argument == "--p2") {
-            ok = number(correction.p2);
-        } else if (argument == "--xc") {
-            ok = number(correction.centreX);
-        } else if (argument == "--yc") {
-            ok = number(correction.centreY);
-        } else if (argument == "--fisheye-radius") {
-            ok = number(correction.fisheyeRadius);
-            if (ok && correction.fisheyeRadius < 0.0) {
-                error = "--fisheye-radius must be 0 (off) or more";
-                ok = false;
-            }
-        } else if (argument == "--scale") {
-            ok = number(correction.scale);
-            if (ok && correction.scale == 0.0) {
-                error = "--scale must not be 0";
-                ok = false;
-            }
-        } else if (argument == "--width-in-units") {
-            ok = number(correction.widthInUnits);
-            if (ok && !(correction.widthInUnits > 0.0)) {
-                error = "--width-in-units must be more than 0";
-                ok = false;
-            }
-        } else if (argument == "--interp") {
-            ok = takeValue(text) && parseName(argument, text, interpolationNames, correction.interpolation, error);
-        } else if (argument == "--orientation") {
-            ok = takeValue(text) && parseName(argument, text, orientationNames, correction.orientation, error);
-        } else if (argument == "--expand-top") {
-            ok = expansion(correction.expandTop);
-        } else if (argument == "--expand-bottom") {
-            ok = expansion(correction.expandBottom);
-        } else if (argument == "--expand-left") {
-            ok = expansion(correction.expandLeft);
-        } else if (argument == "--expand-right") {
-            ok = expansion(correction.expandRight);
-        } else if (argument == "--expand") {
-            ok = takeValue(text) && parseName(argument, text, expandNames, commandLine.expandMode, error);
-            stepOptionGiven = true;
-        } else if (argument == "--size-limit") {
-            std::int64_t limit = 0;
-            ok = takeValue(text);
-            if (ok && text == "auto") {
-                commandLine.sizeLimitAuto = true;
-            } else {
-                ok = ok && parseInteger(argument, text, 1, maximumSide, limit, error);
-                commandLine.hasSizeLimit = true;
-                commandLine.sizeLimit = static_cast<std::int32_t>(limit);
-                if (ok)
-                    commandLine.typedOptions.push_back({argument, text});
-            }
-            sizeLimitGiven = true;
-        } else if (argument == "--save-action") {
-            ok = takeValue(commandLine.saveAction);
-            if (ok && commandLine.saveAction.empty()) {
-                error = "--save-action needs a file";
-                ok = false;
-            }
-            stepOptionGiven = true;
-        } else if (argument == "--profile" || argument == "--preview" || argument == "--dialog-script") {
-            std::string& into = argument == "--profile"   ? commandLine.profile
-                                : argument == "--preview" ? commandLine.preview
-                                                          : commandLine.dialogScript;
-            ok = takeValue(into);
-            if (ok && into.empty()) {
-                error = argument + " needs a file";
-                ok = false;
-            }
-            stepOptionGiven = true;
-        } else if (argument == "--focal") {
-            double focalLength = 0.0;
-            ok = takeValue(commandLine.focalLength) &&
-                 parseDouble(argument, commandLine.focalLength, focalLength, error);
-            commandLine.hasFocalLength = true;
-            stepOptionGiven = true;
-        } else if (argument == "--crosshair") {
-            commandLine.crosshair = true;
-            stepOptionGiven = true;
-        } else if (argument == "--size") {
-            ok = takeValue(text) && parseDemoSize(text, commandLine.demoWidth, commandLine.demoHeight, error);
-            demoSizeGiven = true;
-        } else if (argument == "--output-dir") {
-            ok = takeValue(commandLine.outputDir);
-            if (ok && commandLine.outputDir.empty()) {
-                error = "--output-dir needs a folder";
-                ok = false;
-            }
-            batchOptionGiven = true;
-        } else if (argument == "--suffix") {
-            ok = takeValue(commandLine.suffix);
-            if (ok && (commandLine.suffix.empty() || commandLine.suffix.find_first_of("/\\") != std::string::npos)) {
-                error = "--suffix needs text to put into each file's name, without '/' or '\\', not '" +
-                        commandLine.suffix + "'";
-                ok = false;
-            }
-            batchOptionGiven = true;
-        } else if (argument == "--recursive") {
-            commandLine.recursive = true;
-            batchOptionGiven = true;
-        } else if (argument == "--overwrite") {
-            commandLine.overwrite = true;
-            batchOptionGiven = true;
-        } else if (argument == "--dry-run") {
-            commandLine.dryRun = true;
-            batchOptionGiven = true;
-        } else if (argument == "--jobs") {
-            std::int64_t jobs = 0;
-            ok = takeValue(text) && parseInteger(argument, text, 1, largestJobCount, jobs, error);
-            commandLine.jobs = static_cast<std::int32_t>(jobs);
-            batchOptionGiven = true;
-        } else if (argument == "--json") {
-            commandLine.json = true;
-        } else if (argument == "--exif-as-jpeg") {
-            commandLine.exifAsJpegStream = true;
-        } else if (argument == "--mode") {
-            ok = takeValue(text) && parseMode(text, commandLine.listMode, error);
-        } else if (argument == "--depth") {
-            std::int64_t depth = 0;
-            ok = takeValue(text) && parseInteger(argument, text, 8, 16, depth, error);
-            if (ok && depth != 8 && depth != 16) {
-                error = "--depth takes 8 or 16, not '" + text + "'";
-                ok = false;
-            }
-            commandLine.listDepth = static_cast<std::int32_t>(depth);
-        } else if (const OptionHelp* other = findHelpOption(argument); other != nullptr) {
-            // An option that only the lens commands read: refused below as not belonging, or as
-            // one of correct's batch form.
-            if (other->value != nullptr)
-                ok = takeValue(text);
-            if (otherOption.empty())
-                otherOption = argument;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            error = "unknown option " + argument + " (see maridex --help)";
-            ok = false;
-        } else if (!verbGiven) {
-            verbGiven = true;
-            if (argument == "filter") {
-                commandLine.verb = Verb::filter;
-            } else if (argument == "plugins") {
-                commandLine.verb = Verb::plugins;
-            } else if (argument == "about") {
-                commandLine.verb = Verb::about;
-            } else if (argument == "demo") {
-                commandLine.verb = Verb::demo;
-            } else if (argument == "info") {
-                commandLine.verb = Verb::info;
-            } else if (argument == "correct") {
-                commandLine.verb = Verb::correct;
-            } else if (argument == "replay") {
-                commandLine.verb = Verb::replay;
-            } else if (argument == "help") {
+        } else if (!reading.verbGiven) {
+            reading.verbGiven = true;
+            if (argument == "help") {
                 commandLine.verb = Verb::help;
                 return parseHelpTopic(arguments, index + 1, commandLine, error);
-            } else {
-                error = "unknown command '" + argument + "' (filter, correct, replay, plugins, about, info, demo or help)";
-                ok = false;
             }
-            if (ok)
-                verbWord = argument;
+            const NamedValue<Verb>* verb = std::find_if(std::begin(verbWords), std::end(verbWords),
+                                                        [&](const NamedValue<Verb>& entry) { return argument == entry.name; });
+            if (verb == std::end(verbWords)) {
+                error = "unknown command '" + argument + "' (filter, correct, replay, plugins, about, info, demo or help)";
+                return false;
+            }
+            commandLine.verb = verb->value;
+            reading.verbWord = argument;
         } else {
             positional.push_back(argument);
         }
-        if (!ok)
+    }
+    for (const Restriction& restriction : restrictions) {
+        if ((reading.marks & restriction.marks) != 0 && !restriction.allows(commandLine.verb)) {
+            error = restriction.message;
             return false;
+        }
     }
-    if (!commandLine.channels.empty() && (commandLine.verb == Verb::correct || commandLine.verb == Verb::replay)) {
-        error = "--channels belongs to maridex filter; a correction step works on the colour channels";
-        return false;
-    }
-    if (demoSizeGiven && commandLine.verb != Verb::demo) {
-        error = "--size belongs to maridex demo";
-        return false;
-    }
-    if (commandLine.json && commandLine.verb != Verb::info) {
-        error = "--json belongs to maridex info";
-        return false;
-    }
-    if (stepOptionGiven && commandLine.verb != Verb::correct) {
-        error = "--expand, --save-action and the dialog's options (--profile, --focal, --preview, "
-                "--crosshair, --dialog-script) belong to maridex correct";
-        return false;
-    }
-    if (sizeLimitGiven && commandLine.verb != Verb::correct && commandLine.verb != Verb::replay) {
-        error = "--size-limit belongs to maridex correct and maridex replay";
-        return false;
-    }
-    if (commandLine.sizeLimitAuto && commandLine.verb != Verb::replay) {
-        error = "--size-limit auto belongs to maridex replay; without --size-limit, correct takes the "
-                "photograph's own limit";
-        return false;
-    }
-    if (versionGiven) {
-        if (verbGiven || !positional.empty()) {
+    if (reading.versionGiven) {
+        if (reading.verbGiven || !positional.empty()) {
             error = "--version takes no command or file (see maridex help --version)";
             return false;
         }
         commandLine.verb = Verb::version;
-        verbWord = "--version";
+        reading.verbWord = "--version";
     }
-    if (!checkOptionsBelong(verbWord, optionsGiven, error))
+    if (!checkOptionsBelong(reading.verbWord, optionsGiven, error))
         return false;
-    if (!otherOption.empty()) {
-        error = otherOption + " is read by the batch form: maridex correct PHOTO... --profile FILE.mrd | --auto-lens "
+    if (!reading.otherOption.empty()) {
+        error = reading.otherOption + " is read by the batch form: maridex correct PHOTO... --profile FILE.mrd | --auto-lens "
                               "-o OUTDIR";
         return false;
     }
@@ -1024,7 +607,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         return true;
     case Verb::correct: {
         const CorrectionOptions& correction = commandLine.correction;
-        commandLine.batch = positional.size() > 1 || batchOptionGiven ||
+        commandLine.batch = positional.size() > 1 || (reading.marks & batchMark) != 0 ||
                             (!positional.empty() && isFolder(positional[0])) ||
                             (!commandLine.output.empty() &&
                              (endsWithSeparator(commandLine.output) || isFolder(commandLine.output)));

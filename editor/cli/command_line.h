@@ -1,9 +1,8 @@
-// The editor's command line: `maridex filter IN -o OUT [options]` plays the correction filter's
-// event on an image file, `maridex plugins` lists the plug-ins found, `maridex about PLUGIN` shows
-// a plug-in's about box, `maridex demo OUTDIR` distorts and corrects a test chart through the
-// filter (demo_command.h), `maridex correct` and `maridex replay` run the correction as a step of
-// the automation plug-in (correct_command.h), `maridex --version` names the version, and
-// `maridex help` says all of this (help_text.h).
+// The editor's command line: which command it names (`maridex help` lists them, help_text.h) and
+// the options read for it. Each command runs from a file of its own: filter (filter_command.h),
+// correct and replay (correct_command.h), info (info_command.h), demo (demo_command.h), plugins,
+// about, --version and help (listing_commands.h), lens and profile import
+// (lens_commands.h), calibrate (calibrate_command.h); terminal.h is what they print with.
 //
 // Numbers are read strictly, with "." as the decimal point whatever the locale. Every bad input
 // ends the run with one line on standard error and a non-zero exit code: 2 for a usage error
@@ -14,10 +13,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "editor/cli/correction_descriptor.h"
 #include "editor/cli/demo_command.h"
-#include "editor/actions/descriptors.h"
 #include "editor/files/document.h"
 #include "editor/host/faults.h"
 #include "editor/host/filter_host.h"
@@ -33,28 +33,6 @@ inline constexpr int exitUsage = 2;
 inline constexpr int exitCancelled = 130;
 
 enum class Verb { help, filter, plugins, about, info, demo, correct, replay, version };
-
-// The correction's parameters as the filter's descriptor carries them.
-struct CorrectionOptions {
-    double k1 = 0.0;
-    double k2 = 0.0;
-    double k3 = 0.0;
-    double p1 = 0.0;
-    double p2 = 0.0;
-    double centreX = 0.0;
-    double centreY = 0.0;
-    double fisheyeRadius = 0.0;
-    double scale = 1.0;
-    double widthInUnits = 2.0;
-    MxFourCC interpolation = MX_INTERPOLATION_BICUBIC;
-    MxFourCC orientation = MX_ORIENTATION_TOP_NORMAL;
-    std::int32_t expandTop = 0;
-    std::int32_t expandBottom = 0;
-    std::int32_t expandLeft = 0;
-    std::int32_t expandRight = 0;
-
-    bool operator==(const CorrectionOptions&) const = default;
-};
 
 struct CommandLine {
     Verb verb = Verb::help;
@@ -118,16 +96,27 @@ struct CommandLine {
 // Parses the arguments after the program name. False with one line in `error` on a usage error.
 bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& commandLine, std::string& error);
 
-// The filter's event and the type of its interpolation codes.
+// An argument that is an option: '-' and at least one more character.
+bool isOption(const std::string& argument);
 
-// The lens and canvas items that the filter's and the automation plug-in's descriptors share, in
-// their order: k1, k2, k3, p1, p2, the centre, the fisheye radius, the scale and the four
-// expansions.
-void addLensItems(Descriptor& descriptor, const CorrectionOptions& options);
+// One option as given: "--name=value" taken apart; any other argument is its name alone.
+struct SpelledOption {
+    std::string name;
+    std::string value;
+    bool hasValue = false;
+};
+SpelledOption spelledOption(const std::string& argument);
 
-// The descriptor that plays the filter's event: every key of the filter's table with its type,
-// the five address keys as null pointers written with "%p", the crosshair off.
-Descriptor correctionDescriptor(const CorrectionOptions& options);
+// Whether every option given (as spelled) is one that the command's page lists; false with the
+// line that says why of the first that is not.
+bool checkOptionsBelong(const std::string& command, const std::vector<std::string>& options, std::string& error);
+
+// The word of --interp for an interpolation code, else the code's four characters.
+std::string interpolationName(MxFourCC code);
+
+// The long names of the options that the parser's table reads, in its order: each one of the
+// help tables' options (help_text.h), which say how it is spelled and which commands take it.
+std::vector<std::string_view> parsedOptionNames();
 
 // The whole program: parses, runs and reports; returns the exit code.
 int runCommandLine(const std::vector<std::string>& arguments);

@@ -19,6 +19,7 @@
 #include "editor/cli/replay_size_limit.h"
 #include "editor/host/result_messages.h"
 #include "editor/cli/stop_signals.h"
+#include "editor/cli/terminal.h"
 #include "host/api/mx_events.h"
 
 namespace maridex::editor {
@@ -536,6 +537,21 @@ int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& envi
                                                 file);
                     },
                     batchReport);
+}
+
+int runStepVerb(const CommandLine& commandLine)
+{
+    CommandEnvironment environment;
+    environment.cancelRequested = &interruptRequested();
+    environment.progress = drawProgress;
+    environment.printError = printError;
+    environment.endProgressLine = endProgressLine;
+    // Files corrected at once in worker processes draw no bar.
+    showProgress(!commandLine.quiet && commandLine.jobs <= 1);
+    const int code = commandLine.verb == Verb::correct ? runCorrectVerb(commandLine, environment)
+                                                       : runReplayVerb(commandLine, environment);
+    endProgressLine();
+    return code;
 }
 
 }  // namespace maridex::editor

@@ -47,4 +47,8 @@ BatchSettings batchSettings(const CommandLine& commandLine);
 int runCorrectVerb(const CommandLine& commandLine, const CommandEnvironment& environment);
 int runReplayVerb(const CommandLine& commandLine, const CommandEnvironment& environment);
 
+// correct or replay, as the command line's verb says, reporting on the terminal (terminal.h);
+// files corrected at once in worker processes draw no progress bar.
+int runStepVerb(const CommandLine& commandLine);
+
 }  // namespace maridex::editor

@@ -18,6 +18,7 @@
 #include "editor/files/image_files.h"
 #include "editor/host/plugin_loader.h"
 #include "editor/cli/stop_signals.h"
+#include "editor/cli/terminal.h"
 #include "editor/measure/test_chart.h"
 #ifdef MARIDEX_HAVE_CALIBRATION
 #include "editor/cli/calibrate_command.h"
@@ -347,6 +348,34 @@ std::string demoReportText(const DemoReport& report)
     if (calibration.made)
         text += "  " + calibration.profile + "\n";
     return text;
+}
+
+int runDemoVerb(const CommandLine& commandLine)
+{
+    DemoOptions options;
+    options.folder = commandLine.folder;
+    options.width = commandLine.demoWidth;
+    options.height = commandLine.demoHeight;
+    options.interpolation = commandLine.correction.interpolation;
+    options.interpolationName = interpolationName(options.interpolation);
+    options.pluginFolder = commandLine.pluginFolder;
+    options.outputTile = commandLine.outputTile;
+    options.inputTile = commandLine.inputTile;
+    options.offerBigDocument = commandLine.bigDocument;
+    options.cancelRequested = &interruptRequested();
+    options.progress = drawProgress;
+    showProgress(!commandLine.quiet);
+
+    DemoReport report;
+    std::string error;
+    const int code = runDemo(options, report, error);
+    endProgressLine();
+    if (code != exitSuccess) {
+        printError(error);
+        return code;
+    }
+    std::fputs(demoReportText(report).c_str(), stdout);
+    return exitSuccess;
 }
 
 }  // namespace maridex::editor

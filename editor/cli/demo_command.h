@@ -22,6 +22,8 @@
 
 namespace maridex::editor {
 
+struct CommandLine;
+
 inline constexpr std::int32_t defaultDemoWidth = 3000;
 inline constexpr std::int32_t defaultDemoHeight = 2000;
 inline constexpr std::int32_t smallestDemoSide = 256;
@@ -84,5 +86,9 @@ int runDemo(const DemoOptions& options, DemoReport& report, std::string& error);
 // What the command prints: the lens, the correction, the timings, the straightness of every
 // picture and the files written.
 std::string demoReportText(const DemoReport& report);
+
+// `maridex demo OUTDIR` as the command line runs it: the progress bar while the filter plays, the
+// report on standard output.
+int runDemoVerb(const CommandLine& commandLine);
 
 }  // namespace maridex::editor

@@ -3,8 +3,9 @@
 // parser's check that an option belongs to its command, the man page and the shell completions
 // are all made from these tables, so that none of them can say something another does not.
 //
-// Adding an option is one entry in `options` (help_text.cpp) and its name in the lists of the
-// commands that take it; adding a command is one entry in `commands`.
+// Adding an option is one entry in `options` (help_text.cpp), its name in the lists of the
+// commands that take it and the row that reads it in the parser's table (command_line.cpp);
+// adding a command is one entry in `commands`.
 #pragma once
 
 #include <span>

@@ -1,4 +1,5 @@
-// Playing the filter's camera facts service and reporting a document.
+// Playing the filter's camera facts service, reporting a document, and the info command that does
+// both for every file given.
 
 #include "editor/cli/info_command.h"
 
@@ -7,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/cli/batch_files.h"
 #include "editor/cli/command_line.h"
+#include "editor/cli/loaded_plugins.h"
+#include "editor/cli/terminal.h"
 #include "editor/host/filter_host.h"
 #include "editor/files/image_files.h"
 #include "editor/host/result_messages.h"
@@ -283,6 +287,61 @@ std::string infoJson(const std::string& file, const Document* document, const Ca
     if (document == nullptr)
         out += ", \"problem\": " + jsonString(problem);
     return out + "}\n";
+}
+
+int runInfoVerb(const CommandLine& commandLine)
+{
+    BatchListing listing;
+    listing.recursive = commandLine.recursive;
+    const std::vector<BatchInput> inputs = listBatchInputs(commandLine.inputs, listing);
+    if (inputs.empty()) {
+        printError("no image files (.jpg, .jpeg, .png, .tif, .tiff) in the folders given");
+        return exitFailure;
+    }
+    PluginSet plugins;
+    LoadedPlugin* plugin = nullptr;
+    int code = exitSuccess;
+    bool first = true;
+    for (const BatchInput& input : inputs) {
+        Document document;
+        std::string problem;
+        std::string error = input.problem;
+        if (!error.empty() || !readInfoDocument(input.path, document, problem, error)) {
+            printError(error);
+            code = exitFailure;
+            continue;
+        }
+        if (plugin == nullptr) {
+            plugin = loadFilterPlugin(commandLine, plugins);
+            if (plugin == nullptr)
+                return exitFailure;
+        }
+        HostServices services;
+        services.faults.faults = commandLine.faults;
+        services.exifAsJpegStream = commandLine.exifAsJpegStream;
+        CameraInfo camera;
+        if (!readCameraInfo(services, *plugin, document, camera, error)) {
+            printError(error);
+            code = exitFailure;
+            continue;
+        }
+        // A file whose pixels cannot be read still has its EXIF data reported, and fails.
+        const Document* image = problem.empty() ? &document : nullptr;
+        if (!problem.empty()) {
+            printError(problem + "; only its EXIF data is reported");
+            code = exitFailure;
+        }
+        // Text reports are set apart by a blank line; JSON Lines take one line each.
+        if (!commandLine.json && !first)
+            std::fputc('\n', stdout);
+        first = false;
+        const std::string report = commandLine.json ? infoJson(input.path, image, camera, problem)
+                                                    : infoText(input.path, image, camera, problem);
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    unloadPlugins(plugins);
+    return code;
 }
 
 }  // namespace maridex::editor

@@ -17,6 +17,8 @@
 
 namespace maridex::editor {
 
+struct CommandLine;
+
 struct CameraInfo {
     std::optional<std::string> make;
     std::optional<std::string> model;
@@ -50,5 +52,9 @@ std::string infoJson(const std::string& file, const Document* document, const Ca
 // A JSON string literal of the text: quotes, backslashes and control characters escaped, bytes
 // that are not UTF-8 taken as Latin-1.
 std::string jsonString(const std::string& text);
+
+// `maridex info IN...`: the report of every file given and every image file of the folders given;
+// a file that cannot be read is reported and the others go on.
+int runInfoVerb(const CommandLine& commandLine);
 
 }  // namespace maridex::editor

@@ -20,6 +20,7 @@
 #include "editor/cli/photo_lens.h"
 #include "editor/host/plugin_loader.h"
 #include "editor/cli/stop_signals.h"
+#include "editor/cli/terminal.h"
 #include "platform/atomic_file.h"
 
 #ifndef _WIN32
@@ -31,11 +32,6 @@
 namespace maridex::editor {
 
 namespace {
-
-void printError(const std::string& line)
-{
-    std::fprintf(stderr, "maridex: %s\n", line.c_str());
-}
 
 bool parseDouble(const std::string& text, double& value)
 {
@@ -67,50 +63,9 @@ std::string databaseFolder(const std::string& given)
 }
 #endif
 
-// An option that the command's page does not list is refused, as the other commands refuse it.
-bool optionBelongs(const char* command, const std::string& spelled, std::string& error)
-{
-    const OptionHelp* option = findHelpOption(spelled);
-    const CommandHelp* help = findHelpCommand(command);
-    if (option == nullptr) {
-        error = "unknown option " + spelled + " (see maridex --help)";
-        return false;
-    }
-    if (help == nullptr || !commandTakesOption(*help, option->name)) {
-        error = spelled + " does not belong to maridex " + command + " (see maridex help " + command + ")";
-        return false;
-    }
-    return true;
-}
-
 bool isHelpOption(const std::string& argument)
 {
     return argument == "--help" || argument == "-h";
-}
-
-// One option of the command line, "--name=value" taken apart.
-struct SpelledOption {
-    std::string name;
-    std::string value;
-    bool hasValue = false;
-};
-
-SpelledOption spelledOption(const std::string& argument)
-{
-    SpelledOption option{argument, std::string(), false};
-    if (argument.starts_with("--")) {
-        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-            option.name = argument.substr(0, equals);
-            option.value = argument.substr(equals + 1);
-            option.hasValue = true;
-        }
-    }
-    return option;
-}
-
-bool isOption(const std::string& argument)
-{
-    return argument.size() > 1 && argument[0] == '-';
 }
 
 struct ImportOptions {
@@ -140,7 +95,7 @@ bool parseImport(const std::vector<std::string>& arguments, ImportOptions& optio
             return false;
         }
         SpelledOption option = spelledOption(arguments[i]);
-        if (!optionBelongs("profile", option.name, error))
+        if (!checkOptionsBelong("profile", {option.name}, error))
             return false;
         if (!option.hasValue) {
             if (i + 1 >= arguments.size()) {
@@ -434,7 +389,7 @@ bool lensOptionsBelong(const char* command, const std::vector<std::string>& argu
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (isOption(arguments[i])) {
             const SpelledOption option = spelledOption(arguments[i]);
-            if (!optionBelongs(command, option.name, error))
+            if (!checkOptionsBelong(command, {option.name}, error))
                 return false;
             if (!option.hasValue && takesValue(option.name))
                 ++i;

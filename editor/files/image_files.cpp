@@ -15,8 +15,6 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#include "editor/files/windows_files.h"
-
 #include <io.h>
 #else
 #include <unistd.h>

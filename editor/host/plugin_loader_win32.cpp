@@ -6,6 +6,7 @@
 
 #include "editor/host/plugin_loader.h"
 #include "platform/platform_connection.h"
+#include "platform/win32/win32_text.h"
 
 #include <windows.h>
 
@@ -15,40 +16,18 @@ namespace maridex::editor {
 
 namespace {
 
-std::string systemMessage(DWORD code)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message;
-    if (length > 0 && text) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                              nullptr, nullptr);
-        if (bytes > 0) {
-            message.resize(static_cast<std::size_t>(bytes));
-            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), message.data(), bytes,
-                                nullptr, nullptr);
-        }
-    }
-    if (text)
-        LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
+using platform::win32::systemMessage;
 
+// Plug-in paths may be longer than the file functions' short limit: the loader takes long paths.
 bool widenPath(const std::string& path, std::wstring& wide)
 {
     if (path.empty() || path.size() > 32767 || path.find('\0') != std::string::npos)
         return false;
-    const int length = static_cast<int>(path.size());
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
-    if (units <= 0)
+    const std::optional<std::wstring> converted = platform::win32::widen(path);
+    if (!converted)
         return false;
-    wide.assign(static_cast<std::size_t>(units), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(), units) ==
-           units;
+    wide = *converted;
+    return true;
 }
 
 struct ResourceList {

@@ -3,6 +3,7 @@
 // D(C(r_i)) - r_i to first order. A few Gauss-Newton steps on that residual itself then follow.
 // The unknowns are the coefficients of r^3, r^5 and r^7 in C(r) = r + k1 r^3 + k2 r^5 + k3 r^7.
 #include "editor/measure/correction_fit.h"
+#include "editor/measure/linear_solve.h"
 
 #include <algorithm>
 #include <array>
@@ -36,35 +37,6 @@ bool growsUpTo(const RadialCoefficients& c, double radius)
             return false;
     }
     return true;
-}
-
-// Gaussian elimination with partial pivoting; false for a singular system.
-bool solve(Matrix3 a, Vector3 b, Vector3& x)
-{
-    for (int column = 0; column < 3; ++column) {
-        int pivot = column;
-        for (int row = column + 1; row < 3; ++row) {
-            if (std::abs(a[row][column]) > std::abs(a[pivot][column]))
-                pivot = row;
-        }
-        if (!(std::abs(a[pivot][column]) > 0.0))
-            return false;
-        std::swap(a[pivot], a[column]);
-        std::swap(b[pivot], b[column]);
-        for (int row = column + 1; row < 3; ++row) {
-            const double factor = a[row][column] / a[column][column];
-            for (int k = column; k < 3; ++k)
-                a[row][k] -= factor * a[column][k];
-            b[row] -= factor * b[column];
-        }
-    }
-    for (int row = 2; row >= 0; --row) {
-        double sum = b[row];
-        for (int k = row + 1; k < 3; ++k)
-            sum -= a[row][k] * x[k];
-        x[row] = sum / a[row][row];
-    }
-    return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
 }
 
 // Accumulates the normal equations of weighted rows (basis . delta ~ target).
@@ -179,7 +151,7 @@ CorrectionFit fitCorrection(const RadialCoefficients& lens, const RadialFrame& f
         start.add(basis, weight * (s - r));
     }
     Vector3 coefficients{};
-    if (!solve(start.matrix, start.right, coefficients))
+    if (!solveLinearSystem(start.matrix, start.right, 3, coefficients))
         return fit;
 
     for (int step = 0; step < gaussNewtonSteps; ++step) {
@@ -194,7 +166,7 @@ CorrectionFit fitCorrection(const RadialCoefficients& lens, const RadialFrame& f
             equations.add(basis, r - radialPolynomial(lens, c));
         }
         Vector3 delta{};
-        if (!solve(equations.matrix, equations.right, delta))
+        if (!solveLinearSystem(equations.matrix, equations.right, 3, delta))
             break;
         for (int k = 0; k < 3; ++k)
             coefficients[k] += delta[k];

@@ -8,6 +8,7 @@
 
 #include "platform/dialog_driver.h"
 #include "platform/dialogs.h"
+#include "platform/common/dialog_template_check.h"
 #include "platform/common/virtual_timers.h"
 #include "platform/posix/dialog_font.h"
 
@@ -202,20 +203,6 @@ Rect mapUnits(Rect units)
     const std::int32_t top = dialogUnitsY(units.y);
     return {left, top, dialogUnitsX(units.x + units.width) - left,
             dialogUnitsY(units.y + units.height) - top};
-}
-
-bool validTemplate(const DialogTemplate& dialogTemplate)
-{
-    if (dialogTemplate.width <= 0 || dialogTemplate.height <= 0)
-        return false;
-    std::set<std::int32_t> ids;
-    for (const DialogControl& control : dialogTemplate.controls) {
-        if (control.width < 0 || control.height < 0)
-            return false;
-        if (control.id != noControlId && !ids.insert(control.id).second)
-            return false;
-    }
-    return true;
 }
 
 bool focusable(const detail::ControlState& control)
@@ -513,7 +500,7 @@ std::int32_t runModalDialog(const DialogTemplate& dialogTemplate, Window owner,
                             DialogProcedure& procedure)
 {
     (void)owner;
-    if (!validTemplate(dialogTemplate))
+    if (!detail::validTemplate(dialogTemplate))
         return -1;
     DialogDriver* driver = currentDriver.load();
     if (!driver)

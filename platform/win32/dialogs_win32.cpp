@@ -11,6 +11,7 @@
 
 #include "platform/dialog_driver.h"
 #include "platform/dialogs.h"
+#include "platform/common/dialog_template_check.h"
 #include "platform/common/virtual_timers.h"
 #include "platform/platform_connection.h"
 #include "platform/win32/dialogs_internal.h"
@@ -248,19 +249,10 @@ void stopTimersOf(HWND dialog)
     timers.stopAllOf(dialog);
 }
 
+// The template's control count is a 16-bit field.
 bool validTemplate(const DialogTemplate& dialogTemplate)
 {
-    if (dialogTemplate.width <= 0 || dialogTemplate.height <= 0 ||
-        dialogTemplate.controls.size() > 0xFFFF)
-        return false;
-    std::set<std::int32_t> ids;
-    for (const DialogControl& control : dialogTemplate.controls) {
-        if (control.width < 0 || control.height < 0)
-            return false;
-        if (control.id != noControlId && !ids.insert(control.id).second)
-            return false;
-    }
-    return true;
+    return dialogTemplate.controls.size() <= 0xFFFF && detail::validTemplate(dialogTemplate);
 }
 
 // The in-memory dialog template, DLGTEMPLATEEX layout.

@@ -67,6 +67,29 @@ inline std::optional<std::string> narrow(std::wstring_view text)
     return result;
 }
 
+// The system's text for an error code, without its closing stop and line break; "system error N"
+// when the system has none.
+inline std::string systemMessage(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text),
+        0, nullptr);
+    std::string message;
+    if (length > 0 && text != nullptr) {
+        const std::optional<std::string> utf8 = narrow(std::wstring_view(text, length));
+        if (utf8)
+            message = *utf8;
+    }
+    if (text != nullptr)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "system error " + std::to_string(code) : message;
+}
+
 // A file path for the file functions: nothing when it is malformed, holds a zero or is longer
 // than the path limit.
 inline std::optional<std::wstring> widenPath(std::string_view path)

@@ -13,8 +13,8 @@
 #include "editor/files/image_files.h"
 #include "editor/calibrate/plumb_line_fit.h"
 #include "profiles/lens_profile.h"
-#include "tests/editor/distorted_chessboard.h"
-#include "tests/editor/image_test_support.h"
+#include "tests/support/distorted_chessboard.h"
+#include "tests/support/image_test_support.h"
 #include "tests/support/editor_run.h"
 
 namespace maridex::editor {

@@ -118,6 +118,21 @@ TEST(HelpText, EveryCommandAcceptsExactlyTheOptionsItsPageLists)
     }
 }
 
+// The parser's rows are keyed by the help tables' names: an option of the tables without a row
+// would be refused as unknown, a row without an option could never be reached.
+TEST(HelpText, TheParserHasOneRowForEachOptionOfTheTables)
+{
+    std::map<std::string, int> rows;
+    for (const std::string_view name : parsedOptionNames()) {
+        ++rows[std::string(name)];
+        const OptionHelp* option = findHelpOption(name);
+        ASSERT_NE(option, nullptr) << name;
+        EXPECT_EQ(option->name, name);
+    }
+    for (const OptionHelp& option : helpOptions())
+        EXPECT_EQ(rows[option.name], 1) << option.name;
+}
+
 TEST(HelpText, CorrectRefusesWhatOnlyFilterTakes)
 {
     const CommandHelp* correct = findHelpCommand("correct");

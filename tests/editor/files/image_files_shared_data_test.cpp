@@ -3,7 +3,7 @@
 // broken files read or refused with a message, never a crash. Skipped when the folder is absent.
 #include "editor/files/image_files.h"
 
-#include "tests/editor/image_test_support.h"
+#include "tests/support/image_test_support.h"
 
 #include <gtest/gtest.h>
 

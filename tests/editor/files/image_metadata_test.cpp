@@ -8,7 +8,7 @@
 // the same way, so the editor's own reader is not the only judge of its writer.
 #include "editor/files/image_files.h"
 
-#include "tests/editor/image_test_support.h"
+#include "tests/support/image_test_support.h"
 
 #include <gtest/gtest.h>
 

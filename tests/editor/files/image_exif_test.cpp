@@ -2,7 +2,7 @@
 // into a TIFF file, and the directories appended to a BigTIFF file are ones that libtiff reads.
 #include "editor/files/image_formats.h"
 
-#include "tests/editor/image_test_support.h"
+#include "tests/support/image_test_support.h"
 
 #include <gtest/gtest.h>
 

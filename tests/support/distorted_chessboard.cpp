@@ -1,7 +1,7 @@
 // Each pixel's corrected position is found by Newton's method on mapCorrectedToSource, started
 // from its left neighbour's; the pixel is then sampled at 4 x 4 points through the local
 // linearisation of the inverse, which anti-aliases the squares' edges.
-#include "distorted_chessboard.h"
+#include "tests/support/distorted_chessboard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -205,6 +205,79 @@ TEST(CommandLine, CorrectTakesItsBatchFormFromSeveralInputsAFolderOrABatchOption
     }
 }
 
+// Each refusal of the parser, word for word: the option's value, the command it belongs to, the
+// options it needs beside it, the command's own arguments.
+TEST(CommandLine, EachRefusalSaysWhatIsWrongInItsOwnWords)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {words({"filter", "in.png", "-o"}), "-o needs a value"},
+        {words({"filter", "in.png", "-o", "out.png", "--plugins="}), "--plugins needs a folder"},
+        {words({"filter", "in.png", "-o", "out.png", "--channels", " , "}),
+         "--channels needs a list of channels, for example red,green or 1,2"},
+        {words({"filter", "in.png", "-o", "out.png", "--max-pixels", "0"}),
+         "--max-pixels needs a whole number from 1 to 4000000000000, not '0'"},
+        {words({"filter", "in.png", "-o", "out.png", "--quality="}), "--quality needs a whole number from 1 to 100, not ''"},
+        {words({"filter", "in.png", "-o", "out.png", "--frob=1"}), "unknown option --frob (see maridex --help)"},
+        {words({"filter", "in.png", "-o", "out.png", "-o=x"}), "unknown option -o=x (see maridex --help)"},
+        {words({"filter", "in.png", "-o", "out.png", "--auto-lens"}),
+         "--auto-lens does not belong to maridex filter (see maridex help filter)"},
+        {words({"--k1", "0.1"}), "--k1 needs a command: maridex COMMAND ... --k1 (see maridex --help)"},
+        {words({"correct", "in.png", "-o", "out.png", "--channels", "red"}),
+         "--channels belongs to maridex filter; a correction step works on the colour channels"},
+        {words({"correct", "in.png", "-o", "out.png", "--size-limit", "0"}),
+         "--size-limit needs a whole number from 1 to 2000000, not '0'"},
+        {words({"filter", "in.png", "-o", "out.png", "--size-limit", "100"}),
+         "--size-limit belongs to maridex correct and maridex replay"},
+        {words({"correct", "in.png", "-o", "out.png", "--size-limit", "auto"}),
+         "--size-limit auto belongs to maridex replay; without --size-limit, correct takes the photograph's own "
+         "limit"},
+        {words({"correct", "in.png", "-o", "out.png", "--expand", "middle"}),
+         "--expand takes one of none, inner, outer, custom, not 'middle'"},
+        {words({"filter", "in.png", "-o", "out.png", "--expand", "none"}),
+         "--expand, --save-action and the dialog's options (--profile, --focal, --preview, --crosshair, "
+         "--dialog-script) belong to maridex correct"},
+        {words({"info", "in.png", "--crosshair"}),
+         "--expand, --save-action and the dialog's options (--profile, --focal, --preview, --crosshair, "
+         "--dialog-script) belong to maridex correct"},
+        {words({"correct", "in.png", "-o", "out.png", "--save-action="}), "--save-action needs a file"},
+        {words({"correct", "in.png", "-o", "out.png", "--profile="}), "--profile needs a file"},
+        {words({"correct", "in.png", "-o", "out.png", "--preview="}), "--preview needs a file"},
+        {words({"correct", "in.png", "-o", "out.png", "--dialog-script="}), "--dialog-script needs a file"},
+        {words({"correct", "in.png", "-o", "out.png", "--profile", "p.mrd", "--focal", "3,5"}),
+         "--focal needs a finite decimal number with '.' as the decimal point, not '3,5'"},
+        {words({"correct", "in.png", "-o", "out.png", "--focal", "35"}),
+         "--focal is the focal length that --profile is loaded for; it needs --profile"},
+        {words({"correct", "in.png", "-o", "out.png", "--crosshair"}),
+         "--crosshair is drawn in the dialog's preview; it needs --profile, --preview or --dialog-script"},
+        {words({"correct", "in.png", "-o", "out.png", "--expand-top", "4"}),
+         "--expand-top, --expand-bottom, --expand-left and --expand-right need --expand custom"},
+        {words({"correct", "in.png", "-o", "out.png", "--profiles", "library"}),
+         "--profiles is read by the batch form: maridex correct PHOTO... --profile FILE.mrd | --auto-lens -o OUTDIR"},
+        {words({"correct", "in.png", "--output-dir="}), "--output-dir needs a folder"},
+        {words({"demo", "out", "--size", "100x100"}), "--size needs WIDTHxHEIGHT with sides from 256 to 10000, not '100x100'"},
+        {words({"demo", "out", "--size", "300"}), "--size needs WIDTHxHEIGHT with sides from 256 to 10000, not '300'"},
+        {words({"plugins", "--depth", "12"}), "--depth takes 8 or 16, not '12'"},
+        {words({"plugins", "--depth", "7"}), "--depth needs a whole number from 8 to 16, not '7'"},
+        {words({"plugins", "--mode", "sepia"}),
+         "--mode takes bitmap, grey, indexed, rgb, cmyk, hsl, hsb, multichannel, duotone or lab, not 'sepia'"},
+        {words({"plugins", "extra"}), "usage: maridex plugins [--mode MODE --depth 8|16]"},
+        {words({"info"}), "usage: maridex info IN... [--recursive] [--json]"},
+        {words({"demo"}), "usage: maridex demo OUTDIR [--interp METHOD] [--size WxH]"},
+        {words({"about", "a", "b"}), "usage: maridex about PLUGIN"},
+        {words({"filter", "in.png", "-o", "out.png", "--version"}), "--version takes no command or file (see maridex help --version)"},
+        {words({"paint"}), "unknown command 'paint' (filter, correct, replay, plugins, about, info, demo or help)"},
+    };
+    for (const auto& c : cases) {
+        CommandLine line;
+        std::string error;
+        EXPECT_FALSE(parseCommandLine(c.arguments, line, error)) << c.message;
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST(CommandLine, TheDescriptorCarriesEveryKeyWithNullAddresses)
 {
     CorrectionOptions options;

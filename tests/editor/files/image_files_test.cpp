@@ -3,7 +3,7 @@
 // range, refusals with their messages, and writes that fail without leaving anything behind.
 #include "editor/files/image_files.h"
 
-#include "tests/editor/image_test_support.h"
+#include "tests/support/image_test_support.h"
 #include "tests/support/png_chunks.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/editor/distorted_chessboard.h"
+#include "tests/support/distorted_chessboard.h"
 #include "editor/cli/calibrate_command.h"
 #include "editor/calibrate/chessboard_corners.h"
 #include "editor/calibrate/lens_profile_writer.h"

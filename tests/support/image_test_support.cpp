@@ -1,6 +1,6 @@
 // The image file tests' helpers: scratch folders, pattern documents, EXIF and ICC fixtures, and
 // direct libtiff and libpng access.
-#include "tests/editor/image_test_support.h"
+#include "tests/support/image_test_support.h"
 
 #include <algorithm>
 #include <csetjmp>
