@@ -2,12 +2,15 @@
 #
 #   cmake -DSOURCE_DIR=<tree> -DTARGETS=<targets file> -P check_links.cmake
 #
-# The targets file, written when the build is configured, holds a line per target, source and
-# link: `target|<name>`, `source|<name>|<path from the top>`, `link|<name>|<library>`. A header
-# belongs to the targets that build the source of the same name beside it (lens_model.h to the
-# target of lens_model.cpp); a header of host/api/ to maridex_host_api; a header no target builds
-# a source for stands alone and belongs to nobody. An include is in order when the including
-# target owns the header or links, directly or through what it links, a target that does.
+# The targets file, written when the build is configured, holds a line per target, source, header
+# and link: `target|<name>`, `source|<name>|<path from the top>`, `header|<name>|<path>` (the
+# headers of the target's include root), `link|<name>|<library>`. A header belongs to the target
+# whose include root holds it; one that no root holds, to the targets that build the source of the
+# same name beside it (lens_model.h to the target of lens_model.cpp); a header of host/api/ to
+# maridex_host_api; any other stands alone and belongs to nobody. An include is in order when the
+# including target owns the header or links, directly or through what it links, a target that
+# does. The compiler finds only the headers of the roots a target links; this check also reads the
+# includes found beside the including file, which the compiler finds without a root.
 
 cmake_minimum_required(VERSION 3.20)
 include("${CMAKE_CURRENT_LIST_DIR}/quoted_includes.cmake")
@@ -33,6 +36,12 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "\\.[^./]*$" "" stem "${path}")
     string(MAKE_C_IDENTIFIER "${stem}" key)
     list(APPEND owners_${key} ${name})
+  elseif(kind STREQUAL "header")
+    list(GET fields 2 path)
+    list(APPEND headers_${name} "${path}")
+    string(REGEX REPLACE "\\.[^./]*$" "" stem "${path}")
+    string(MAKE_C_IDENTIFIER "${stem}" key)
+    list(APPEND declared_owners_${key} ${name})
   elseif(kind STREQUAL "link")
     list(GET fields 2 library)
     list(APPEND links_${name} "${library}")
@@ -59,8 +68,8 @@ set(faults 0)
 set(checked 0)
 foreach(target IN LISTS targets)
   link_closure(${target} reached)
-  # The sources and the headers beside them of the same name.
-  set(files "")
+  # The sources, the headers of the root and the headers beside the sources of the same name.
+  set(files ${headers_${target}})
   foreach(source IN LISTS sources_${target})
     list(APPEND files "${source}")
     string(REGEX REPLACE "\\.[^./]*$" ".h" header "${source}")
@@ -81,7 +90,10 @@ foreach(target IN LISTS targets)
       list(GET pair 1 header)
       string(REGEX REPLACE "\\.[^./]*$" "" stem "${header}")
       string(MAKE_C_IDENTIFIER "${stem}" key)
-      set(owners ${owners_${key}})
+      set(owners ${declared_owners_${key}})
+      if(NOT owners)
+        set(owners ${owners_${key}})
+      endif()
       if(NOT owners AND header MATCHES "^host/api/")
         set(owners maridex_host_api)
       endif()

@@ -20,6 +20,22 @@
 #include <string>
 #include <vector>
 
+namespace maridex::editor {
+
+// The command's entry, in every build.
+
+// The command, given the arguments after "calibrate". Returns the exit code; errors go to
+// standard error as one line.
+int runCalibrateCommand(const std::vector<std::string>& arguments);
+
+// The lines of the editor's help text for this command; on builds without the command they say so.
+std::string calibrateHelpText();
+
+}  // namespace maridex::editor
+
+// The calibration itself, in builds that have its library.
+#ifdef MARIDEX_HAVE_CALIBRATION
+
 #include "editor/files/document.h"
 #include "editor/calibrate/plumb_line_fit.h"
 #include "profiles/lens_profile.h"
@@ -82,11 +98,6 @@ LensProfile calibratedProfile(const CalibrationResult& result, const std::string
 // per line the deviations before and after in pixels.
 std::string calibrationReportText(const CalibrationResult& result);
 
-// The command, given the arguments after "calibrate". Returns the exit code; errors go to
-// standard error as one line.
-int runCalibrateCommand(const std::vector<std::string>& arguments);
-
-// The lines of the editor's help text for this command; on builds without the command they say so.
-std::string calibrateHelpText();
-
 }  // namespace maridex::editor
+
+#endif

@@ -23,9 +23,9 @@
 #include "editor/cli/terminal.h"
 #include "platform/atomic_file.h"
 
-#include "profiles/lens_database.h"
 #ifndef _WIN32
 #include "profiles/database_profile.h"
+#include "profiles/lens_database.h"
 #include "host/api/mx_events.h"
 #endif
 
@@ -53,6 +53,7 @@ bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& heigh
            width >= 2 && height >= 2;
 }
 
+#ifndef _WIN32
 std::string databaseFolder(const std::string& given)
 {
     if (!given.empty())
@@ -60,6 +61,7 @@ std::string databaseFolder(const std::string& given)
     const char* environment = std::getenv("MARIDEX_LENS_DATABASE");
     return environment != nullptr && *environment != '\0' ? environment : defaultLensDatabaseFolder;
 }
+#endif
 
 bool isHelpOption(const std::string& argument)
 {
@@ -201,10 +203,12 @@ struct ChoiceSources {
     LensProfile* profile = nullptr;
     bool autoLens = false;        // library, then database
     std::string library;
+#ifndef _WIN32
     bool databaseRead = false;
     std::string databaseFolder;
     std::string databaseProblem;
     LensDatabase database;
+#endif
 
     ChoiceSources() = default;
     ChoiceSources(const ChoiceSources&) = delete;
@@ -502,7 +506,9 @@ int runLensVerb(const LensOptions& options)
     ChoiceSources sources;
     sources.profilePath = options.profile;
     sources.library = profileLibraryFolder(options.profiles);
+#ifndef _WIN32
     sources.databaseFolder = databaseFolder(options.database);
+#endif
     if (!prepareSources(sources, error)) {
         printError(error);
         return exitFailure;
@@ -554,7 +560,9 @@ int runCorrectBatch(const CorrectBatch& batch)
     sources.profilePath = options.profile;
     sources.autoLens = options.autoLens;
     sources.library = profileLibraryFolder(options.profiles);
+#ifndef _WIN32
     sources.databaseFolder = databaseFolder(options.database);
+#endif
     if (!prepareSources(sources, error)) {
         printError(error);
         return exitFailure;
