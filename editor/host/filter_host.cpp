@@ -384,6 +384,8 @@ void refreshRecord(FilterSession& session)
     record.advanceState = procAdvanceState;
     record.updateProgress = procUpdateProgress;
     record.abortProc = procAbort;
+    // All-plane areas point into the document and the output copy, which live for the whole run.
+    record.areasStayInPlace = 1;
 
     MxDescriptorParameters& descriptor = session.descriptorParameters;
     setHeader(descriptor, MX_DESCRIPTOR_PARAMETERS_VERSION);

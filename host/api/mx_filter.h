@@ -99,6 +99,13 @@ typedef struct MxFilterRecord {
      * (a suite's refusal, for example) that the word cannot hold; 0 when the word says it all.
      * The editor clears it before each call. */
     int32_t resultCode;
+
+    /* Set by the editor: non-zero when every area that advanceState delivers with all planes
+     * (inLoPlane and outLoPlane 0, inHiPlane and outHiPlane planes - 1) lies in storage that
+     * stays in place, and that the editor neither reads nor moves, until the plug-in returns
+     * from the call in which it asked for it. The plug-in may then go on writing one output
+     * area, on threads of its own, after it has asked for the next. */
+    uint8_t areasStayInPlace;
 } MxFilterRecord;
 
 /* The filter's entry point. `record` is an MxFilterRecord, or an MxAboutRecord for the about
