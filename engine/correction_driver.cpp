@@ -426,6 +426,10 @@ void runCorrection(CorrectionRun& run)
         return;
     }
 
+    // Every tile is written whole, plane by plane for a zero tile, and never read.
+    if (recordCovers(record, offsetof(MxFilterRecord, pluginWritesWholeAreas) + sizeof record->pluginWritesWholeAreas))
+        record->pluginWritesWholeAreas = 1;
+
     const std::int64_t tileRows = (outputHeight + tileHeight - 1) / tileHeight;
     const std::int64_t tileColumns = (outputWidth + tileWidth - 1) / tileWidth;
     if (tileRows * tileColumns > std::numeric_limits<std::int32_t>::max()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_set>
 
@@ -27,13 +28,26 @@ struct PendingOutput {
     std::int32_t hiPlane;
 };
 
+struct OutputArea {
+    MxRect32 rect;
+    std::int32_t loPlane;
+    std::int32_t hiPlane;
+};
+
+// The output: made at the first output area that the plug-in asks for. A plug-in that writes
+// whole areas (the record says so) gets a buffer whose samples are undefined until it writes
+// them, and at the end only the areas it asked for go into the document; any other gets a copy
+// of the document's pixels, which replaces them at the end.
 struct FilterSession {
     HostServices& services;
     LoadedPlugin& plugin;
     const Document& source;
     const FilterRunOptions& options;
     FilterRunReport& report;
-    std::vector<std::uint8_t> output{};       // the document's pixels as the plug-in writes them
+    std::uint8_t* output = nullptr;           // the document's pixels as the plug-in writes them
+    std::vector<std::uint8_t> outputPixels{};  // the copy, for a plug-in that does not write whole areas
+    std::unique_ptr<std::uint8_t[]> writtenPixels{};  // for one that does
+    std::vector<OutputArea> outputAreas{};     // every output area asked for, with writtenPixels
     std::vector<std::uint8_t> inputCopy{};    // a subset of planes of the input area
     std::vector<std::uint8_t> outputCopy{};   // a subset of planes of the output area
     PendingOutput pending{};
@@ -176,7 +190,7 @@ void flushPendingOutput(FilterSession& session)
     const std::int32_t width = pending.rect.right - pending.rect.left;
     const std::size_t copyRowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(planes) *
                                      static_cast<std::size_t>(document.bytesPerSample());
-    copyPlanes(session.outputCopy.data(), copyRowBytes, planes, 0, session.output.data() + areaOffset(document, pending.rect),
+    copyPlanes(session.outputCopy.data(), copyRowBytes, planes, 0, session.output + areaOffset(document, pending.rect),
                document.rowBytes(), document.planes(), pending.loPlane, planes, width,
                pending.rect.bottom - pending.rect.top, document.bytesPerSample());
     session.pending.active = false;
@@ -221,6 +235,69 @@ std::int16_t deliverArea(const FilterSession& session, const MxRect32& rect, std
     return mxNoError;
 }
 
+bool writesWholeAreas(const MxFilterRecord& record)
+{
+    return record.header.size >= offsetof(MxFilterRecord, pluginWritesWholeAreas) + sizeof record.pluginWritesWholeAreas &&
+           record.pluginWritesWholeAreas != 0;
+}
+
+// Before an output area is delivered: the output made at the first one, and the area noted when
+// the plug-in writes whole areas.
+std::int16_t makeOutput(FilterSession& session, const MxRect32& rect, std::int32_t loPlane, std::int32_t hiPlane)
+{
+    try {
+        if (session.output == nullptr) {
+            if (writesWholeAreas(session.record)) {
+                // Left uninitialised: its pages are first touched by the plug-in's own writes.
+                session.writtenPixels.reset(new std::uint8_t[session.source.pixels.size()]);
+                session.output = session.writtenPixels.get();
+            } else {
+                session.outputPixels = session.source.pixels;
+                session.output = session.outputPixels.data();
+            }
+        }
+        if (session.writtenPixels)
+            session.outputAreas.push_back(OutputArea{rect, loPlane, hiPlane});
+    } catch (const std::bad_alloc&) {
+        return mxOutOfMemory;
+    }
+    return mxNoError;
+}
+
+// The written areas into the document's pixels, planes that were asked for only, and of the
+// colour channels only the targeted ones.
+void takeWrittenAreas(const FilterSession& session, Document& document)
+{
+    const std::int32_t planes = document.planes();
+    std::vector<bool> takes(static_cast<std::size_t>(planes), true);
+    if (document.targeted.size() == takes.size())
+        for (std::int32_t channel = 0; channel < document.colourChannels; ++channel)
+            takes[static_cast<std::size_t>(channel)] = document.targeted[static_cast<std::size_t>(channel)];
+    const std::size_t sampleBytes = static_cast<std::size_t>(document.bytesPerSample());
+    for (const OutputArea& area : session.outputAreas) {
+        const std::int32_t width = area.rect.right - area.rect.left;
+        const std::int32_t height = area.rect.bottom - area.rect.top;
+        const std::size_t offset = areaOffset(document, area.rect);
+        bool allTaken = area.loPlane == 0 && area.hiPlane == planes - 1;
+        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane)
+            allTaken = allTaken && takes[static_cast<std::size_t>(plane)];
+        if (allTaken) {
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(planes) * sampleBytes;
+            for (std::int32_t y = 0; y < height; ++y) {
+                const std::size_t at = offset + static_cast<std::size_t>(y) * document.rowBytes();
+                std::memcpy(document.pixels.data() + at, session.output + at, rowBytes);
+            }
+            continue;
+        }
+        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane) {
+            if (!takes[static_cast<std::size_t>(plane)])
+                continue;
+            copyPlanes(session.output + offset, document.rowBytes(), planes, plane, document.pixels.data() + offset,
+                       document.rowBytes(), planes, plane, 1, width, height, document.bytesPerSample());
+        }
+    }
+}
+
 bool validPlanes(const MxRect32& rect, std::int32_t loPlane, std::int32_t hiPlane, std::int32_t planes)
 {
     return !hasArea(rect) || (loPlane >= 0 && loPlane <= hiPlane && hiPlane < planes);
@@ -259,8 +336,10 @@ std::int16_t MX_CALL procAdvanceState(MxFilterRecord* record)
     Delivery outputArea{};
     std::int16_t code = deliverArea(*session, input, record->inLoPlane, record->inHiPlane,
                                     session->source.pixels.data(), session->inputCopy, inputArea);
+    if (code == mxNoError && hasArea(output))
+        code = makeOutput(*session, output, record->outLoPlane, record->outHiPlane);
     if (code == mxNoError)
-        code = deliverArea(*session, output, record->outLoPlane, record->outHiPlane, session->output.data(),
+        code = deliverArea(*session, output, record->outLoPlane, record->outHiPlane, session->output,
                            session->outputCopy, outputArea);
     if (code != mxNoError)
         return code;
@@ -269,7 +348,7 @@ std::int16_t MX_CALL procAdvanceState(MxFilterRecord* record)
         record->inRowBytes = inputArea.rowBytes;
     }
     if (!outputArea.empty) {
-        record->outData = outputArea.copied ? session->outputCopy.data() : session->output.data() + outputArea.offset;
+        record->outData = outputArea.copied ? session->outputCopy.data() : session->output + outputArea.offset;
         record->outRowBytes = outputArea.rowBytes;
     }
     if (outputArea.copied)
@@ -589,10 +668,9 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
 
     FilterSession session{services, plugin, document, options, report};
     try {
-        session.output = document.pixels;
         describeDocument(session);
     } catch (const std::bad_alloc&) {
-        return refuse(mxOutOfMemory, "not enough memory for a copy of the document");
+        return refuse(mxOutOfMemory, "not enough memory for the description of the document");
     }
     if (options.hasDescriptor) {
         session.descriptorParameters.descriptor = newDescriptorHandle(services.handles, options.descriptor);
@@ -622,8 +700,12 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
 
     report.result = result;
     if (result == mxNoError) {
-        keepUntargetedChannels(document, session.output);
-        document.pixels.swap(session.output);
+        if (session.writtenPixels) {
+            takeWrittenAreas(session, document);
+        } else if (session.output != nullptr) {
+            keepUntargetedChannels(document, session.outputPixels);
+            document.pixels.swap(session.outputPixels);
+        }
         report.documentChanged = true;
     }
     return result;

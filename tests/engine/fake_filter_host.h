@@ -1,9 +1,12 @@
 // A small stand-in for the editor's side of the filter record, enough to drive the correction
 // driver: a document of interleaved samples, advance state that serves any rectangle and plane
 // range by copying (so a plane subset arrives as its own contiguous buffer), progress, abort.
-// After deliverInPlace() it hands out all-plane areas in place, as the editor does, and says so.
+// After deliverInPlace() it hands out all-plane areas in place, as the editor does, and says so;
+// then, to a plug-in that says it writes whole areas, every output area arrives filled with 0xEE,
+// so that a sample the plug-in leaves unwritten shows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -131,6 +134,10 @@ struct FakeFilterHost {
             r->inRowBytes = rowBytes;
             r->outData = &self.output[self.offset(out.left, out.top, 0)];
             r->outRowBytes = rowBytes;
+            if (r->pluginWritesWholeAreas)
+                for (int y = out.top; y < out.bottom; ++y)
+                    std::memset(&self.output[self.offset(out.left, y, 0)], 0xEE,
+                                static_cast<std::size_t>(out.right - out.left) * self.planes * self.bytesPerSample);
             return 0;
         }
         const int inCount = r->inHiPlane - r->inLoPlane + 1;
@@ -157,6 +164,8 @@ struct FakeFilterHost {
                     std::memcpy(&self.outputBuffer[((static_cast<std::size_t>(y - out.top) * outWidth + (x - out.left)) * outCount + p) *
                                                    self.bytesPerSample],
                                 &self.output[self.offset(x, y, r->outLoPlane + p)], self.bytesPerSample);
+        if (self.inPlace && r->pluginWritesWholeAreas)
+            std::fill(self.outputBuffer.begin(), self.outputBuffer.end(), std::uint8_t{0xEE});
         r->outData = self.outputBuffer.data();
         r->outRowBytes = outWidth * outCount * self.bytesPerSample;
         self.pendingOutput = out;
