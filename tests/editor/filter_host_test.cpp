@@ -268,6 +268,55 @@ TEST_F(FilterHostTest, APlaneSubsetIsCopiedOutAndItsOutputCopiedBack)
             }
 }
 
+// A plug-in that writes whole areas gets no copy of the document: what it asks for comes back
+// as it wrote it (only the planes asked for, never an untargeted colour channel; the extra
+// channel follows the filter), everything else keeps the document's samples, and a failed run
+// leaves the document as it was.
+TEST_F(FilterHostTest, APluginThatWritesWholeAreasGetsOnlyItsAreasBack)
+{
+    const struct {
+        const char* name;
+        bool greenTargeted;
+        bool fails;
+    } cases[] = {{"all targeted", true, false}, {"green not targeted", false, false}, {"the run fails", false, true}};
+    for (const auto& [name, greenTargeted, fails] : cases) {
+        SCOPED_TRACE(name);
+        Document document = makeDocument(ImageMode::rgb, 8, 6, 5, 1);
+        document.targeted = {true, greenTargeted, true, false};
+        const Document original = document;
+        filter.start = [&](MxFilterRecord& record) -> std::int16_t {
+            record.pluginWritesWholeAreas = 1;
+            setRects(record, MxRect32{0, 0, 5, 6}, MxRect32{1, 1, 3, 4}, 0, 3, 0, 3);
+            EXPECT_EQ(record.advanceState(&record), 0);
+            EXPECT_EQ(record.outRowBytes, 6 * 4);
+            auto* output = static_cast<std::uint8_t*>(record.outData);
+            for (int y = 0; y < 2; ++y)
+                std::memset(output + y * record.outRowBytes, 200, 3 * 4);
+            // Planes 0 and 1 of one more pixel, through a copy.
+            setRects(record, MxRect32{0, 0, 5, 6}, MxRect32{4, 5, 5, 6}, 0, 3, 0, 1);
+            EXPECT_EQ(record.advanceState(&record), 0);
+            auto* copy = static_cast<std::uint8_t*>(record.outData);
+            copy[0] = 100;
+            copy[1] = 101;
+            clearRects(record);
+            EXPECT_EQ(record.advanceState(&record), 0);
+            return fails ? mxOutOfMemory : 0;
+        };
+        ASSERT_EQ(run(document), fails ? mxOutOfMemory : mxNoError) << report.message;
+        for (std::int32_t y = 0; y < 5; ++y)
+            for (std::int32_t x = 0; x < 6; ++x)
+                for (std::int32_t c = 0; c < 4; ++c) {
+                    std::uint32_t expected = original.sample(x, y, c);
+                    const bool taken = !fails && (c != 1 || greenTargeted);
+                    if (taken && y >= 1 && y < 3 && x >= 1 && x < 4)
+                        expected = 200;
+                    if (taken && y == 4 && x == 5 && c < 2)
+                        expected = 100u + static_cast<std::uint32_t>(c);
+                    EXPECT_EQ(document.sample(x, y, c), expected) << x << "," << y << " plane " << c;
+                }
+    }
+}
+
 TEST_F(FilterHostTest, RectanglesAreClippedToTheImageAndBadOnesRefused)
 {
     const struct {
