@@ -8,7 +8,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "editor/suites/channel_ports_suite.h"
 #include "editor/host/document_channels.h"
@@ -264,8 +270,52 @@ std::int16_t makeOutput(FilterSession& session, const MxRect32& rect, std::int32
     return mxNoError;
 }
 
-// The written areas into the document's pixels, planes that were asked for only, and of the
-// colour channels only the targeted ones.
+// Rows firstRow to endRow of the written areas into the document's pixels, planes that were
+// asked for only, and of the colour channels only the targeted ones; then the output's pages of
+// those rows go back to the system, which is cheaper spread over threads than in one free.
+void takeWrittenRows(const FilterSession& session, Document& document, const std::vector<bool>& takes,
+                     std::int32_t firstRow, std::int32_t endRow)
+{
+    const std::int32_t planes = document.planes();
+    const std::size_t rowBytes = document.rowBytes();
+    for (const OutputArea& area : session.outputAreas) {
+        const std::int32_t top = std::max(area.rect.top, firstRow);
+        const std::int32_t bottom = std::min(area.rect.bottom, endRow);
+        if (top >= bottom)
+            continue;
+        const MxRect32 rows{top, area.rect.left, bottom, area.rect.right};
+        const std::int32_t width = rows.right - rows.left;
+        const std::size_t offset = areaOffset(document, rows);
+        bool allTaken = area.loPlane == 0 && area.hiPlane == planes - 1;
+        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane)
+            allTaken = allTaken && takes[static_cast<std::size_t>(plane)];
+        if (allTaken) {
+            const std::size_t runBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(planes) *
+                                         static_cast<std::size_t>(document.bytesPerSample());
+            for (std::int32_t y = 0; y < bottom - top; ++y) {
+                const std::size_t at = offset + static_cast<std::size_t>(y) * rowBytes;
+                std::memcpy(document.pixels.data() + at, session.output + at, runBytes);
+            }
+            continue;
+        }
+        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane)
+            if (takes[static_cast<std::size_t>(plane)])
+                copyPlanes(session.output + offset, rowBytes, planes, plane, document.pixels.data() + offset, rowBytes,
+                           planes, plane, 1, width, bottom - top, document.bytesPerSample());
+    }
+#ifdef __linux__
+    // Whole pages inside these rows only: the rows of the neighbouring stripes share the others.
+    const std::size_t pageBytes = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(session.output) + static_cast<std::size_t>(firstRow) * rowBytes;
+    const auto end = reinterpret_cast<std::uintptr_t>(session.output) + static_cast<std::size_t>(endRow) * rowBytes;
+    const std::uintptr_t first = (start + pageBytes - 1) / pageBytes * pageBytes;
+    const std::uintptr_t last = end / pageBytes * pageBytes;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#endif
+}
+
+// Outputs of a few megabytes and more are taken on several threads, each a stripe of rows.
 void takeWrittenAreas(const FilterSession& session, Document& document)
 {
     const std::int32_t planes = document.planes();
@@ -273,29 +323,28 @@ void takeWrittenAreas(const FilterSession& session, Document& document)
     if (document.targeted.size() == takes.size())
         for (std::int32_t channel = 0; channel < document.colourChannels; ++channel)
             takes[static_cast<std::size_t>(channel)] = document.targeted[static_cast<std::size_t>(channel)];
-    const std::size_t sampleBytes = static_cast<std::size_t>(document.bytesPerSample());
-    for (const OutputArea& area : session.outputAreas) {
-        const std::int32_t width = area.rect.right - area.rect.left;
-        const std::int32_t height = area.rect.bottom - area.rect.top;
-        const std::size_t offset = areaOffset(document, area.rect);
-        bool allTaken = area.loPlane == 0 && area.hiPlane == planes - 1;
-        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane)
-            allTaken = allTaken && takes[static_cast<std::size_t>(plane)];
-        if (allTaken) {
-            const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(planes) * sampleBytes;
-            for (std::int32_t y = 0; y < height; ++y) {
-                const std::size_t at = offset + static_cast<std::size_t>(y) * document.rowBytes();
-                std::memcpy(document.pixels.data() + at, session.output + at, rowBytes);
-            }
-            continue;
-        }
-        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane) {
-            if (!takes[static_cast<std::size_t>(plane)])
-                continue;
-            copyPlanes(session.output + offset, document.rowBytes(), planes, plane, document.pixels.data() + offset,
-                       document.rowBytes(), planes, plane, 1, width, height, document.bytesPerSample());
-        }
+    constexpr std::size_t bytesPerStripe = std::size_t{8} << 20;
+    const std::size_t wanted = std::max<std::size_t>(document.pixels.size() / bytesPerStripe, 1);
+    const auto stripes = static_cast<std::int32_t>(
+        std::min<std::size_t>({wanted, std::max(std::thread::hardware_concurrency(), 1u), 8u,
+                               static_cast<std::size_t>(document.height)}));
+    const auto stripeEnd = [&](std::int32_t stripe) {
+        return static_cast<std::int32_t>(std::int64_t{document.height} * stripe / stripes);
+    };
+    std::vector<std::thread> helpers;
+    std::int32_t stripe = 1;
+    try {
+        for (; stripe < stripes; ++stripe)
+            helpers.emplace_back(takeWrittenRows, std::cref(session), std::ref(document), std::cref(takes),
+                                 stripeEnd(stripe), stripeEnd(stripe + 1));
+    } catch (const std::system_error&) {
+        // No thread for the remaining stripes: this thread takes them with its own.
     }
+    takeWrittenRows(session, document, takes, 0, stripeEnd(1));
+    if (stripe < stripes)
+        takeWrittenRows(session, document, takes, stripeEnd(stripe), document.height);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 bool validPlanes(const MxRect32& rect, std::int32_t loPlane, std::int32_t hiPlane, std::int32_t planes)
