@@ -317,6 +317,40 @@ TEST_F(FilterHostTest, APluginThatWritesWholeAreasGetsOnlyItsAreasBack)
     }
 }
 
+// An output of several stripes is taken on several threads: bands of tiles that end inside a
+// stripe, and rows that no area covered, must come out as on one.
+TEST_F(FilterHostTest, AWholeAreasOutputOfManyStripesComesBackWhole)
+{
+    constexpr std::int32_t width = 4096;
+    constexpr std::int32_t height = 4500;  // 18 MB: more than one stripe
+    Document document = makeDocument(ImageMode::grey, 8, width, height);
+    const Document original = document;
+    const auto written = [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>((x * 3 + y * 5) % 256); };
+    filter.start = [&](MxFilterRecord& record) -> std::int16_t {
+        record.pluginWritesWholeAreas = 1;
+        for (std::int32_t top = 0; top < height - 300; top += 700) {
+            const std::int32_t bottom = std::min(top + 700, height - 300);
+            for (std::int32_t left = 0; left < width; left += 1500) {
+                const std::int32_t right = std::min(left + 1500, width);
+                setRects(record, MxRect32{}, MxRect32{top, left, bottom, right}, 0, 0, 0, 0);
+                if (const std::int16_t code = record.advanceState(&record); code != 0)
+                    return code;
+                auto* output = static_cast<std::uint8_t*>(record.outData);
+                for (std::int32_t y = top; y < bottom; ++y)
+                    for (std::int32_t x = left; x < right; ++x)
+                        output[(y - top) * record.outRowBytes + (x - left)] = written(x, y);
+            }
+        }
+        return 0;
+    };
+    ASSERT_EQ(run(document), mxNoError) << report.message;
+    std::int64_t wrong = 0;
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            wrong += document.sample(x, y, 0) != (y < height - 300 ? written(x, y) : original.sample(x, y, 0));
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(FilterHostTest, RectanglesAreClippedToTheImageAndBadOnesRefused)
 {
     const struct {
