@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -180,16 +181,16 @@ void findNextSource(void* argument)
     next->found = true;
 }
 
-// One tile from its source rectangle; with a pool, `next` (if any) is found on this thread
-// while the bands run, and this thread then works on the bands as well.
-void processTileFrom(CorrectionRun& run, const TileRect& tile, const TileRect& source, WorkerPool* pool,
-                     std::int32_t workers, NextSource* next)
-{
-    if (source.top == emptySourceRect.top && source.left == emptySourceRect.left) {
-        zeroTile(run, tile);
-        return;
-    }
+// The regions of one tile, as delivered by the editor.
+struct DeliveredTile {
+    PixelRegion source;
+    PixelRegion destination;
+};
 
+// Asks the editor for a tile and its source rectangle, all planes at once; false with the
+// editor's code (or -30100 for unusable areas) in the result word.
+bool deliverTile(CorrectionRun& run, const TileRect& tile, const TileRect& source, DeliveredTile& delivered)
+{
     MxFilterRecord* record = run.record;
     setInputRect(record, source);
     setOutputRect(record, tile);
@@ -200,42 +201,63 @@ void processTileFrom(CorrectionRun& run, const TileRect& tile, const TileRect& s
     const std::int16_t code = record->advanceState(record);
     if (code != 0) {
         *run.result = code;
-        return;
+        return false;
     }
 
     const std::int32_t pixelBytes = bytesPerPixel(record);
     if (!deliveredAreaUsable(record->inData, record->inRowBytes, source.right - source.left, pixelBytes) ||
         !deliveredAreaUsable(record->outData, record->outRowBytes, tile.right - tile.left, pixelBytes)) {
         *run.result = mxBadParameters;
-        return;
+        return false;
     }
 
-    const PixelRegion sourceRegion{static_cast<std::uint8_t*>(const_cast<void*>(record->inData)),
-                                   static_cast<double>(source.left),
-                                   static_cast<double>(source.top),
-                                   source.right - source.left,
-                                   source.bottom - source.top,
-                                   record->inRowBytes,
-                                   pixelBytes,
-                                   record->planes,
-                                   maxValueFor(record)};
-    const PixelRegion destinationRegion{static_cast<std::uint8_t*>(record->outData),
-                                        static_cast<double>(tile.left) - run.expandLeft,
-                                        static_cast<double>(tile.top) - run.expandTop,
-                                        tile.right - tile.left,
-                                        tile.bottom - tile.top,
-                                        record->outRowBytes,
-                                        pixelBytes,
-                                        record->planes,
-                                        maxValueFor(record)};
+    delivered.source = {static_cast<std::uint8_t*>(const_cast<void*>(record->inData)),
+                        static_cast<double>(source.left),
+                        static_cast<double>(source.top),
+                        source.right - source.left,
+                        source.bottom - source.top,
+                        record->inRowBytes,
+                        pixelBytes,
+                        record->planes,
+                        maxValueFor(record)};
+    delivered.destination = {static_cast<std::uint8_t*>(record->outData),
+                             static_cast<double>(tile.left) - run.expandLeft,
+                             static_cast<double>(tile.top) - run.expandTop,
+                             tile.right - tile.left,
+                             tile.bottom - tile.top,
+                             record->outRowBytes,
+                             pixelBytes,
+                             record->planes,
+                             maxValueFor(record)};
+    return true;
+}
+
+bool isEmptySource(const TileRect& source)
+{
+    return source.top == emptySourceRect.top && source.left == emptySourceRect.left;
+}
+
+// One tile from its source rectangle; with a pool, `next` (if any) is found on this thread
+// while the bands run, and this thread then works on the bands as well.
+void processTileFrom(CorrectionRun& run, const TileRect& tile, const TileRect& source, WorkerPool* pool,
+                     std::int32_t workers, NextSource* next)
+{
+    if (isEmptySource(source)) {
+        zeroTile(run, tile);
+        return;
+    }
+    DeliveredTile delivered{};
+    if (!deliverTile(run, tile, source, delivered))
+        return;
     const ResamplerEntry* entry = *run.resampler;
+    const std::int32_t bandRows = rowsPerJob(tile.bottom - tile.top, workers);
     if (pool && next) {
-        runBandsAlongside(pool, rowsPerJob(tile.bottom - tile.top, workers), &sourceRegion, &destinationRegion, entry,
-                          mapCorrectedToSource, run.lens, findNextSource, next);
+        runBandsAlongside(pool, bandRows, &delivered.source, &delivered.destination, entry, mapCorrectedToSource,
+                          run.lens, findNextSource, next);
     } else if (pool) {
-        runBands(pool, rowsPerJob(tile.bottom - tile.top, workers), &sourceRegion, &destinationRegion, entry, mapCorrectedToSource, run.lens);
+        runBands(pool, bandRows, &delivered.source, &delivered.destination, entry, mapCorrectedToSource, run.lens);
     } else {
-        entry->kernel(&sourceRegion, &destinationRegion, mapCorrectedToSource, run.lens);
+        entry->kernel(&delivered.source, &delivered.destination, mapCorrectedToSource, run.lens);
     }
 }
 
@@ -246,6 +268,111 @@ TileRect tileAt(std::int64_t index, std::int64_t tileColumns, std::int32_t tileW
     const std::int32_t left = static_cast<std::int32_t>((index % tileColumns) * tileWidth);
     return {top, left, static_cast<std::int32_t>(std::min<std::int64_t>(top + std::int64_t{tileHeight}, outputHeight)),
             static_cast<std::int32_t>(std::min<std::int64_t>(left + std::int64_t{tileWidth}, outputWidth))};
+}
+
+struct TileGrid {
+    std::int64_t columns;
+    std::int32_t tileWidth;
+    std::int32_t tileHeight;
+    std::int64_t outputWidth;
+    std::int64_t outputHeight;
+    std::int32_t total;
+
+    TileRect at(std::int32_t index) const
+    {
+        return tileAt(index, columns, tileWidth, tileHeight, outputWidth, outputHeight);
+    }
+};
+
+bool areasStayInPlace(const MxFilterRecord* record)
+{
+    return recordCovers(record, offsetof(MxFilterRecord, areasStayInPlace) + sizeof record->areasStayInPlace) &&
+           record->areasStayInPlace != 0;
+}
+
+// Progress for `done` tiles and the cancel test; false when the user cancelled.
+bool reportTileDone(CorrectionRun& run, std::int32_t done, std::int32_t total)
+{
+    MxFilterRecord* record = run.record;
+    if (record->updateProgress)
+        record->updateProgress(record, done, total);
+    if (record->abortProc && record->abortProc(record)) {
+        *run.result = mxUserCancelled;
+        return false;
+    }
+    return true;
+}
+
+// Each tile's bands end before the next tile is asked for.
+void runTileByTile(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, std::int32_t workers)
+{
+    TileRect tile = grid.at(0);
+    TileRect source = sourceRectForTile(run, tile);
+    for (std::int32_t done = 0; done < grid.total;) {
+        NextSource next{&run, {}, emptySourceRect, false};
+        const bool hasNext = done + 1 < grid.total;
+        if (hasNext)
+            next.tile = grid.at(done + 1);
+        processTileFrom(run, tile, source, pool, workers, hasNext ? &next : nullptr);
+        if (*run.result != 0)
+            return;
+        ++done;
+        if (!reportTileDone(run, done, grid.total))
+            return;
+        if (hasNext) {
+            tile = next.tile;
+            source = next.found ? next.source : sourceRectForTile(run, tile);
+        }
+    }
+}
+
+// With areas that stay in place: a tile is asked for and its bands are queued while the bands
+// of the one before still run, so the workers go from one tile to the next without waiting for
+// the editor. A tile counts as done, with progress and the cancel test, once its bands are
+// finished; a cancel or a failure lets the bands already queued finish first.
+void runOverlapped(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, std::int32_t workers)
+{
+    const ResamplerEntry* entry = *run.resampler;
+    QueuedBands* running = nullptr;  // the tile before, still in the pool
+    std::int32_t done = 0;
+    TileRect tile = grid.at(0);
+    TileRect source = sourceRectForTile(run, tile);
+    for (std::int32_t index = 0; index < grid.total; ++index) {
+        QueuedBands* queued = nullptr;
+        if (isEmptySource(source)) {
+            zeroTile(run, tile);
+        } else {
+            DeliveredTile delivered{};
+            if (deliverTile(run, tile, source, delivered)) {
+                queued = queueBands(pool, rowsPerJob(tile.bottom - tile.top, workers), &delivered.source,
+                                    &delivered.destination, entry, mapCorrectedToSource, run.lens);
+                if (!queued)
+                    entry->kernel(&delivered.source, &delivered.destination, mapCorrectedToSource, run.lens);
+            }
+        }
+        const bool failed = *run.result != 0;
+        if (!failed && index + 1 < grid.total) {
+            tile = grid.at(index + 1);
+            source = sourceRectForTile(run, tile);
+        }
+        if (running) {
+            awaitBands(pool, running);
+            running = nullptr;
+            if (!reportTileDone(run, ++done, grid.total) || failed) {
+                awaitBands(pool, queued);
+                return;
+            }
+        }
+        if (failed)
+            return;
+        running = queued;
+        if (!running && !reportTileDone(run, ++done, grid.total))
+            return;
+    }
+    if (running) {
+        awaitBands(pool, running);
+        reportTileDone(run, ++done, grid.total);
+    }
 }
 
 }  // namespace
@@ -299,6 +426,10 @@ void runCorrection(CorrectionRun& run)
         return;
     }
 
+    // Every tile is written whole, plane by plane for a zero tile, and never read.
+    if (recordCovers(record, offsetof(MxFilterRecord, pluginWritesWholeAreas) + sizeof record->pluginWritesWholeAreas))
+        record->pluginWritesWholeAreas = 1;
+
     const std::int64_t tileRows = (outputHeight + tileHeight - 1) / tileHeight;
     const std::int64_t tileColumns = (outputWidth + tileWidth - 1) / tileWidth;
     if (tileRows * tileColumns > std::numeric_limits<std::int32_t>::max()) {
@@ -310,32 +441,11 @@ void runCorrection(CorrectionRun& run)
     // The calling thread resamples too, so the pool has one thread fewer than the workers.
     const std::int32_t workers = run.processorCount < 2 ? 1 : run.processorCount;
     WorkerPool* pool = workers >= 2 ? createPool(workers - 1, 1) : nullptr;
-
-    TileRect tile = tileAt(0, tileColumns, tileWidth, tileHeight, outputWidth, outputHeight);
-    TileRect source = sourceRectForTile(run, tile);
-    for (std::int32_t done = 0; done < total;) {
-        NextSource next{&run, {}, emptySourceRect, false};
-        const bool hasNext = done + 1 < total;
-        if (hasNext)
-            next.tile = tileAt(done + 1, tileColumns, tileWidth, tileHeight, outputWidth, outputHeight);
-        processTileFrom(run, tile, source, pool, workers, hasNext ? &next : nullptr);
-        if (*run.result != 0) {
-            destroyPool(pool);
-            return;
-        }
-        ++done;
-        if (record->updateProgress)
-            record->updateProgress(record, done, total);
-        if (record->abortProc && record->abortProc(record)) {
-            *run.result = mxUserCancelled;
-            destroyPool(pool);
-            return;
-        }
-        if (hasNext) {
-            tile = next.tile;
-            source = next.found ? next.source : sourceRectForTile(run, tile);
-        }
-    }
+    const TileGrid grid{tileColumns, tileWidth, tileHeight, outputWidth, outputHeight, total};
+    if (pool && areasStayInPlace(record))
+        runOverlapped(run, grid, pool, workers);
+    else
+        runTileByTile(run, grid, pool, workers);
     destroyPool(pool);
 }
 

@@ -2,7 +2,8 @@
 // filter record. It cuts the output area into the editor's suggested tiles, finds for each tile
 // the source area its border maps to, has the editor deliver source and destination through
 // advance state, and resamples the tile on the worker pool. All editor calls happen on the
-// calling thread, between tiles.
+// calling thread: between tiles, or, when the editor says its areas stay in place, while the
+// workers still resample the tile before, so that they never wait for the editor.
 //
 // The source image occupies the document from (0, 0); document column and row (col, row) of the
 // output are image position (col - expandLeft, row - expandTop) of the corrected image.

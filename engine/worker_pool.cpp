@@ -33,7 +33,8 @@ Record* allocateRecord()
     return memory ? new (memory) Record{} : nullptr;
 }
 
-// The tile's count of bands queued and not yet finished; lives on the queueing thread's stack.
+// The tile's count of bands queued and not yet finished, on the queueing thread's stack or in
+// the tile's QueuedBands record.
 struct BandCounter {
     pthread_mutex_t lock;
     pthread_cond_t done;
@@ -62,6 +63,24 @@ void finishBand(BandCounter* counter)
     pthread_mutex_unlock(&counter->lock);
 }
 
+void startCounter(BandCounter& counter, std::int32_t pending)
+{
+    pthread_mutex_init(&counter.lock, nullptr);
+    pthread_cond_init(&counter.done, nullptr);
+    counter.pending = pending;
+}
+
+// Returns when every band of the counter is finished, and destroys the counter.
+void awaitCounter(BandCounter& counter)
+{
+    pthread_mutex_lock(&counter.lock);
+    while (counter.pending != 0)
+        pthread_cond_wait(&counter.done, &counter.lock);
+    pthread_mutex_unlock(&counter.lock);
+    pthread_cond_destroy(&counter.done);
+    pthread_mutex_destroy(&counter.lock);
+}
+
 PixelRegion bandOf(const PixelRegion& destination, std::int32_t firstRow, std::int32_t rows)
 {
     PixelRegion band = destination;
@@ -85,15 +104,24 @@ struct WorkerPool {
 
 namespace {
 
+// Under the pool's lock: unlinks and returns the head job, or null.
+PoolJob* takeHead(WorkerPool* pool)
+{
+    PoolJob* job = pool->head;
+    if (job) {
+        pool->head = job->next;
+        if (!pool->head)
+            pool->tail = nullptr;
+    }
+    return job;
+}
+
 void* workerLoop(void* argument)
 {
     WorkerPool* pool = static_cast<WorkerPool*>(argument);
     for (;;) {
         pthread_mutex_lock(&pool->lock);
-        if (PoolJob* job = pool->head) {
-            pool->head = job->next;
-            if (!pool->head)
-                pool->tail = nullptr;
+        if (PoolJob* job = takeHead(pool)) {
             pthread_mutex_unlock(&pool->lock);
             job->entry->kernel(&job->source, &job->destination, job->map, job->context);
             const bool freeJob = job->freedByWorker;
@@ -158,9 +186,7 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
         return bandsRanOnCaller;
     }
     BandCounter counter;
-    pthread_mutex_init(&counter.lock, nullptr);
-    pthread_cond_init(&counter.done, nullptr);
-    counter.pending = 0;
+    startCounter(counter, 0);
 
     // All bands are queued under the pool's lock, so workers start only once the tile is queued.
     std::int32_t unqueuedRow = destination->height;
@@ -206,37 +232,38 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
         outcome = bandsRanOnCaller;
     }
 
-    pthread_mutex_lock(&counter.lock);
-    while (counter.pending != 0)
-        pthread_cond_wait(&counter.done, &counter.lock);
-    pthread_mutex_unlock(&counter.lock);
-    pthread_cond_destroy(&counter.done);
-    pthread_mutex_destroy(&counter.lock);
+    awaitCounter(counter);
     return outcome;
 }
 
-BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
-                               const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
-                               const void* context, void (*alongside)(void*), void* argument)
+struct QueuedBands {
+    BandCounter counter;
+    PoolJob* jobs;  // in the same allocation, after the record
+};
+
+namespace {
+
+constexpr std::size_t jobsOffset = (sizeof(QueuedBands) + alignof(PoolJob) - 1) / alignof(PoolJob) * alignof(PoolJob);
+
+}  // namespace
+
+QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
+                        const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
+                        const void* context)
 {
     const std::int32_t bandRows = std::max<std::int32_t>(rowsPerJob, 1);
     const std::int32_t height = std::max<std::int32_t>(destination->height, 0);
     const std::int32_t bandCount = height / bandRows + (height % bandRows != 0 ? 1 : 0);
-    PoolJob* jobs = nullptr;
-    if (pool->threadCount > 0 && bandCount > 0)
-        jobs = static_cast<PoolJob*>(allocateBytes(sizeof(PoolJob) * static_cast<std::size_t>(bandCount)));
-    if (!jobs) {
-        if (alongside)
-            alongside(argument);
-        if (bandCount > 0)
-            entry->kernel(source, destination, map, context);
-        return bandCount > 0 ? bandsRanOnCaller : bandsRanOnPool;
-    }
-
-    BandCounter counter;
-    pthread_mutex_init(&counter.lock, nullptr);
-    pthread_cond_init(&counter.done, nullptr);
-    counter.pending = bandCount;
+    if (pool->threadCount == 0 || bandCount == 0)
+        return nullptr;
+    auto* memory = static_cast<unsigned char*>(
+        allocateBytes(jobsOffset + sizeof(PoolJob) * static_cast<std::size_t>(bandCount)));
+    if (!memory)
+        return nullptr;
+    auto* bands = new (memory) QueuedBands;
+    startCounter(bands->counter, bandCount);
+    PoolJob* jobs = reinterpret_cast<PoolJob*>(memory + jobsOffset);
+    bands->jobs = jobs;
     for (std::int32_t i = 0; i < bandCount; ++i) {
         const std::int32_t first = i * bandRows;
         PoolJob* job = new (&jobs[i]) PoolJob{};
@@ -245,7 +272,7 @@ BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const 
         job->entry = entry;
         job->map = map;
         job->context = context;
-        job->counter = &counter;
+        job->counter = &bands->counter;
         job->next = i + 1 < bandCount ? &jobs[i + 1] : nullptr;
         job->freedByWorker = false;
     }
@@ -258,33 +285,45 @@ BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const 
     pool->tail = &jobs[bandCount - 1];
     pthread_cond_broadcast(&pool->wakeup);
     pthread_mutex_unlock(&pool->lock);
+    return bands;
+}
 
-    if (alongside)
-        alongside(argument);
-
-    // Help with this tile's bands while any is still queued.
+void awaitBands(WorkerPool* pool, QueuedBands* bands)
+{
+    if (!bands)
+        return;
+    // The jobs of one record are queued in one piece, so the head is one of them until the last
+    // of them has been taken.
     for (;;) {
         pthread_mutex_lock(&pool->lock);
         PoolJob* job = pool->head;
-        if (!job || job->counter != &counter) {
+        if (!job || job->counter != &bands->counter) {
             pthread_mutex_unlock(&pool->lock);
             break;
         }
-        pool->head = job->next;
-        if (!pool->head)
-            pool->tail = nullptr;
+        takeHead(pool);
         pthread_mutex_unlock(&pool->lock);
         job->entry->kernel(&job->source, &job->destination, job->map, job->context);
         finishBand(job->counter);
     }
+    awaitCounter(bands->counter);
+    bands->~QueuedBands();
+    std::free(bands);
+}
 
-    pthread_mutex_lock(&counter.lock);
-    while (counter.pending != 0)
-        pthread_cond_wait(&counter.done, &counter.lock);
-    pthread_mutex_unlock(&counter.lock);
-    pthread_cond_destroy(&counter.done);
-    pthread_mutex_destroy(&counter.lock);
-    std::free(jobs);
+BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
+                               const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
+                               const void* context, void (*alongside)(void*), void* argument)
+{
+    QueuedBands* bands = queueBands(pool, rowsPerJob, source, destination, entry, map, context);
+    if (alongside)
+        alongside(argument);
+    if (!bands) {
+        if (destination->height > 0)
+            entry->kernel(source, destination, map, context);
+        return destination->height > 0 ? bandsRanOnCaller : bandsRanOnPool;
+    }
+    awaitBands(pool, bands);
     return bandsRanOnPool;
 }
 

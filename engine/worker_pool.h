@@ -1,8 +1,11 @@
 // A pool of worker threads that runs a resampling kernel on horizontal bands of one region.
 //
-// The correction driver creates a pool for a run, hands it one tile after the other through
-// runBandsAlongside, which returns when every band of the tile is done, and destroys it at the
-// end. Only the thread that created the pool calls runBands, runBandsAlongside and destroyPool.
+// The correction driver creates a pool for a run, hands it one tile after the other, and
+// destroys it at the end: through runBandsAlongside, which returns when every band of the tile
+// is done, or, when the editor's areas stay in place, through queueBands and awaitBands, which
+// keep the next tile's bands queued behind the current one's so that no thread waits between
+// tiles. Only the thread that created the pool calls runBands, runBandsAlongside, queueBands,
+// awaitBands and destroyPool.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +47,22 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
 BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
                                const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
                                const void* context, void (*alongside)(void*), void* argument);
+
+// A tile's bands queued by queueBands, until awaitBands.
+struct QueuedBands;
+
+// Queues the bands of `destination` as runBands cuts them, behind whatever is queued, and
+// returns at once: the caller may ask the editor for the next tile while they run, and queue
+// its bands behind these. Null when the pool has no threads or no memory for the jobs; nothing
+// is queued then, and the caller runs the kernel itself. The regions are copied; the buffers
+// they point to must stay valid and unchanged until awaitBands returns.
+QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
+                        const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
+                        const void* context);
+
+// Takes the bands of `bands` that are still queued on the calling thread, waits for the rest
+// and frees the record. Bands queued before them keep their place. Null is ignored.
+void awaitBands(WorkerPool* pool, QueuedBands* bands);
 
 // Lets the queue drain, stops and joins every worker and frees the pool. Null is ignored.
 void destroyPool(WorkerPool* pool);

@@ -6,15 +6,17 @@
 //
 // How the share outside the kernels is found: after each spawned run the benchmark runs the
 // engine's kernels itself on the same decoded image, with the same lens, the editor's default
-// output tiles (1024 x 1024), a worker pool of the size the filter starts (the processor count)
-// and the driver's band size, exactly as the filter runs them but with nothing else around them:
+// output tiles (1024 x 1024), a worker pool of the size the filter starts (the processor count,
+// the calling thread included), the driver's band size and its order of tiles, each queued behind
+// the one before, exactly as the filter runs them but with nothing else around them:
 // no host, no copies, no files. "outside_kernels" is 1 - kernels / whole, where whole is the mean
 // wall time of the spawned runs. Decode and encode are timed on their own too, with the editor's
-// own image file code, so the remaining "other" is process start, plug-in loading, the editor's
-// copies of the document and the filter's per-tile source mapping; "other_share" is other /
-// whole. Each part is a mean over the same iterations as the whole. A timing breakdown printed by the editor itself would have to
-// stop the clock inside the plug-in to separate kernels from host copies, which the host cannot
-// see; running the kernels here measures them unchanged.
+// own image file code, so the remaining "other" is process start, plug-in loading, the first
+// touch of the output's pages, the copy of the written areas into the document, and the filter's
+// per-tile source mapping; "other_share" is other / whole. Each part is a mean over the same
+// iterations as the whole. A timing breakdown printed by the editor itself would have to stop the
+// clock inside the plug-in to separate kernels from host copies, which the host cannot see;
+// running the kernels here measures them unchanged.
 //
 // The input is the editor's test chart with mild noise, encoded once at quality 92 into a
 // temporary folder that is removed at the end.
@@ -122,7 +124,8 @@ bool runFilterProcess(const std::string& method, const std::string& output)
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The kernels as the filter runs them: tile by tile on a pool started for the run.
+// The kernels as the filter runs them: tile by tile on a pool started for the run, each tile's
+// bands queued behind the ones of the tile before, and the calling thread taking bands too.
 double kernelSeconds(std::int32_t method, std::vector<std::uint8_t>& output)
 {
     const editor::Document& source = input().source;
@@ -135,7 +138,8 @@ double kernelSeconds(std::int32_t method, std::vector<std::uint8_t>& output)
 
     const auto start = Clock::now();
     const std::int32_t workers = std::max(platform::processorCount(), 1);
-    WorkerPool* pool = workers >= 2 ? createPool(workers, 2) : nullptr;
+    WorkerPool* pool = workers >= 2 ? createPool(workers - 1, 1) : nullptr;
+    QueuedBands* running = nullptr;
     for (std::int32_t top = 0; top < source.height; top += tileSide) {
         for (std::int32_t left = 0; left < source.width; left += tileSide) {
             const std::int32_t rows = std::min(tileSide, source.height - top);
@@ -143,12 +147,16 @@ double kernelSeconds(std::int32_t method, std::vector<std::uint8_t>& output)
             const PixelRegion tile{output.data() + static_cast<std::size_t>(top) * rowBytes + left * 3,
                                    static_cast<double>(left), static_cast<double>(top), columns, rows, rowBytes, 3, 3,
                                    255};
-            if (pool != nullptr)
-                runBands(pool, rowsPerJob(rows, workers), &sourceRegion, &tile, entry, mapCorrectedToSource, &lens);
-            else
+            QueuedBands* queued = pool != nullptr ? queueBands(pool, rowsPerJob(rows, workers), &sourceRegion, &tile,
+                                                               entry, mapCorrectedToSource, &lens)
+                                                  : nullptr;
+            if (queued == nullptr)
                 entry->kernel(&sourceRegion, &tile, mapCorrectedToSource, &lens);
+            awaitBands(pool, running);
+            running = queued;
         }
     }
+    awaitBands(pool, running);
     destroyPool(pool);
     return secondsSince(start);
 }

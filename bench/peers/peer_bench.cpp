@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/engine/in_place_host.h"
 #include "bench/peers/opencv_lens.h"
 #include "engine/correction_driver.h"
 #include "engine/lens_model.h"
@@ -44,8 +45,6 @@ using namespace maridex;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t planeCount = 3;
-constexpr std::int16_t outputTileSide = 1024;
-constexpr std::int16_t inputTileSide = 256;
 // Largest position error of OpenCV's maps against ours, in pixels (they are single floats).
 constexpr double mapTolerance = 0.01;
 // Largest mean sample difference, as a share of the sample range: fixed-point positions and
@@ -107,53 +106,13 @@ void fill(cv::Mat& image, int maxValue)
     }
 }
 
-// The editor's side of a filter run, reduced to handing out rectangles of two images in place.
-struct InPlaceHost {
-    MxFilterRecord record{};  // first member: advance state finds the host from the record
-    MxBigDocument bigDocument{};
-    const cv::Mat* source = nullptr;
-    cv::Mat* destination = nullptr;
-
-    InPlaceHost(const cv::Mat& from, cv::Mat& to, int depth) : source(&from), destination(&to)
-    {
-        record.header = {sizeof record, MX_FILTER_RECORD_VERSION};
-        record.imageSize = {static_cast<std::int16_t>(std::min(from.rows, 32767)),
-                            static_cast<std::int16_t>(std::min(from.cols, 32767))};
-        record.planes = planeCount;
-        record.depth = static_cast<std::int16_t>(depth);
-        record.inTileWidth = inputTileSide;
-        record.inTileHeight = inputTileSide;
-        record.outTileWidth = outputTileSide;
-        record.outTileHeight = outputTileSide;
-        record.advanceState = advance;
-        bigDocument.header = {sizeof bigDocument, MX_BIG_DOCUMENT_VERSION};
-        bigDocument.pluginUsing32BitCoordinates = 1;
-        bigDocument.imageSize32 = {from.rows, from.cols};
-        bigDocument.filterRect32 = {0, 0, from.rows, from.cols};
-        record.bigDocument = &bigDocument;
-    }
-
-    static std::int16_t MX_CALL advance(MxFilterRecord* r)
-    {
-        auto& self = *reinterpret_cast<InPlaceHost*>(r);
-        const MxRect32 in = self.bigDocument.inRect32;
-        const MxRect32 out = self.bigDocument.outRect32;
-        if (r->inLoPlane != 0 || r->inHiPlane != planeCount - 1 || r->outLoPlane != 0 ||
-            r->outHiPlane != planeCount - 1 || in.top < 0 || in.left < 0 || in.bottom > self.source->rows ||
-            in.right > self.source->cols || out.top < 0 || out.left < 0 || out.bottom > self.destination->rows ||
-            out.right > self.destination->cols)
-            return -50;
-        r->inData = self.source->ptr(in.top, in.left);
-        r->inRowBytes = static_cast<std::int32_t>(self.source->step[0]);
-        r->outData = self.destination->ptr(out.top, out.left);
-        r->outRowBytes = static_cast<std::int32_t>(self.destination->step[0]);
-        return 0;
-    }
-};
-
 bool runOurs(const cv::Mat& source, cv::Mat& destination, int depth, std::int32_t method, int threads)
 {
-    InPlaceHost host(source, destination, depth);
+    bench::InPlaceHost host({const_cast<std::uint8_t*>(source.data), source.cols, source.rows,
+                             static_cast<std::int32_t>(source.step[0])},
+                            {destination.data, destination.cols, destination.rows,
+                             static_cast<std::int32_t>(destination.step[0])},
+                            planeCount, depth);
     LensParameters lens = benchLens({source.cols, source.rows});
     const ResamplerEntry* resampler = nullptr;
     std::int16_t result = 0;
@@ -307,7 +266,7 @@ int main(int argc, char** argv)
     std::printf("OpenCV CPU features: %s\n", cv::getCPUFeaturesLine().c_str());
     std::printf("lens k1 = -0.1, k2 = 0.01; ours through runCorrection (tiles %d, input tiles %d); OpenCV "
                 "initUndistortRectifyMap (32FC1 maps) + remap each call, border replicated\n",
-                outputTileSide, inputTileSide);
+                bench::InPlaceHost::outputTileSide, bench::InPlaceHost::inputTileSide);
     std::printf("median of %d alternating runs; MP/s of destination; ratio = ours / OpenCV; mean |diff| in "
                 "sample units; load average %s\n\n",
                 options.repetitions, loadAverage().c_str());

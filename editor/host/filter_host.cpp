@@ -6,8 +6,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "editor/suites/channel_ports_suite.h"
 #include "editor/host/document_channels.h"
@@ -27,13 +34,26 @@ struct PendingOutput {
     std::int32_t hiPlane;
 };
 
+struct OutputArea {
+    MxRect32 rect;
+    std::int32_t loPlane;
+    std::int32_t hiPlane;
+};
+
+// The output: made at the first output area that the plug-in asks for. A plug-in that writes
+// whole areas (the record says so) gets a buffer whose samples are undefined until it writes
+// them, and at the end only the areas it asked for go into the document; any other gets a copy
+// of the document's pixels, which replaces them at the end.
 struct FilterSession {
     HostServices& services;
     LoadedPlugin& plugin;
     const Document& source;
     const FilterRunOptions& options;
     FilterRunReport& report;
-    std::vector<std::uint8_t> output{};       // the document's pixels as the plug-in writes them
+    std::uint8_t* output = nullptr;           // the document's pixels as the plug-in writes them
+    std::vector<std::uint8_t> outputPixels{};  // the copy, for a plug-in that does not write whole areas
+    std::unique_ptr<std::uint8_t[]> writtenPixels{};  // for one that does
+    std::vector<OutputArea> outputAreas{};     // every output area asked for, with writtenPixels
     std::vector<std::uint8_t> inputCopy{};    // a subset of planes of the input area
     std::vector<std::uint8_t> outputCopy{};   // a subset of planes of the output area
     PendingOutput pending{};
@@ -176,7 +196,7 @@ void flushPendingOutput(FilterSession& session)
     const std::int32_t width = pending.rect.right - pending.rect.left;
     const std::size_t copyRowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(planes) *
                                      static_cast<std::size_t>(document.bytesPerSample());
-    copyPlanes(session.outputCopy.data(), copyRowBytes, planes, 0, session.output.data() + areaOffset(document, pending.rect),
+    copyPlanes(session.outputCopy.data(), copyRowBytes, planes, 0, session.output + areaOffset(document, pending.rect),
                document.rowBytes(), document.planes(), pending.loPlane, planes, width,
                pending.rect.bottom - pending.rect.top, document.bytesPerSample());
     session.pending.active = false;
@@ -221,6 +241,112 @@ std::int16_t deliverArea(const FilterSession& session, const MxRect32& rect, std
     return mxNoError;
 }
 
+bool writesWholeAreas(const MxFilterRecord& record)
+{
+    return record.header.size >= offsetof(MxFilterRecord, pluginWritesWholeAreas) + sizeof record.pluginWritesWholeAreas &&
+           record.pluginWritesWholeAreas != 0;
+}
+
+// Before an output area is delivered: the output made at the first one, and the area noted when
+// the plug-in writes whole areas.
+std::int16_t makeOutput(FilterSession& session, const MxRect32& rect, std::int32_t loPlane, std::int32_t hiPlane)
+{
+    try {
+        if (session.output == nullptr) {
+            if (writesWholeAreas(session.record)) {
+                // Left uninitialised: its pages are first touched by the plug-in's own writes.
+                session.writtenPixels.reset(new std::uint8_t[session.source.pixels.size()]);
+                session.output = session.writtenPixels.get();
+            } else {
+                session.outputPixels = session.source.pixels;
+                session.output = session.outputPixels.data();
+            }
+        }
+        if (session.writtenPixels)
+            session.outputAreas.push_back(OutputArea{rect, loPlane, hiPlane});
+    } catch (const std::bad_alloc&) {
+        return mxOutOfMemory;
+    }
+    return mxNoError;
+}
+
+// Rows firstRow to endRow of the written areas into the document's pixels, planes that were
+// asked for only, and of the colour channels only the targeted ones; then the output's pages of
+// those rows go back to the system, which is cheaper spread over threads than in one free.
+void takeWrittenRows(const FilterSession& session, Document& document, const std::vector<bool>& takes,
+                     std::int32_t firstRow, std::int32_t endRow)
+{
+    const std::int32_t planes = document.planes();
+    const std::size_t rowBytes = document.rowBytes();
+    for (const OutputArea& area : session.outputAreas) {
+        const std::int32_t top = std::max(area.rect.top, firstRow);
+        const std::int32_t bottom = std::min(area.rect.bottom, endRow);
+        if (top >= bottom)
+            continue;
+        const MxRect32 rows{top, area.rect.left, bottom, area.rect.right};
+        const std::int32_t width = rows.right - rows.left;
+        const std::size_t offset = areaOffset(document, rows);
+        bool allTaken = area.loPlane == 0 && area.hiPlane == planes - 1;
+        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane)
+            allTaken = allTaken && takes[static_cast<std::size_t>(plane)];
+        if (allTaken) {
+            const std::size_t runBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(planes) *
+                                         static_cast<std::size_t>(document.bytesPerSample());
+            for (std::int32_t y = 0; y < bottom - top; ++y) {
+                const std::size_t at = offset + static_cast<std::size_t>(y) * rowBytes;
+                std::memcpy(document.pixels.data() + at, session.output + at, runBytes);
+            }
+            continue;
+        }
+        for (std::int32_t plane = area.loPlane; plane <= area.hiPlane; ++plane)
+            if (takes[static_cast<std::size_t>(plane)])
+                copyPlanes(session.output + offset, rowBytes, planes, plane, document.pixels.data() + offset, rowBytes,
+                           planes, plane, 1, width, bottom - top, document.bytesPerSample());
+    }
+#ifdef __linux__
+    // Whole pages inside these rows only: the rows of the neighbouring stripes share the others.
+    const std::size_t pageBytes = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(session.output) + static_cast<std::size_t>(firstRow) * rowBytes;
+    const auto end = reinterpret_cast<std::uintptr_t>(session.output) + static_cast<std::size_t>(endRow) * rowBytes;
+    const std::uintptr_t first = (start + pageBytes - 1) / pageBytes * pageBytes;
+    const std::uintptr_t last = end / pageBytes * pageBytes;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#endif
+}
+
+// Outputs of a few megabytes and more are taken on several threads, each a stripe of rows.
+void takeWrittenAreas(const FilterSession& session, Document& document)
+{
+    const std::int32_t planes = document.planes();
+    std::vector<bool> takes(static_cast<std::size_t>(planes), true);
+    if (document.targeted.size() == takes.size())
+        for (std::int32_t channel = 0; channel < document.colourChannels; ++channel)
+            takes[static_cast<std::size_t>(channel)] = document.targeted[static_cast<std::size_t>(channel)];
+    constexpr std::size_t bytesPerStripe = std::size_t{8} << 20;
+    const std::size_t wanted = std::max<std::size_t>(document.pixels.size() / bytesPerStripe, 1);
+    const auto stripes = static_cast<std::int32_t>(
+        std::min<std::size_t>({wanted, std::max(std::thread::hardware_concurrency(), 1u), 8u,
+                               static_cast<std::size_t>(document.height)}));
+    const auto stripeEnd = [&](std::int32_t stripe) {
+        return static_cast<std::int32_t>(std::int64_t{document.height} * stripe / stripes);
+    };
+    std::vector<std::thread> helpers;
+    std::int32_t stripe = 1;
+    try {
+        for (; stripe < stripes; ++stripe)
+            helpers.emplace_back(takeWrittenRows, std::cref(session), std::ref(document), std::cref(takes),
+                                 stripeEnd(stripe), stripeEnd(stripe + 1));
+    } catch (const std::system_error&) {
+        // No thread for the remaining stripes: this thread takes them with its own.
+    }
+    takeWrittenRows(session, document, takes, 0, stripeEnd(1));
+    if (stripe < stripes)
+        takeWrittenRows(session, document, takes, stripeEnd(stripe), document.height);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 bool validPlanes(const MxRect32& rect, std::int32_t loPlane, std::int32_t hiPlane, std::int32_t planes)
 {
     return !hasArea(rect) || (loPlane >= 0 && loPlane <= hiPlane && hiPlane < planes);
@@ -259,8 +385,10 @@ std::int16_t MX_CALL procAdvanceState(MxFilterRecord* record)
     Delivery outputArea{};
     std::int16_t code = deliverArea(*session, input, record->inLoPlane, record->inHiPlane,
                                     session->source.pixels.data(), session->inputCopy, inputArea);
+    if (code == mxNoError && hasArea(output))
+        code = makeOutput(*session, output, record->outLoPlane, record->outHiPlane);
     if (code == mxNoError)
-        code = deliverArea(*session, output, record->outLoPlane, record->outHiPlane, session->output.data(),
+        code = deliverArea(*session, output, record->outLoPlane, record->outHiPlane, session->output,
                            session->outputCopy, outputArea);
     if (code != mxNoError)
         return code;
@@ -269,7 +397,7 @@ std::int16_t MX_CALL procAdvanceState(MxFilterRecord* record)
         record->inRowBytes = inputArea.rowBytes;
     }
     if (!outputArea.empty) {
-        record->outData = outputArea.copied ? session->outputCopy.data() : session->output.data() + outputArea.offset;
+        record->outData = outputArea.copied ? session->outputCopy.data() : session->output + outputArea.offset;
         record->outRowBytes = outputArea.rowBytes;
     }
     if (outputArea.copied)
@@ -384,6 +512,8 @@ void refreshRecord(FilterSession& session)
     record.advanceState = procAdvanceState;
     record.updateProgress = procUpdateProgress;
     record.abortProc = procAbort;
+    // All-plane areas point into the document and the output copy, which live for the whole run.
+    record.areasStayInPlace = 1;
 
     MxDescriptorParameters& descriptor = session.descriptorParameters;
     setHeader(descriptor, MX_DESCRIPTOR_PARAMETERS_VERSION);
@@ -587,10 +717,9 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
 
     FilterSession session{services, plugin, document, options, report};
     try {
-        session.output = document.pixels;
         describeDocument(session);
     } catch (const std::bad_alloc&) {
-        return refuse(mxOutOfMemory, "not enough memory for a copy of the document");
+        return refuse(mxOutOfMemory, "not enough memory for the description of the document");
     }
     if (options.hasDescriptor) {
         session.descriptorParameters.descriptor = newDescriptorHandle(services.handles, options.descriptor);
@@ -620,8 +749,12 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
 
     report.result = result;
     if (result == mxNoError) {
-        keepUntargetedChannels(document, session.output);
-        document.pixels.swap(session.output);
+        if (session.writtenPixels) {
+            takeWrittenAreas(session, document);
+        } else if (session.output != nullptr) {
+            keepUntargetedChannels(document, session.outputPixels);
+            document.pixels.swap(session.outputPixels);
+        }
         report.documentChanged = true;
     }
     return result;

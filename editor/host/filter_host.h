@@ -10,12 +10,13 @@
 // document made at start, so samples that the plug-in does not write keep their values. Advance
 // state hands out pointers straight into the document's interleaved buffer (input) and into the
 // copy (output) when all planes are asked for; a subset of planes is copied into a buffer of its
-// own and, for the output, copied back at the next advance state and at the end. Colour channels
-// that are not targeted keep their samples whatever the plug-in wrote. A rectangle that
-// reaches outside the image is clipped to it, and the clipped rectangle is written back into the
-// record; a rectangle whose bottom is above its top (or right left of its left) or a bad plane
-// range is refused with mxBadParameters. On success the copy replaces the document's pixels; on
-// any other result the document is left as it was.
+// own and, for the output, copied back at the next advance state and at the end. The record says
+// so (areasStayInPlace), and a plug-in may go on writing an all-plane output area while it asks
+// for the next one. Colour channels that are not targeted keep their samples whatever the
+// plug-in wrote. A rectangle that reaches outside the image is clipped to it, and the clipped
+// rectangle is written back into the record; a rectangle whose bottom is above its top (or right
+// left of its left) or a bad plane range is refused with mxBadParameters. On success the copy
+// replaces the document's pixels; on any other result the document is left as it was.
 //
 // Coordinates: the editor offers the 32-bit fields (MxBigDocument) unless told not to; a plug-in
 // that switches them on has every rectangle read and written there, otherwise in the 16-bit

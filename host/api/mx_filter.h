@@ -99,6 +99,19 @@ typedef struct MxFilterRecord {
      * (a suite's refusal, for example) that the word cannot hold; 0 when the word says it all.
      * The editor clears it before each call. */
     int32_t resultCode;
+
+    /* Set by the editor: non-zero when every area that advanceState delivers with all planes
+     * (inLoPlane and outLoPlane 0, inHiPlane and outHiPlane planes - 1) lies in storage that
+     * stays in place, and that the editor neither reads nor moves, until the plug-in returns
+     * from the call in which it asked for it. The plug-in may then go on writing one output
+     * area, on threads of its own, after it has asked for the next. */
+    uint8_t areasStayInPlace;
+
+    /* Set by the plug-in before it asks for its first output area: non-zero when it writes every
+     * sample of every output area it asks for (each plane asked for, every row and column) and
+     * reads none of them first. The editor may then hand out output areas whose samples are
+     * undefined, and keeps the document's samples wherever no output area was asked for. */
+    uint8_t pluginWritesWholeAreas;
 } MxFilterRecord;
 
 /* The filter's entry point. `record` is an MxFilterRecord, or an MxAboutRecord for the about

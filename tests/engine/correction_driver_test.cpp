@@ -129,35 +129,54 @@ TEST(CorrectionDriver, NetCropLeavesTheLastColumnsUntouched)
 
 TEST(CorrectionDriver, TilesBeyondTheSourceAreZeroFilledPlaneByPlane)
 {
-    FakeFilterHost host(1024, 64, 4, 8, true);
-    std::fill(host.source.begin(), host.source.end(), std::uint8_t{90});
-    host.record.outTileWidth = 256;
-    host.record.outTileHeight = 64;
-    DriverRun run(host);
-    run.settings.expandRight = 768;  // source 256 wide; tiles 2 and 3 lie wholly beyond it
-    ASSERT_EQ(run.go(host), 0);
-    // Tile 1 still needs the source's last column; tiles 2 and 3 need none and take one advance
-    // per plane.
-    EXPECT_EQ(host.advanceCalls, 2 + 2 * 4);
-    for (int x = 256; x < 1024; ++x)
-        for (int p = 0; p < 4; ++p)
-            ASSERT_EQ(sampleAt(host.output, host, x, 30, p), 0u);
-    EXPECT_EQ(sampleAt(host.output, host, 100, 30, 3), 90u);
+    // In place with a pool, the zero tiles are filled while the tiles before them still run.
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "areas in place, 4 processors" : "copied areas, 1 processor");
+        FakeFilterHost host(1024, 64, 4, 8, true);
+        if (inPlace)
+            host.deliverInPlace();
+        std::fill(host.source.begin(), host.source.end(), std::uint8_t{90});
+        host.record.outTileWidth = 256;
+        host.record.outTileHeight = 64;
+        DriverRun run(host, interpolationBicubic, inPlace ? 4 : 1);
+        run.settings.expandRight = 768;  // source 256 wide; tiles 2 and 3 lie wholly beyond it
+        ASSERT_EQ(run.go(host), 0);
+        // Tile 1 still needs the source's last column; tiles 2 and 3 need none and take one
+        // advance per plane.
+        EXPECT_EQ(host.advanceCalls, 2 + 2 * 4);
+        EXPECT_EQ(host.progress.size(), 4u);
+        for (int x = 256; x < 1024; ++x)
+            for (int p = 0; p < 4; ++p)
+                ASSERT_EQ(sampleAt(host.output, host, x, 30, p), 0u);
+        EXPECT_EQ(sampleAt(host.output, host, 100, 30, 3), 90u);
+    }
 }
 
+// With areas in place the next tile is asked for before the current one is reported done: a
+// cancel or a failure then comes after one advance state more, with the same reports.
 TEST(CorrectionDriver, CancelAfterTheThirdTile)
 {
-    FakeFilterHost host(1000, 800, 3, 8, true);
-    host.abortFromCall = 3;
-    DriverRun run(host, interpolationBicubic, 4);
-    EXPECT_EQ(run.go(host), mxUserCancelled);
-    EXPECT_EQ(host.progress.size(), 3u);
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "areas in place" : "copied areas");
+        FakeFilterHost host(1000, 800, 3, 8, true);
+        if (inPlace)
+            host.deliverInPlace();
+        host.abortFromCall = 3;
+        DriverRun run(host, interpolationBicubic, 4);
+        EXPECT_EQ(run.go(host), mxUserCancelled);
+        ASSERT_EQ(host.progress.size(), 3u);
+        EXPECT_EQ(host.progress.back(), std::make_pair(3, 16));
+        EXPECT_EQ(host.advanceCalls, inPlace ? 4 : 3);
+    }
 }
 
 TEST(CorrectionDriver, FailuresEndTheRunWithTheirCode)
 {
-    {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "areas in place" : "copied areas");
         FakeFilterHost host(600, 300, 3, 8, true);
+        if (inPlace)
+            host.deliverInPlace();
         host.failAdvanceCall = 2;
         DriverRun run(host, interpolationBicubic, 4);
         EXPECT_EQ(run.go(host), -36);
@@ -208,11 +227,16 @@ TEST(CorrectionDriver, ARunThatEndsEarlyJoinsItsWorkers)
         int abortFromCall;
         int failAdvanceCall;
         std::int16_t result;
+        bool inPlace;
     };
-    for (const Case& c : {Case{"cancelled after the second tile", 2, 0, mxUserCancelled},
-                          Case{"advance state fails at the third tile", 0, 3, -36}}) {
+    for (const Case& c : {Case{"cancelled after the second tile", 2, 0, mxUserCancelled, false},
+                          Case{"advance state fails at the third tile", 0, 3, -36, false},
+                          Case{"cancelled after the second tile, areas in place", 2, 0, mxUserCancelled, true},
+                          Case{"advance state fails at the third tile, areas in place", 0, 3, -36, true}}) {
         SCOPED_TRACE(c.name);
         FakeFilterHost host(600, 300, 3, 8, true);
+        if (c.inPlace)
+            host.deliverInPlace();
         host.abortFromCall = c.abortFromCall;
         host.failAdvanceCall = c.failAdvanceCall;
         DriverRun run(host, interpolationBilinear, 4);
@@ -310,6 +334,7 @@ struct TilingCase {
     std::int16_t inputTile;
     int processors;
     bool bigDocument;
+    bool inPlace;
 };
 
 class TilesMatchOneCall : public ::testing::TestWithParam<TilingCase> {};
@@ -318,6 +343,8 @@ TEST_P(TilesMatchOneCall, ForARealisticLens)
 {
     const TilingCase& c = GetParam();
     FakeFilterHost host(257, 131, c.planes, c.depth, c.bigDocument);
+    if (c.inPlace)
+        host.deliverInPlace();
     fillRandom(host, 9, c.depth == 16 ? 32768 : 255);
     host.record.outTileWidth = c.tileWidth;
     host.record.outTileHeight = c.tileHeight;
@@ -351,20 +378,23 @@ std::string tilingName(const ::testing::TestParamInfo<TilingCase>& info)
     const TilingCase& c = info.param;
     return "method" + std::to_string(c.method) + "_" + std::to_string(c.depth) + "bit_" + std::to_string(c.planes) +
            "planes_tiles" + std::to_string(c.tileWidth) + "x" + std::to_string(c.tileHeight) + "_in" +
-           std::to_string(c.inputTile) + "_cpu" + std::to_string(c.processors) + (c.bigDocument ? "_32bit" : "_16bit");
+           std::to_string(c.inputTile) + "_cpu" + std::to_string(c.processors) + (c.bigDocument ? "_32bit" : "_16bit") + (c.inPlace ? "_inPlace" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tilings, TilesMatchOneCall,
-    ::testing::Values(TilingCase{interpolationBilinear, 8, 3, 256, 256, 64, 1, true},
-                      TilingCase{interpolationBilinear, 8, 3, 256, 64, 1, 4, false},
-                      TilingCase{interpolationBicubic, 16, 4, 100, 37, 16, 3, true},
-                      TilingCase{interpolationBicubic, 8, 1, 64, 64, 0, 1, false},
-                      TilingCase{interpolationLanczos6, 8, 3, 50, 50, 32, 2, true},
-                      TilingCase{interpolationLanczos8, 16, 3, 128, 16, 7, 4, true},
-                      TilingCase{interpolationLanczos12, 8, 4, 33, 129, 64, 1, false},
-                      TilingCase{interpolationPhasePattern, 8, 3, 40, 40, 8, 2, true},
-                      TilingCase{interpolationPhasePattern, 16, 3, 256, 256, 64, 1, false}),
+    ::testing::Values(TilingCase{interpolationBilinear, 8, 3, 256, 256, 64, 1, true, false},
+                      TilingCase{interpolationBilinear, 8, 3, 256, 64, 1, 4, false, false},
+                      TilingCase{interpolationBilinear, 8, 3, 256, 64, 1, 4, false, true},
+                      TilingCase{interpolationBicubic, 16, 4, 100, 37, 16, 3, true, false},
+                      TilingCase{interpolationBicubic, 16, 4, 100, 37, 16, 3, true, true},
+                      TilingCase{interpolationBicubic, 8, 1, 64, 64, 0, 1, false, false},
+                      TilingCase{interpolationLanczos6, 8, 3, 50, 50, 32, 2, true, false},
+                      TilingCase{interpolationLanczos8, 16, 3, 128, 16, 7, 4, true, false},
+                      TilingCase{interpolationLanczos8, 16, 3, 128, 16, 7, 8, true, true},
+                      TilingCase{interpolationLanczos12, 8, 4, 33, 129, 64, 1, false, false},
+                      TilingCase{interpolationPhasePattern, 8, 3, 40, 40, 8, 2, true, false},
+                      TilingCase{interpolationPhasePattern, 16, 3, 256, 256, 64, 1, false, false}),
     tilingName);
 
 }  // namespace

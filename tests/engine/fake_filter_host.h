@@ -1,8 +1,12 @@
 // A small stand-in for the editor's side of the filter record, enough to drive the correction
 // driver: a document of interleaved samples, advance state that serves any rectangle and plane
 // range by copying (so a plane subset arrives as its own contiguous buffer), progress, abort.
+// After deliverInPlace() it hands out all-plane areas in place, as the editor does, and says so;
+// then, to a plug-in that says it writes whole areas, every output area arrives filled with 0xEE,
+// so that a sample the plug-in leaves unwritten shows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -34,6 +38,7 @@ struct FakeFilterHost {
     int advanceCalls = 0;
     int failAdvanceCall = 0;  // this advance state call fails with -36; 0 never
     std::vector<MxRect32> inputRects;
+    bool inPlace = false;
 
     FakeFilterHost(int documentWidth, int documentHeight, int planeCount, int depth, bool offerBigDocument)
         : width(documentWidth), height(documentHeight), planes(planeCount), bytesPerSample(depth / 8)
@@ -68,6 +73,12 @@ struct FakeFilterHost {
     FakeFilterHost& operator=(const FakeFilterHost&) = delete;
 
     static FakeFilterHost& host(MxFilterRecord* r) { return *reinterpret_cast<FakeFilterHost*>(r); }
+
+    void deliverInPlace()
+    {
+        inPlace = true;
+        record.areasStayInPlace = 1;
+    }
 
     std::size_t offset(int x, int y, int plane) const
     {
@@ -115,6 +126,20 @@ struct FakeFilterHost {
 
         const MxRect32 in = self.inputRect();
         self.inputRects.push_back(in);
+        const int all = self.planes - 1;
+        if (self.inPlace && r->inLoPlane == 0 && r->inHiPlane == all && r->outLoPlane == 0 && r->outHiPlane == all) {
+            const MxRect32 out = self.outputRect();
+            const int rowBytes = self.width * self.planes * self.bytesPerSample;
+            r->inData = &self.source[self.offset(in.left, in.top, 0)];
+            r->inRowBytes = rowBytes;
+            r->outData = &self.output[self.offset(out.left, out.top, 0)];
+            r->outRowBytes = rowBytes;
+            if (r->pluginWritesWholeAreas)
+                for (int y = out.top; y < out.bottom; ++y)
+                    std::memset(&self.output[self.offset(out.left, y, 0)], 0xEE,
+                                static_cast<std::size_t>(out.right - out.left) * self.planes * self.bytesPerSample);
+            return 0;
+        }
         const int inCount = r->inHiPlane - r->inLoPlane + 1;
         const int inWidth = in.right - in.left;
         self.inputBuffer.assign(static_cast<std::size_t>(std::max(inWidth, 0)) * std::max(in.bottom - in.top, 0) *
@@ -139,6 +164,8 @@ struct FakeFilterHost {
                     std::memcpy(&self.outputBuffer[((static_cast<std::size_t>(y - out.top) * outWidth + (x - out.left)) * outCount + p) *
                                                    self.bytesPerSample],
                                 &self.output[self.offset(x, y, r->outLoPlane + p)], self.bytesPerSample);
+        if (self.inPlace && r->pluginWritesWholeAreas)
+            std::fill(self.outputBuffer.begin(), self.outputBuffer.end(), std::uint8_t{0xEE});
         r->outData = self.outputBuffer.data();
         r->outRowBytes = outWidth * outCount * self.bytesPerSample;
         self.pendingOutput = out;

@@ -256,11 +256,15 @@ std::string driverName(const DriverCase& c)
            "," + std::to_string(c.expandRight);
 }
 
-std::vector<std::uint8_t> driverOutput(const DriverCase& c)
+// inPlace: the host hands out areas in place and says they stay so, which lets the driver ask
+// for a tile while the one before is still being resampled.
+std::vector<std::uint8_t> driverOutput(const DriverCase& c, bool inPlace)
 {
     constexpr int documentWidth = 203;
     constexpr int documentHeight = 157;
     FakeFilterHost host(documentWidth, documentHeight, c.planes, c.depth, true);
+    if (inPlace)
+        host.deliverInPlace();
     fillSamples(host.source, documentWidth, documentHeight, c.planes, c.depth / 8, 5u);
     host.record.outTileWidth = c.tileWidth;
     host.record.outTileHeight = c.tileHeight;
@@ -320,8 +324,13 @@ TEST_P(EveryKernelPath, DriverRunsAcrossTilingsThreadsAndExpansions)
         {interpolationPhasePattern, 8, 3, lensBarrel, 40, 40, 8, 2, 0, 0, 0, 0},
         {interpolationPhasePattern, 16, 4, lensFisheye, 256, 256, 64, 1, 4, 4, 4, 4},
     };
-    for (const DriverCase& c : cases)
-        check(driverChecksums(), driverName(c), driverOutput(c));
+    for (const DriverCase& c : cases) {
+        const std::vector<std::uint8_t> copied = driverOutput(c, false);
+        check(driverChecksums(), driverName(c), copied);
+        if (c.processors > 1) {
+            EXPECT_TRUE(driverOutput(c, true) == copied) << driverName(c) << " with areas in place";
+        }
+    }
 }
 
 std::string pathName(const ::testing::TestParamInfo<detail::KernelPath>& info)

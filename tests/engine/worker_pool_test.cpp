@@ -88,6 +88,20 @@ TEST_P(PoolMatchesOneCall, ForEveryBandSize)
                       bandsRanOnPool);
             EXPECT_EQ(callerRuns, 1);
             EXPECT_EQ(alongside.bytes, expected.bytes) << planes << " planes, " << rowsPerJob << " rows per job, alongside";
+
+            // Two regions queued one behind the other and waited for in the opposite order.
+            Buffer first = makeBuffer(97, 61, planes, entry.bytesPerSample, maxValue, 9);
+            Buffer second = makeBuffer(97, 61, planes, entry.bytesPerSample, maxValue, 9);
+            QueuedBands* ahead = queueBands(pool, rowsPerJob, &source.region, &first.region, &entry,
+                                            mapCorrectedToSource, &lens);
+            QueuedBands* behind = queueBands(pool, rowsPerJob, &source.region, &second.region, &entry,
+                                             mapCorrectedToSource, &lens);
+            EXPECT_NE(ahead, nullptr);
+            EXPECT_NE(behind, nullptr);
+            awaitBands(pool, behind);
+            EXPECT_EQ(second.bytes, expected.bytes) << planes << " planes, " << rowsPerJob << " rows per job, behind";
+            awaitBands(pool, ahead);
+            EXPECT_EQ(first.bytes, expected.bytes) << planes << " planes, " << rowsPerJob << " rows per job, ahead";
         }
     }
     destroyPool(pool);
@@ -230,6 +244,15 @@ TEST(WorkerPool, NoMemoryForJobsRunsTheRestOnTheCaller)
     detail::setPoolFailureHooks({});
     EXPECT_EQ(callerRuns, 1);
     EXPECT_EQ(refused.bytes, expected.bytes);
+
+    // Queueing without memory, or for no rows, queues nothing and says so.
+    detail::setPoolFailureHooks({[](std::size_t) { return false; }, nullptr});
+    EXPECT_EQ(queueBands(pool, 2, &source.region, &refused.region, &entry, mapCorrectedToSource, &lens), nullptr);
+    detail::setPoolFailureHooks({});
+    PixelRegion noRows = refused.region;
+    noRows.height = 0;
+    EXPECT_EQ(queueBands(pool, 2, &source.region, &noRows, &entry, mapCorrectedToSource, &lens), nullptr);
+    awaitBands(pool, nullptr);
     destroyPool(pool);
 
     WorkerPool* empty = createPool(0, 0);
@@ -243,6 +266,7 @@ TEST(WorkerPool, NoMemoryForJobsRunsTheRestOnTheCaller)
               bandsRanOnCaller);
     EXPECT_EQ(callerRuns, 2);
     EXPECT_EQ(threadless.bytes, expected.bytes);
+    EXPECT_EQ(queueBands(empty, 4, &source.region, &threadless.region, &entry, mapCorrectedToSource, &lens), nullptr);
     destroyPool(empty);
 }
 

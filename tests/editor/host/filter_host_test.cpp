@@ -268,6 +268,89 @@ TEST_F(FilterHostTest, APlaneSubsetIsCopiedOutAndItsOutputCopiedBack)
             }
 }
 
+// A plug-in that writes whole areas gets no copy of the document: what it asks for comes back
+// as it wrote it (only the planes asked for, never an untargeted colour channel; the extra
+// channel follows the filter), everything else keeps the document's samples, and a failed run
+// leaves the document as it was.
+TEST_F(FilterHostTest, APluginThatWritesWholeAreasGetsOnlyItsAreasBack)
+{
+    const struct {
+        const char* name;
+        bool greenTargeted;
+        bool fails;
+    } cases[] = {{"all targeted", true, false}, {"green not targeted", false, false}, {"the run fails", false, true}};
+    for (const auto& [name, greenTargeted, fails] : cases) {
+        SCOPED_TRACE(name);
+        Document document = makeDocument(ImageMode::rgb, 8, 6, 5, 1);
+        document.targeted = {true, greenTargeted, true, false};
+        const Document original = document;
+        filter.start = [&](MxFilterRecord& record) -> std::int16_t {
+            record.pluginWritesWholeAreas = 1;
+            setRects(record, MxRect32{0, 0, 5, 6}, MxRect32{1, 1, 3, 4}, 0, 3, 0, 3);
+            EXPECT_EQ(record.advanceState(&record), 0);
+            EXPECT_EQ(record.outRowBytes, 6 * 4);
+            auto* output = static_cast<std::uint8_t*>(record.outData);
+            for (int y = 0; y < 2; ++y)
+                std::memset(output + y * record.outRowBytes, 200, 3 * 4);
+            // Planes 0 and 1 of one more pixel, through a copy.
+            setRects(record, MxRect32{0, 0, 5, 6}, MxRect32{4, 5, 5, 6}, 0, 3, 0, 1);
+            EXPECT_EQ(record.advanceState(&record), 0);
+            auto* copy = static_cast<std::uint8_t*>(record.outData);
+            copy[0] = 100;
+            copy[1] = 101;
+            clearRects(record);
+            EXPECT_EQ(record.advanceState(&record), 0);
+            return fails ? mxOutOfMemory : 0;
+        };
+        ASSERT_EQ(run(document), fails ? mxOutOfMemory : mxNoError) << report.message;
+        for (std::int32_t y = 0; y < 5; ++y)
+            for (std::int32_t x = 0; x < 6; ++x)
+                for (std::int32_t c = 0; c < 4; ++c) {
+                    std::uint32_t expected = original.sample(x, y, c);
+                    const bool taken = !fails && (c != 1 || greenTargeted);
+                    if (taken && y >= 1 && y < 3 && x >= 1 && x < 4)
+                        expected = 200;
+                    if (taken && y == 4 && x == 5 && c < 2)
+                        expected = 100u + static_cast<std::uint32_t>(c);
+                    EXPECT_EQ(document.sample(x, y, c), expected) << x << "," << y << " plane " << c;
+                }
+    }
+}
+
+// An output of several stripes is taken on several threads: bands of tiles that end inside a
+// stripe, and rows that no area covered, must come out as on one.
+TEST_F(FilterHostTest, AWholeAreasOutputOfManyStripesComesBackWhole)
+{
+    constexpr std::int32_t width = 4096;
+    constexpr std::int32_t height = 4500;  // 18 MB: more than one stripe
+    Document document = makeDocument(ImageMode::grey, 8, width, height);
+    const Document original = document;
+    const auto written = [](std::int32_t x, std::int32_t y) { return static_cast<std::uint8_t>((x * 3 + y * 5) % 256); };
+    filter.start = [&](MxFilterRecord& record) -> std::int16_t {
+        record.pluginWritesWholeAreas = 1;
+        for (std::int32_t top = 0; top < height - 300; top += 700) {
+            const std::int32_t bottom = std::min(top + 700, height - 300);
+            for (std::int32_t left = 0; left < width; left += 1500) {
+                const std::int32_t right = std::min(left + 1500, width);
+                setRects(record, MxRect32{}, MxRect32{top, left, bottom, right}, 0, 0, 0, 0);
+                if (const std::int16_t code = record.advanceState(&record); code != 0)
+                    return code;
+                auto* output = static_cast<std::uint8_t*>(record.outData);
+                for (std::int32_t y = top; y < bottom; ++y)
+                    for (std::int32_t x = left; x < right; ++x)
+                        output[(y - top) * record.outRowBytes + (x - left)] = written(x, y);
+            }
+        }
+        return 0;
+    };
+    ASSERT_EQ(run(document), mxNoError) << report.message;
+    std::int64_t wrong = 0;
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            wrong += document.sample(x, y, 0) != (y < height - 300 ? written(x, y) : original.sample(x, y, 0));
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(FilterHostTest, RectanglesAreClippedToTheImageAndBadOnesRefused)
 {
     const struct {
