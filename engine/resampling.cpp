@@ -304,6 +304,18 @@ public:
                 columnsFirst_ = firstColumn;
                 columnsCount_ = count;
                 columnsOrigin_ = originX;
+                columnsRadial_ = mapping_.radialOnly && columnTermsBounded(columnTerms_, count);
+                if (columnsRadial_)
+                    for (std::int32_t i = 0; i < count; i += 4)
+                        for (int l = 0; l < 4; ++l)
+                            columnSquares_[i + l] = columnTerms_[i + l] * columnTerms_[i + l];
+            }
+            if (columnsRadial_ && std::fabs((y - mapping_.my) / mapping_.u / mapping_.scale - mapping_.cy) < 0x1p500) {
+                if (mapping_.noK3)
+                    mapRadialRowFromColumns<true>(mapping_, columnTerms_, columnSquares_, y, count, x_, y_);
+                else
+                    mapRadialRowFromColumns<false>(mapping_, columnTerms_, columnSquares_, y, count, x_, y_);
+                return;
             }
             mapLensRowFromColumns(mapping_, columnTerms_, y, count, x_, y_);
             return;
@@ -325,7 +337,9 @@ private:
     std::int32_t columnsFirst_ = -1;
     std::int32_t columnsCount_ = -1;
     double columnsOrigin_ = 0.0;
+    bool columnsRadial_ = false;
     double columnTerms_[spanPixels];
+    double columnSquares_[spanPixels];
     double x_[spanPixels];
     double y_[spanPixels];
 };
