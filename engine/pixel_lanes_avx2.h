@@ -208,6 +208,13 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
 
     alignas(16) std::int32_t corners[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(corners), corner);
+    // The row of pixels after this one reads about one source row further down, which the
+    // processor does not foresee: it pays for footprints of two rows.
+    if constexpr (n == 2) {
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(region.data) + static_cast<std::uint32_t>(corners[0]) +
+                                     std::uintptr_t{n} * static_cast<std::uint32_t>(region.rowBytes);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    }
     __m256d sums[Planes] = {};
     bool summed = false;
     if constexpr (n == 2 && sizeof(Sample) == 1 && (Planes == 3 || Planes == 4)) {
