@@ -574,6 +574,8 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                 const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
                 const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
                 if constexpr (inLanes) {
+                    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(corner) +
+                                                                     static_cast<std::uintptr_t>(n * sourceRowBytes)));
                     const Offset lastLoad = cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes;
                     if (lanesUsable && lastLoad <= laneLoadLimit) {
                         if (i + 1 < count) {
