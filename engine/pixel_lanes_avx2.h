@@ -167,16 +167,20 @@ __attribute__((target("avx2"))) inline void pairRowSums(const std::uint8_t* data
     }
 }
 
-// Tries the four pixels whose source positions are sourceX[0..3], sourceY[0..3]. Returns false,
-// having written nothing, unless every lane's footprint lies wholly inside the region.
-template <class Weights, class Sample, int Planes>
-__attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& weights, const PixelLaneRegion& region,
-                                                               const double* sourceX, const double* sourceY,
-                                                               std::uint8_t* pixel, std::ptrdiff_t pixelBytes,
-                                                               double limit)
+// Where the footprints of four pixels lie: their fractions and their top-left pixels' offsets.
+struct FourPixelSetUp {
+    __m256d fx;
+    __m256d fy;
+    alignas(16) std::int32_t corners[4];
+    bool inside;  // every lane's footprint lies wholly inside the region
+};
+
+// Sets up the four pixels whose source positions are sourceX[0..3], sourceY[0..3].
+template <class Weights>
+__attribute__((target("avx2"))) inline void setUpFourPixels(const PixelLaneRegion& region, const double* sourceX,
+                                                            const double* sourceY, FourPixelSetUp& setUp)
 {
     constexpr int n = Weights::taps;
-    constexpr int wordsPerPixel = (Planes * static_cast<int>(sizeof(Sample)) + 3) / 4;
 
     const __m256d sx = _mm256_sub_pd(_mm256_loadu_pd(sourceX), _mm256_set1_pd(region.originX));
     const __m256d sy = _mm256_sub_pd(_mm256_loadu_pd(sourceY), _mm256_set1_pd(region.originY));
@@ -198,16 +202,26 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
     const __m128i corner = _mm_add_epi32(_mm_mullo_epi32(iy0, _mm_set1_epi32(region.rowBytes)),
                                          _mm_mullo_epi32(ix0, _mm_set1_epi32(region.pixelBytes)));
     const __m128i beyond = _mm_cmpgt_epi32(corner, _mm_set1_epi32(region.cornerLimit));
-    if (!_mm_testz_si128(_mm_or_si128(outside, beyond), _mm_set1_epi32(-1)))
-        return false;
+    setUp.inside = _mm_testz_si128(_mm_or_si128(outside, beyond), _mm_set1_epi32(-1));
+    setUp.fx = _mm256_sub_pd(sx, floorX);
+    setUp.fy = _mm256_sub_pd(sy, floorY);
+    _mm_store_si128(reinterpret_cast<__m128i*>(setUp.corners), corner);
+}
 
+// Resamples four pixels set up with `inside` true.
+template <class Weights, class Sample, int Planes>
+__attribute__((target("avx2"))) inline void sumFourPixels(const Weights& weights, const PixelLaneRegion& region,
+                                                          const FourPixelSetUp& setUp, std::uint8_t* pixel,
+                                                          std::ptrdiff_t pixelBytes, double limit)
+{
+    constexpr int n = Weights::taps;
+    constexpr int wordsPerPixel = (Planes * static_cast<int>(sizeof(Sample)) + 3) / 4;
     __m256d wx[n];
     __m256d wy[n];
-    weights.computeFour(_mm256_sub_pd(sx, floorX), wx);
-    weights.computeFour(_mm256_sub_pd(sy, floorY), wy);
-
-    alignas(16) std::int32_t corners[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(corners), corner);
+    weights.computeFour(setUp.fx, wx);
+    weights.computeFour(setUp.fy, wy);
+    const std::int32_t* corners = setUp.corners;
+    const __m128i corner = _mm_load_si128(reinterpret_cast<const __m128i*>(corners));
     // The row of pixels after this one reads about one source row further down, which the
     // processor does not foresee: it pays for footprints of two rows.
     if constexpr (n == 2) {
@@ -255,7 +269,7 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
     if constexpr ((Planes == 3 || Planes == 4) && sizeof(Sample) <= 2) {
         if (pixelBytes == Planes * std::ptrdiff_t{sizeof(Sample)}) {
             storePackedPixels<Sample, Planes>(roundedPlanes, pixel);
-            return true;
+            return;
         }
     }
     alignas(16) std::int32_t rounded[Planes][4];
@@ -266,6 +280,21 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
             const auto value = static_cast<Sample>(rounded[p][l]);
             std::memcpy(pixel + p * std::ptrdiff_t{sizeof(Sample)}, &value, sizeof value);
         }
+}
+
+// Tries the four pixels whose source positions are sourceX[0..3], sourceY[0..3]. Returns false,
+// having written nothing, unless every lane's footprint lies wholly inside the region.
+template <class Weights, class Sample, int Planes>
+__attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& weights, const PixelLaneRegion& region,
+                                                               const double* sourceX, const double* sourceY,
+                                                               std::uint8_t* pixel, std::ptrdiff_t pixelBytes,
+                                                               double limit)
+{
+    FourPixelSetUp setUp;
+    setUpFourPixels<Weights>(region, sourceX, sourceY, setUp);
+    if (!setUp.inside)
+        return false;
+    sumFourPixels<Weights, Sample, Planes>(weights, region, setUp, pixel, pixelBytes, limit);
     return true;
 }
 

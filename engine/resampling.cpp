@@ -526,6 +526,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
         FourPixels && pixelLaneRegionOf<n>(source.data, source.originX, source.originY, source.width, source.height,
                                            source.rowBytes, source.pixelBytes, planes * std::int32_t{sizeof(Sample)},
                                            laneRegion);
+    FourPixelSetUp setUps[FourPixels ? RowPositions::spanPixels / 4 : 1];
 #endif
 
     forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
@@ -535,13 +536,30 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                               static_cast<Offset>(first) * destination.pixelBytes;
         // After a group that could not run in lanes, its pixels run one by one up to here.
         std::int32_t singlesEnd = 0;
+#if MARIDEX_HAVE_AVX2_KERNELS
+        // The groups that start at multiples of 4 are set up first, all at once.
+        if constexpr (FourPixels) {
+            if (fourPixelsUsable)
+                for (std::int32_t g = 0; 4 * g + 4 <= count; ++g)
+                    setUpFourPixels<Weights>(laneRegion, positions.xs() + 4 * g, positions.ys() + 4 * g, setUps[g]);
+        }
+#endif
         for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
 #if MARIDEX_HAVE_AVX2_KERNELS
             if constexpr (FourPixels) {
                 if (fourPixelsUsable && i >= singlesEnd && i + 4 <= count) {
-                    if (resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
-                                                                    positions.ys() + i, pixel,
-                                                                    destination.pixelBytes, limit)) {
+                    bool done;
+                    if (i % 4 == 0) {
+                        done = setUps[i / 4].inside;
+                        if (done)
+                            sumFourPixels<Weights, Sample, Planes>(weights, laneRegion, setUps[i / 4], pixel,
+                                                                   destination.pixelBytes, limit);
+                    } else {
+                        done = resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
+                                                                           positions.ys() + i, pixel,
+                                                                           destination.pixelBytes, limit);
+                    }
+                    if (done) {
                         i += 3;
                         pixel += 3 * static_cast<Offset>(destination.pixelBytes);
                         continue;
