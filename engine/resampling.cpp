@@ -592,8 +592,9 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                 const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
                 const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
                 if constexpr (inLanes) {
+                    // The line below the footprint, which the next row of pixels reads.
                     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(corner) +
-                                                                     static_cast<std::uintptr_t>(n * sourceRowBytes)));
+                                                                     std::uintptr_t{n} * static_cast<std::uintptr_t>(sourceRowBytes)));
                     const Offset lastLoad = cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes;
                     if (lanesUsable && lastLoad <= laneLoadLimit) {
                         if (i + 1 < count) {
