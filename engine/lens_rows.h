@@ -33,6 +33,9 @@ struct LensRowMapping {
     double twoP2;
     bool fisheye;
     double fisheyeA;  // fisheyeRadius * 2 / pi
+    // No tangential terms and finite radial ones: see mapRadialRowFromColumns.
+    bool radialOnly;
+    bool noK3;  // k3 is zero and k2 is not
 };
 
 inline LensRowMapping prepareLensRowMapping(const LensParameters& p)
@@ -54,6 +57,8 @@ inline LensRowMapping prepareLensRowMapping(const LensParameters& p)
     m.twoP2 = 2.0 * p.p2;
     m.fisheye = p.fisheyeRadius > 0.0;
     m.fisheyeA = p.fisheyeRadius * 0.6366197723675814;
+    m.radialOnly = p.p1 == 0.0 && p.p2 == 0.0 && std::isfinite(p.k1) && std::isfinite(p.k2) && std::isfinite(p.k3);
+    m.noK3 = p.k3 == 0.0 && p.k2 != 0.0;
     return m;
 }
 
@@ -126,6 +131,75 @@ inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnT
             }
             sourceX[i + l] = m.mx + m.u * (xd + m.cx);
             sourceY[i + l] = m.my + m.u * (yd + m.cy);
+        }
+    }
+}
+
+// Whether every column term is below 2^500 in magnitude (NaN is not), as
+// mapRadialRowFromColumns needs of the columns.
+inline bool columnTermsBounded(const double* X, std::int32_t count)
+{
+    bool bounded = true;
+    for (std::int32_t i = 0; i < count; ++i)
+        bounded &= std::fabs(X[i]) < 0x1p500;
+    return bounded;
+}
+
+// mapLensRowFromColumns for a mapping with radialOnly set, on a row whose |Y| and every column's
+// |X| are below 2^500, with `columnSquares` holding X[i] * X[i]. Gives the same output bytes
+// through any kernel: X, Y, r2 and every tangential product are then finite, so the tangential
+// terms are zeros, and adding a zero changes a sum at most in the sign of a zero, which no kernel
+// sees (floor, fractions and the inside test treat both zeros alike, and a zero sum rounds to 0);
+// a zero k3 times a finite r2 added to a non-zero k2 gives k2; and at r2 = 0 the factor is
+// exactly 1, so the choice between moved and unmoved positions is moot. Where a product
+// overflows, both mappings give a position that is not finite in at least one coordinate, which
+// lies outside every region.
+template <bool NoK3>
+inline void mapRadialRowFromColumns(const LensRowMapping& m, const double* columnTerms, const double* columnSquares,
+                                    double y, std::int32_t count, double* sourceX, double* sourceY)
+{
+    const double Y = (y - m.my) / m.u / m.scale - m.cy;
+    const double YY = Y * Y;
+    const double k1 = m.k1;
+    const double k2 = m.k2;
+    const double k3 = m.k3;
+    const double mx = m.mx;
+    const double my = m.my;
+    const double u = m.u;
+    const double cx = m.cx;
+    const double cy = m.cy;
+    for (std::int32_t i = 0; i < count; i += 4) {
+        Double4 X;
+        Double4 XX;
+        __builtin_memcpy(&X, columnTerms + i, sizeof X);
+        __builtin_memcpy(&XX, columnSquares + i, sizeof XX);
+        const Double4 r2 = XX + YY;
+        Double4 R;
+        if constexpr (NoK3)
+            R = (k2 * r2 + k1) * r2;
+        else
+            R = ((k3 * r2 + k2) * r2 + k1) * r2;
+        const Double4 onePlusR = 1.0 + R;
+        const Double4 Xd = X * onePlusR;
+        const Double4 Yd = Y * onePlusR;
+        if (!m.fisheye) {
+            const Double4 outX = mx + u * (Xd + cx);
+            const Double4 outY = my + u * (Yd + cy);
+            __builtin_memcpy(sourceX + i, &outX, sizeof outX);
+            __builtin_memcpy(sourceY + i, &outY, sizeof outY);
+            continue;
+        }
+        for (int l = 0; l < 4; ++l) {
+            double xd = Xd[l];
+            double yd = Yd[l];
+            const double rho = std::sqrt(xd * xd + yd * yd);
+            if (rho != 0.0) {
+                const double factor = m.fisheyeA * std::atan(rho / m.fisheyeA) / rho;
+                xd *= factor;
+                yd *= factor;
+            }
+            sourceX[i + l] = mx + u * (xd + cx);
+            sourceY[i + l] = my + u * (yd + cy);
         }
     }
 }

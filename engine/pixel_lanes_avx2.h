@@ -28,6 +28,8 @@ struct PixelLaneRegion {
     // The largest byte offset of a footprint's top-left pixel from which every 4-byte load of
     // the footprint stays inside the region.
     std::int32_t cornerLimit;
+    // The same for 8-byte loads, one from each footprint row's first pixel.
+    std::int32_t rowLoadLimit;
 };
 
 // Whether a region can be read through 32-bit offsets and 4-byte loads at all, and its limits.
@@ -44,8 +46,10 @@ inline bool pixelLaneRegionOf(const std::uint8_t* data, double originX, double o
     // The loads of one pixel's planes end at its last 4-byte word.
     const std::int64_t lastLoad = ((planeBytes + 3) / 4 - 1) * std::int64_t{4};
     const std::int64_t limit = end - 4 - lastLoad - (n - std::int64_t{1}) * rowBytes - (n - std::int64_t{1}) * pixelBytes;
+    const std::int64_t rowLimit = end - 8 - (n - std::int64_t{1}) * rowBytes;
     region = {data, originX, originY, width, height, rowBytes, pixelBytes,
-              static_cast<std::int32_t>(limit < INT32_MIN ? INT32_MIN : limit)};
+              static_cast<std::int32_t>(limit < INT32_MIN ? INT32_MIN : limit),
+              static_cast<std::int32_t>(rowLimit < INT32_MIN ? INT32_MIN : rowLimit)};
     return true;
 }
 
@@ -124,16 +128,59 @@ __attribute__((target("avx2"))) inline void storePackedPixels(const __m128i* rou
     }
 }
 
-// Tries the four pixels whose source positions are sourceX[0..3], sourceY[0..3]. Returns false,
-// having written nothing, unless every lane's footprint lies wholly inside the region.
-template <class Weights, class Sample, int Planes>
-__attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& weights, const PixelLaneRegion& region,
-                                                               const double* sourceX, const double* sourceY,
-                                                               std::uint8_t* pixel, std::ptrdiff_t pixelBytes,
-                                                               double limit)
+// The 2x2 footprints of four 8-bit pixels with three or four packed planes: one 8-byte load per
+// lane and row holds both taps, and a shuffle moves each sample into the low mantissa bits of
+// 2^52, from which subtracting 2^52 leaves the sample as an exact double.
+template <int Planes>
+__attribute__((target("avx2"))) inline void pairRowSums(const std::uint8_t* data, const std::int32_t* corners,
+                                                         std::ptrdiff_t rowBytes, const __m256d* wx, const __m256d* wy,
+                                                         __m256d* sums)
+{
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d twoTo52 = _mm256_castsi256_pd(exponent);
+    for (int r = 0; r < 2; ++r) {
+        const std::uint8_t* row = data + r * rowBytes;
+        std::int64_t q[4];
+        for (int l = 0; l < 4; ++l)
+            std::memcpy(&q[l], row + corners[l], 8);
+        __m256i taps = _mm256_setr_epi64x(q[0], q[1], q[2], q[3]);
+        if constexpr (Planes == 3)
+            taps = _mm256_blend_epi16(taps, exponent, 0x88);  // bytes 6 and 7, unused, take the exponent
+        __m256d rowSums[Planes];
+        for (int c = 0; c < 2; ++c) {
+            for (int p = 0; p < Planes; ++p) {
+                const char o = static_cast<char>(c * Planes + p);
+                const char e6 = Planes == 3 ? 6 : -1;
+                const char e7 = Planes == 3 ? 7 : -1;
+                const __m256i pick = _mm256_setr_epi8(o, -1, -1, -1, -1, -1, e6, e7, 8 + o, -1, -1, -1, -1, -1, e6 + 8 * (Planes == 3),
+                                                      e7 + 8 * (Planes == 3), o, -1, -1, -1, -1, -1, e6, e7, 8 + o, -1, -1, -1, -1, -1,
+                                                      e6 + 8 * (Planes == 3), e7 + 8 * (Planes == 3));
+                __m256i bits = _mm256_shuffle_epi8(taps, pick);
+                if constexpr (Planes == 4)
+                    bits = _mm256_or_si256(bits, exponent);
+                const __m256d value = _mm256_mul_pd(wx[c], _mm256_sub_pd(_mm256_castsi256_pd(bits), twoTo52));
+                rowSums[p] = c == 0 ? value : _mm256_add_pd(rowSums[p], value);
+            }
+        }
+        for (int p = 0; p < Planes; ++p)
+            sums[p] = r == 0 ? _mm256_mul_pd(wy[r], rowSums[p]) : _mm256_add_pd(sums[p], _mm256_mul_pd(wy[r], rowSums[p]));
+    }
+}
+
+// Where the footprints of four pixels lie: their fractions and their top-left pixels' offsets.
+struct FourPixelSetUp {
+    __m256d fx;
+    __m256d fy;
+    alignas(16) std::int32_t corners[4];
+    bool inside;  // every lane's footprint lies wholly inside the region
+};
+
+// Sets up the four pixels whose source positions are sourceX[0..3], sourceY[0..3].
+template <class Weights>
+__attribute__((target("avx2"))) inline void setUpFourPixels(const PixelLaneRegion& region, const double* sourceX,
+                                                            const double* sourceY, FourPixelSetUp& setUp)
 {
     constexpr int n = Weights::taps;
-    constexpr int wordsPerPixel = (Planes * static_cast<int>(sizeof(Sample)) + 3) / 4;
 
     const __m256d sx = _mm256_sub_pd(_mm256_loadu_pd(sourceX), _mm256_set1_pd(region.originX));
     const __m256d sy = _mm256_sub_pd(_mm256_loadu_pd(sourceY), _mm256_set1_pd(region.originY));
@@ -155,18 +202,43 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
     const __m128i corner = _mm_add_epi32(_mm_mullo_epi32(iy0, _mm_set1_epi32(region.rowBytes)),
                                          _mm_mullo_epi32(ix0, _mm_set1_epi32(region.pixelBytes)));
     const __m128i beyond = _mm_cmpgt_epi32(corner, _mm_set1_epi32(region.cornerLimit));
-    if (!_mm_testz_si128(_mm_or_si128(outside, beyond), _mm_set1_epi32(-1)))
-        return false;
+    setUp.inside = _mm_testz_si128(_mm_or_si128(outside, beyond), _mm_set1_epi32(-1));
+    setUp.fx = _mm256_sub_pd(sx, floorX);
+    setUp.fy = _mm256_sub_pd(sy, floorY);
+    _mm_store_si128(reinterpret_cast<__m128i*>(setUp.corners), corner);
+}
 
+// Resamples four pixels set up with `inside` true.
+template <class Weights, class Sample, int Planes>
+__attribute__((target("avx2"))) inline void sumFourPixels(const Weights& weights, const PixelLaneRegion& region,
+                                                          const FourPixelSetUp& setUp, std::uint8_t* pixel,
+                                                          std::ptrdiff_t pixelBytes, double limit)
+{
+    constexpr int n = Weights::taps;
+    constexpr int wordsPerPixel = (Planes * static_cast<int>(sizeof(Sample)) + 3) / 4;
     __m256d wx[n];
     __m256d wy[n];
-    weights.computeFour(_mm256_sub_pd(sx, floorX), wx);
-    weights.computeFour(_mm256_sub_pd(sy, floorY), wy);
-
-    alignas(16) std::int32_t corners[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(corners), corner);
+    weights.computeFour(setUp.fx, wx);
+    weights.computeFour(setUp.fy, wy);
+    const std::int32_t* corners = setUp.corners;
+    const __m128i corner = _mm_load_si128(reinterpret_cast<const __m128i*>(corners));
+    // The row of pixels after this one reads about one source row further down, which the
+    // processor does not foresee: it pays for footprints of two rows.
+    if constexpr (n == 2) {
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(region.data) + static_cast<std::uint32_t>(corners[0]) +
+                                     std::uintptr_t{n} * static_cast<std::uint32_t>(region.rowBytes);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    }
     __m256d sums[Planes] = {};
-    for (int r = 0; r < n; ++r) {
+    bool summed = false;
+    if constexpr (n == 2 && sizeof(Sample) == 1 && (Planes == 3 || Planes == 4)) {
+        if (region.pixelBytes == Planes &&
+            _mm_testz_si128(_mm_cmpgt_epi32(corner, _mm_set1_epi32(region.rowLoadLimit)), _mm_set1_epi32(-1))) {
+            pairRowSums<Planes>(region.data, corners, region.rowBytes, wx, wy, sums);
+            summed = true;
+        }
+    }
+    for (int r = 0; r < n && !summed; ++r) {
         __m256d rowSums[Planes] = {};
         for (int c = 0; c < n; ++c) {
             __m128i words[wordsPerPixel];
@@ -197,7 +269,7 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
     if constexpr ((Planes == 3 || Planes == 4) && sizeof(Sample) <= 2) {
         if (pixelBytes == Planes * std::ptrdiff_t{sizeof(Sample)}) {
             storePackedPixels<Sample, Planes>(roundedPlanes, pixel);
-            return true;
+            return;
         }
     }
     alignas(16) std::int32_t rounded[Planes][4];
@@ -208,6 +280,21 @@ __attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& we
             const auto value = static_cast<Sample>(rounded[p][l]);
             std::memcpy(pixel + p * std::ptrdiff_t{sizeof(Sample)}, &value, sizeof value);
         }
+}
+
+// Tries the four pixels whose source positions are sourceX[0..3], sourceY[0..3]. Returns false,
+// having written nothing, unless every lane's footprint lies wholly inside the region.
+template <class Weights, class Sample, int Planes>
+__attribute__((target("avx2"))) inline bool resampleFourPixels(const Weights& weights, const PixelLaneRegion& region,
+                                                               const double* sourceX, const double* sourceY,
+                                                               std::uint8_t* pixel, std::ptrdiff_t pixelBytes,
+                                                               double limit)
+{
+    FourPixelSetUp setUp;
+    setUpFourPixels<Weights>(region, sourceX, sourceY, setUp);
+    if (!setUp.inside)
+        return false;
+    sumFourPixels<Weights, Sample, Planes>(weights, region, setUp, pixel, pixelBytes, limit);
     return true;
 }
 

@@ -304,6 +304,18 @@ public:
                 columnsFirst_ = firstColumn;
                 columnsCount_ = count;
                 columnsOrigin_ = originX;
+                columnsRadial_ = mapping_.radialOnly && columnTermsBounded(columnTerms_, count);
+                if (columnsRadial_)
+                    for (std::int32_t i = 0; i < count; i += 4)
+                        for (int l = 0; l < 4; ++l)
+                            columnSquares_[i + l] = columnTerms_[i + l] * columnTerms_[i + l];
+            }
+            if (columnsRadial_ && std::fabs((y - mapping_.my) / mapping_.u / mapping_.scale - mapping_.cy) < 0x1p500) {
+                if (mapping_.noK3)
+                    mapRadialRowFromColumns<true>(mapping_, columnTerms_, columnSquares_, y, count, x_, y_);
+                else
+                    mapRadialRowFromColumns<false>(mapping_, columnTerms_, columnSquares_, y, count, x_, y_);
+                return;
             }
             mapLensRowFromColumns(mapping_, columnTerms_, y, count, x_, y_);
             return;
@@ -325,7 +337,9 @@ private:
     std::int32_t columnsFirst_ = -1;
     std::int32_t columnsCount_ = -1;
     double columnsOrigin_ = 0.0;
+    bool columnsRadial_ = false;
     double columnTerms_[spanPixels];
+    double columnSquares_[spanPixels];
     double x_[spanPixels];
     double y_[spanPixels];
 };
@@ -512,6 +526,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
         FourPixels && pixelLaneRegionOf<n>(source.data, source.originX, source.originY, source.width, source.height,
                                            source.rowBytes, source.pixelBytes, planes * std::int32_t{sizeof(Sample)},
                                            laneRegion);
+    FourPixelSetUp setUps[FourPixels ? RowPositions::spanPixels / 4 : 1];
 #endif
 
     forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
@@ -521,13 +536,30 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                               static_cast<Offset>(first) * destination.pixelBytes;
         // After a group that could not run in lanes, its pixels run one by one up to here.
         std::int32_t singlesEnd = 0;
+#if MARIDEX_HAVE_AVX2_KERNELS
+        // The groups that start at multiples of 4 are set up first, all at once.
+        if constexpr (FourPixels) {
+            if (fourPixelsUsable)
+                for (std::int32_t g = 0; 4 * g + 4 <= count; ++g)
+                    setUpFourPixels<Weights>(laneRegion, positions.xs() + 4 * g, positions.ys() + 4 * g, setUps[g]);
+        }
+#endif
         for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
 #if MARIDEX_HAVE_AVX2_KERNELS
             if constexpr (FourPixels) {
                 if (fourPixelsUsable && i >= singlesEnd && i + 4 <= count) {
-                    if (resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
-                                                                    positions.ys() + i, pixel,
-                                                                    destination.pixelBytes, limit)) {
+                    bool done;
+                    if (i % 4 == 0) {
+                        done = setUps[i / 4].inside;
+                        if (done)
+                            sumFourPixels<Weights, Sample, Planes>(weights, laneRegion, setUps[i / 4], pixel,
+                                                                   destination.pixelBytes, limit);
+                    } else {
+                        done = resampleFourPixels<Weights, Sample, Planes>(weights, laneRegion, positions.xs() + i,
+                                                                           positions.ys() + i, pixel,
+                                                                           destination.pixelBytes, limit);
+                    }
+                    if (done) {
                         i += 3;
                         pixel += 3 * static_cast<Offset>(destination.pixelBytes);
                         continue;
@@ -560,6 +592,9 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                 const auto rowAt = [sourceRowBytes](int r) { return r * sourceRowBytes; };
                 const auto columnAt = [sourcePixelBytes](int c) { return c * sourcePixelBytes; };
                 if constexpr (inLanes) {
+                    // The line below the footprint, which the next row of pixels reads.
+                    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(corner) +
+                                                                     std::uintptr_t{n} * static_cast<std::uintptr_t>(sourceRowBytes)));
                     const Offset lastLoad = cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes;
                     if (lanesUsable && lastLoad <= laneLoadLimit) {
                         if (i + 1 < count) {

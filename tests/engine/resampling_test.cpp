@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/lens_model.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -406,6 +408,57 @@ TEST(Resampling, MapsEveryDestinationPixelOnceInRowOrder)
     destination.region.width = 0;
     EXPECT_EQ(findResampler(interpolationBicubic, 1)->kernel(&source.region, &destination.region, recordingMap, &calls), 0);
     EXPECT_TRUE(calls.empty());
+}
+
+// The kernels map through the lens model a row at a time, with shortcuts for lenses without
+// tangential terms; through any other mapping they call it per pixel. Both must give the same
+// bytes, for ordinary lenses and for those whose positions overflow or stop being finite.
+void perPointLens(double x, double y, double* sourceX, double* sourceY, const void* context)
+{
+    mapCorrectedToSource(x, y, sourceX, sourceY, context);
+}
+
+TEST(Resampling, RowMappingOfTheLensGivesThePerPointBytes)
+{
+    constexpr int width = 41;
+    constexpr int height = 29;
+    std::vector<LensParameters> lenses;
+    const auto add = [&lenses](auto edit) {
+        LensParameters lens = defaultLensParameters();
+        lens.width = width;
+        lens.height = height;
+        edit(lens);
+        lenses.push_back(lens);
+    };
+    add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; l.yc = -0.02; });
+    add([](LensParameters& l) { l.k1 = 0.05; l.k3 = -0.002; l.orientation = orientationLeftMirrored; l.scale = 0.9; });
+    add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.p1 = -0.0; l.p2 = 0.0; });
+    add([](LensParameters& l) { l.k1 = -0.02; l.fisheyeRadius = 1.3; l.widthInUnits = 2.2; });
+    add([](LensParameters& l) { l.k1 = -0.05; l.k2 = 0.02; l.fisheyeRadius = 1.1; });
+    add([](LensParameters& l) { l.k1 = -0.1; l.p2 = 0.003; });
+    add([](LensParameters&) {});
+    // Units so small that twice the square of a normalised position overflows while the square
+    // does not and the position itself stays inside the image.
+    add([](LensParameters& l) { l.widthInUnits = 2.4e154; });
+    add([](LensParameters& l) { l.widthInUnits = 1e160; });
+    add([](LensParameters& l) { l.k1 = 1e300; });
+    add([](LensParameters& l) { l.k2 = 0.01; l.scale = 0.0; });
+    add([](LensParameters& l) { l.k1 = std::numeric_limits<double>::infinity(); });
+
+    for (const ResamplerEntry& entry : resamplerTable()) {
+        for (std::size_t k = 0; k < lenses.size(); ++k) {
+            Image source(width, height, 3, entry.bytesPerSample, maxValueFor(entry.bytesPerSample));
+            source.fillRandom(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(source.region.maxValue));
+            Image rowMapped(width, height, 3, entry.bytesPerSample, source.region.maxValue);
+            Image perPoint(width, height, 3, entry.bytesPerSample, source.region.maxValue);
+            rowMapped.fill(7);
+            perPoint.fill(9);
+            ASSERT_EQ(entry.kernel(&source.region, &rowMapped.region, mapCorrectedToSource, &lenses[k]), 0);
+            ASSERT_EQ(entry.kernel(&source.region, &perPoint.region, perPointLens, &lenses[k]), 0);
+            EXPECT_EQ(rowMapped.storage, perPoint.storage)
+                << methodName(entry.method) << " " << 8 * entry.bytesPerSample << "-bit, lens " << k;
+        }
+    }
 }
 
 TEST(PhasePattern, GreyscaleIsRefused)
