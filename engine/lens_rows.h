@@ -78,6 +78,46 @@ inline void lensColumnTerms(const LensRowMapping& m, std::int32_t firstColumn, d
     }
 }
 
+// The frame that takes distorted normalised positions back to pixels, copied out of the
+// mapping so that the stores of positions cannot alias it.
+struct RowFrame {
+    double mx;
+    double my;
+    double u;
+    double cx;
+    double cy;
+    double fisheyeA;
+    bool fisheye;
+};
+
+inline RowFrame rowFrameOf(const LensRowMapping& m) { return {m.mx, m.my, m.u, m.cx, m.cy, m.fisheyeA, m.fisheye}; }
+
+// Four distorted normalised positions into sourceX[0..3] and sourceY[0..3], through the fisheye
+// when there is one.
+inline void storeDistortedLanes(const RowFrame& f, const Double4& Xd, const Double4& Yd, double* sourceX,
+                                double* sourceY)
+{
+    if (!f.fisheye) {
+        const Double4 outX = f.mx + f.u * (Xd + f.cx);
+        const Double4 outY = f.my + f.u * (Yd + f.cy);
+        __builtin_memcpy(sourceX, &outX, sizeof outX);
+        __builtin_memcpy(sourceY, &outY, sizeof outY);
+        return;
+    }
+    for (int l = 0; l < 4; ++l) {
+        double xd = Xd[l];
+        double yd = Yd[l];
+        const double rho = std::sqrt(xd * xd + yd * yd);
+        if (rho != 0.0) {
+            const double factor = f.fisheyeA * std::atan(rho / f.fisheyeA) / rho;
+            xd *= factor;
+            yd *= factor;
+        }
+        sourceX[l] = f.mx + f.u * (xd + f.cx);
+        sourceY[l] = f.my + f.u * (yd + f.cy);
+    }
+}
+
 // Maps the positions whose column terms lensColumnTerms gave, on the row at y, into sourceX[i]
 // and sourceY[i]. The arrays must hold count rounded up to a multiple of 4 entries.
 inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnTerms, double y, std::int32_t count,
@@ -95,12 +135,7 @@ inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnT
     const double p2 = m.p2;
     const double twoP1 = m.twoP1;
     const double twoP2 = m.twoP2;
-    const double mx = m.mx;
-    const double my = m.my;
-    const double u = m.u;
-    const double cx = m.cx;
-    const double cy = m.cy;
-    const bool fisheye = m.fisheye;
+    const RowFrame frame = rowFrameOf(m);
     for (std::int32_t i = 0; i < count; i += 4) {
         Double4 X;
         __builtin_memcpy(&X, columnTerms + i, sizeof X);
@@ -113,25 +148,7 @@ inline void mapLensRowFromColumns(const LensRowMapping& m, const double* columnT
         const auto moved = r2 != 0.0;
         const Double4 Xd = moved ? distortedX : X;
         const Double4 Yd = moved ? distortedY : Y;
-        if (!fisheye) {
-            const Double4 outX = mx + u * (Xd + cx);
-            const Double4 outY = my + u * (Yd + cy);
-            __builtin_memcpy(sourceX + i, &outX, sizeof outX);
-            __builtin_memcpy(sourceY + i, &outY, sizeof outY);
-            continue;
-        }
-        for (int l = 0; l < 4; ++l) {
-            double xd = Xd[l];
-            double yd = Yd[l];
-            const double rho = std::sqrt(xd * xd + yd * yd);
-            if (rho != 0.0) {
-                const double factor = m.fisheyeA * std::atan(rho / m.fisheyeA) / rho;
-                xd *= factor;
-                yd *= factor;
-            }
-            sourceX[i + l] = m.mx + m.u * (xd + m.cx);
-            sourceY[i + l] = m.my + m.u * (yd + m.cy);
-        }
+        storeDistortedLanes(frame, Xd, Yd, sourceX + i, sourceY + i);
     }
 }
 
@@ -163,11 +180,7 @@ inline void mapRadialRowFromColumns(const LensRowMapping& m, const double* colum
     const double k1 = m.k1;
     const double k2 = m.k2;
     const double k3 = m.k3;
-    const double mx = m.mx;
-    const double my = m.my;
-    const double u = m.u;
-    const double cx = m.cx;
-    const double cy = m.cy;
+    const RowFrame frame = rowFrameOf(m);
     for (std::int32_t i = 0; i < count; i += 4) {
         Double4 X;
         Double4 XX;
@@ -182,25 +195,7 @@ inline void mapRadialRowFromColumns(const LensRowMapping& m, const double* colum
         const Double4 onePlusR = 1.0 + R;
         const Double4 Xd = X * onePlusR;
         const Double4 Yd = Y * onePlusR;
-        if (!m.fisheye) {
-            const Double4 outX = mx + u * (Xd + cx);
-            const Double4 outY = my + u * (Yd + cy);
-            __builtin_memcpy(sourceX + i, &outX, sizeof outX);
-            __builtin_memcpy(sourceY + i, &outY, sizeof outY);
-            continue;
-        }
-        for (int l = 0; l < 4; ++l) {
-            double xd = Xd[l];
-            double yd = Yd[l];
-            const double rho = std::sqrt(xd * xd + yd * yd);
-            if (rho != 0.0) {
-                const double factor = m.fisheyeA * std::atan(rho / m.fisheyeA) / rho;
-                xd *= factor;
-                yd *= factor;
-            }
-            sourceX[i + l] = mx + u * (xd + cx);
-            sourceY[i + l] = my + u * (yd + cy);
-        }
+        storeDistortedLanes(frame, Xd, Yd, sourceX + i, sourceY + i);
     }
 }
 
