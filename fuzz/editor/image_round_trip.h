@@ -20,10 +20,13 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #define MARIDEX_CLOSE _close
+#define MARIDEX_PROCESS_ID _getpid
 #else
 #include <unistd.h>
 #define MARIDEX_CLOSE close
+#define MARIDEX_PROCESS_ID getpid
 #endif
 
 namespace maridex::fuzz {
@@ -38,9 +41,11 @@ struct ScratchFiles {
     ScratchFiles()
     {
         std::error_code status;
+        // Named by the process: replays of several formats run side by side, and on Windows the
+        // address of a static is the same in each of them.
         folder = std::filesystem::temp_directory_path(status) /
-                 ("maridex-fuzz-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-                  std::to_string(static_cast<unsigned long>(std::rand())));
+                 ("maridex-fuzz-" + std::to_string(static_cast<long>(MARIDEX_PROCESS_ID())) + "-" +
+                  std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(folder, status);
     }
     ~ScratchFiles()
