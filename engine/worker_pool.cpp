@@ -236,9 +236,9 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
     return outcome;
 }
 
+// A tile's queued bands: the counter, with the jobs after it in the same allocation.
 struct QueuedBands {
     BandCounter counter;
-    PoolJob* jobs;  // in the same allocation, after the record
 };
 
 namespace {
@@ -263,7 +263,6 @@ QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRe
     auto* bands = new (memory) QueuedBands;
     startCounter(bands->counter, bandCount);
     PoolJob* jobs = reinterpret_cast<PoolJob*>(memory + jobsOffset);
-    bands->jobs = jobs;
     for (std::int32_t i = 0; i < bandCount; ++i) {
         const std::int32_t first = i * bandRows;
         PoolJob* job = new (&jobs[i]) PoolJob{};
