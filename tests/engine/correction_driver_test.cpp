@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -212,6 +213,18 @@ int liveThreadsOfThisProcess()
         ++count;
     return count;
 }
+
+// A joined thread may stay listed for a moment after pthread_join returns; one that was never
+// joined stays for good.
+int threadsOnceSettledAt(int expected)
+{
+    int count = liveThreadsOfThisProcess();
+    for (int waited = 0; count != expected && waited < 200; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = liveThreadsOfThisProcess();
+    }
+    return count;
+}
 #endif
 
 TEST(CorrectionDriver, ARunThatEndsEarlyJoinsItsWorkers)
@@ -241,7 +254,7 @@ TEST(CorrectionDriver, ARunThatEndsEarlyJoinsItsWorkers)
         host.failAdvanceCall = c.failAdvanceCall;
         DriverRun run(host, interpolationBilinear, 4);
         EXPECT_EQ(run.go(host), c.result);
-        EXPECT_EQ(liveThreadsOfThisProcess(), before);
+        EXPECT_EQ(threadsOnceSettledAt(before), before);
     }
 #endif
 }
