@@ -1,6 +1,9 @@
 // The worker pool on POSIX threads, mutexes and condition variables with default attributes, the
 // threads with a stack of their own size.
 //
+// Workers start one another, as a binary tree of thread starts, before they take their first job;
+// destruction waits for every start to be tried before it joins.
+//
 // Lock order: the pool's lock before a band counter's lock. Only the thread that queues bands
 // holds both at once; a worker never holds the pool's lock while it runs a kernel or touches a
 // counter. Wake-ups are always broadcasts. Workers look at `shutdown` only when the queue is
@@ -9,6 +12,9 @@
 #include "engine/worker_pool.h"
 
 #include <pthread.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,14 +105,40 @@ PixelRegion bandOf(const PixelRegion& destination, std::int32_t firstRow, std::i
 
 }  // namespace
 
+// One worker's thread and where it stands in the tree of starts.
+struct WorkerThread {
+    WorkerPool* pool;
+    std::int32_t index;
+    bool running;  // started, to be joined
+    pthread_t thread;
+};
+
 struct WorkerPool {
-    std::int32_t threadCount;
-    pthread_t* threads;
-    pthread_mutex_t lock;  // guards the queue and shutdown
+    std::int32_t threadCount;  // threads running; final once startsPending is 0
+    bool hasThreads;           // createPool started at least one
+    std::int32_t slots;
+    WorkerThread* workers;
+    pthread_attr_t attributes;
+    bool attributesSet;
+    pthread_mutex_t lock;  // guards the queue, shutdown and the starts
     pthread_cond_t wakeup;
+    pthread_cond_t startsChanged;
     PoolJob* head;
     PoolJob* tail;
     std::int32_t shutdown;
+    // Workers below startedByCreator are started by createPool; the others, below startLimit, by
+    // the worker of index (i - 1) / 2 before it takes jobs. startLimit is -1 until createPool has
+    // started its own; startsPending counts the starts not yet tried.
+    std::int32_t startedByCreator;
+    std::int32_t startLimit;
+    std::int32_t startsPending;
+#ifdef __linux__
+    // Processors to start the workers on, one each in turn, and the set they may move to once
+    // running; none when the set cannot be read.
+    cpu_set_t allowed;
+    std::int32_t placeCount;
+    std::int16_t places[CPU_SETSIZE];
+#endif
 };
 
 namespace {
@@ -123,9 +155,56 @@ PoolJob* takeHead(WorkerPool* pool)
     return job;
 }
 
+bool startWorker(WorkerPool* pool, std::int32_t index);
+
+// The workers of the tree below `limit` that have `index` at their top.
+std::int32_t subtreeSize(std::int32_t index, std::int32_t limit)
+{
+    std::int32_t count = 0;
+    for (std::int64_t first = index, last = index; first < limit; first = 2 * first + 1, last = 2 * last + 2)
+        count += static_cast<std::int32_t>(std::min<std::int64_t>(last, limit - 1) - first + 1);
+    return count;
+}
+
+// Starts the worker's two children in the tree, so that a pool's threads start side by side
+// instead of one after the other on the thread that created it.
+void startChildren(WorkerPool* pool, std::int32_t index)
+{
+    pthread_mutex_lock(&pool->lock);
+    while (pool->startLimit < 0)
+        pthread_cond_wait(&pool->startsChanged, &pool->lock);
+    const std::int32_t limit = pool->startLimit;
+    const std::int32_t first = pool->startedByCreator;
+    pthread_mutex_unlock(&pool->lock);
+    for (const std::int64_t child : {2 * std::int64_t{index} + 1, 2 * std::int64_t{index} + 2}) {
+        if (child < first || child >= limit)
+            continue;
+        const auto at = static_cast<std::int32_t>(child);
+        const bool started = startWorker(pool, at);
+        pthread_mutex_lock(&pool->lock);
+        if (started) {
+            pool->workers[at].running = true;
+            ++pool->threadCount;
+        }
+        pool->startsPending -= started ? 1 : subtreeSize(at, limit);
+        if (pool->startsPending == 0)
+            pthread_cond_broadcast(&pool->startsChanged);
+        pthread_mutex_unlock(&pool->lock);
+    }
+}
+
+// Under the pool's lock: waits until every start has been tried.
+void awaitStarts(WorkerPool* pool)
+{
+    while (pool->startsPending != 0)
+        pthread_cond_wait(&pool->startsChanged, &pool->lock);
+}
+
 void* workerLoop(void* argument)
 {
-    WorkerPool* pool = static_cast<WorkerPool*>(argument);
+    WorkerThread* self = static_cast<WorkerThread*>(argument);
+    WorkerPool* pool = self->pool;
+    startChildren(pool, self->index);
     for (;;) {
         pthread_mutex_lock(&pool->lock);
         if (PoolJob* job = takeHead(pool)) {
@@ -146,6 +225,50 @@ void* workerLoop(void* argument)
     }
 }
 
+bool startWorker(WorkerPool* pool, std::int32_t index)
+{
+    WorkerThread& worker = pool->workers[index];
+#ifdef __linux__
+    // A new thread goes where the scheduler's load figures, which lag behind a burst of starts,
+    // see room: often beside a worker started a moment before, where it waits a few milliseconds
+    // for the balancer while both run at half speed. So it is started on a processor of its own,
+    // and its set is widened again at once, so that the balancer may still move it (from a
+    // processor that other work keeps busy, say).
+    pthread_attr_t placed;
+    if (pool->placeCount > 0 && pthread_attr_init(&placed) == 0) {
+        pthread_attr_setstacksize(&placed, workerStackBytes);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(pool->places[index % pool->placeCount], &one);
+        pthread_attr_setaffinity_np(&placed, sizeof one, &one);
+        const bool started = pthread_create(&worker.thread, &placed, workerLoop, &worker) == 0;
+        pthread_attr_destroy(&placed);
+        if (started)
+            pthread_setaffinity_np(worker.thread, sizeof pool->allowed, &pool->allowed);
+        return started;
+    }
+#endif
+    return pthread_create(&worker.thread, pool->attributesSet ? &pool->attributes : nullptr, workerLoop, &worker) == 0;
+}
+
+#ifdef __linux__
+// The processors this process may run on, the calling thread's own last, so that the first
+// workers start beside it rather than on it.
+void findPlaces(WorkerPool* pool)
+{
+    pool->placeCount = 0;
+    CPU_ZERO(&pool->allowed);
+    if (sched_getaffinity(0, sizeof pool->allowed, &pool->allowed) != 0)
+        return;
+    const int own = sched_getcpu();
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &pool->allowed) && cpu != own)
+            pool->places[pool->placeCount++] = static_cast<std::int16_t>(cpu);
+    if (own >= 0 && own < CPU_SETSIZE && CPU_ISSET(own, &pool->allowed))
+        pool->places[pool->placeCount++] = static_cast<std::int16_t>(own);
+}
+#endif
+
 }  // namespace
 
 WorkerPool* createPool(std::int32_t threadCount, std::int32_t minimumThreads)
@@ -154,30 +277,51 @@ WorkerPool* createPool(std::int32_t threadCount, std::int32_t minimumThreads)
     if (!pool)
         return nullptr;
     const std::int32_t requested = std::max<std::int32_t>(threadCount, 0);
-    pool->threads = static_cast<pthread_t*>(allocateBytes(sizeof(pthread_t) * static_cast<std::size_t>(std::max(requested, 1))));
-    if (!pool->threads) {
+    pool->slots = requested;
+    pool->workers = static_cast<WorkerThread*>(
+        allocateBytes(sizeof(WorkerThread) * static_cast<std::size_t>(std::max(requested, 1))));
+    if (!pool->workers) {
         std::free(pool);
         return nullptr;
     }
     pthread_mutex_init(&pool->lock, nullptr);
     pthread_cond_init(&pool->wakeup, nullptr);
+    pthread_cond_init(&pool->startsChanged, nullptr);
+    pool->attributesSet = pthread_attr_init(&pool->attributes) == 0;
+    if (pool->attributesSet)
+        pthread_attr_setstacksize(&pool->attributes, workerStackBytes);
 
-    pthread_attr_t attributes;
-    const bool smallStack = pthread_attr_init(&attributes) == 0;
-    if (smallStack)
-        pthread_attr_setstacksize(&attributes, workerStackBytes);
+#ifdef __linux__
+    findPlaces(pool);
+#endif
+    // The hooks are asked here, so that only this thread reads them.
+    std::int32_t startable = 0;
+    while (startable < requested && (!failureHooks.mayStartThread || failureHooks.mayStartThread(startable)))
+        ++startable;
+    for (std::int32_t i = 0; i < requested; ++i)
+        pool->workers[i] = {pool, i, false, {}};
+
+    // The minimum is started here and the rest by the workers; nothing else reads these yet.
+    const std::int32_t own = std::min(std::max(minimumThreads, 1), startable);
+    pool->startedByCreator = own;
+    pool->startLimit = -1;
     pool->threadCount = 0;
-    for (std::int32_t i = 0; i < requested; ++i) {
-        if (failureHooks.mayStartThread && !failureHooks.mayStartThread(i))
-            break;
-        if (pthread_create(&pool->threads[i], smallStack ? &attributes : nullptr, workerLoop, pool) != 0)
-            break;
-        ++pool->threadCount;
-    }
-    if (smallStack)
-        pthread_attr_destroy(&attributes);
+    for (std::int32_t i = 0; i < own && startWorker(pool, i); ++i)
+        pool->workers[i].running = true;
 
-    if (pool->threadCount < minimumThreads) {
+    pthread_mutex_lock(&pool->lock);
+    for (std::int32_t i = 0; i < own && pool->workers[i].running; ++i)
+        ++pool->threadCount;
+    pool->hasThreads = pool->threadCount > 0;
+    // After a refused start the workers start none of their own.
+    const bool allStarted = pool->threadCount == own;
+    const bool enough = pool->threadCount >= minimumThreads;
+    pool->startLimit = enough && allStarted ? startable : 0;
+    pool->startsPending = enough && allStarted ? startable - own : 0;
+    pthread_cond_broadcast(&pool->startsChanged);
+    pthread_mutex_unlock(&pool->lock);
+
+    if (!enough) {
         destroyPool(pool);
         return nullptr;
     }
@@ -186,7 +330,14 @@ WorkerPool* createPool(std::int32_t threadCount, std::int32_t minimumThreads)
 
 std::int32_t poolThreadCount(const WorkerPool* pool)
 {
-    return pool ? pool->threadCount : 0;
+    if (!pool)
+        return 0;
+    auto* counted = const_cast<WorkerPool*>(pool);
+    pthread_mutex_lock(&counted->lock);
+    awaitStarts(counted);
+    const std::int32_t count = counted->threadCount;
+    pthread_mutex_unlock(&counted->lock);
+    return count;
 }
 
 BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegion* source,
@@ -194,7 +345,7 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
                       const void* context)
 {
     const std::int32_t bandRows = std::max<std::int32_t>(rowsPerJob, 1);
-    if (pool->threadCount == 0) {
+    if (!pool->hasThreads) {
         entry->kernel(source, destination, map, context);
         return bandsRanOnCaller;
     }
@@ -267,7 +418,7 @@ QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRe
     const std::int32_t bandRows = std::max<std::int32_t>(rowsPerJob, 1);
     const std::int32_t height = std::max<std::int32_t>(destination->height, 0);
     const std::int32_t bandCount = height / bandRows + (height % bandRows != 0 ? 1 : 0);
-    if (pool->threadCount == 0 || bandCount == 0)
+    if (!pool->hasThreads || bandCount == 0)
         return nullptr;
     auto* memory = static_cast<unsigned char*>(
         allocateBytes(jobsOffset + sizeof(PoolJob) * static_cast<std::size_t>(bandCount)));
@@ -344,14 +495,19 @@ void destroyPool(WorkerPool* pool)
     if (!pool)
         return;
     pthread_mutex_lock(&pool->lock);
+    awaitStarts(pool);
     pool->shutdown = 1;
     pthread_cond_broadcast(&pool->wakeup);
     pthread_mutex_unlock(&pool->lock);
-    for (std::int32_t i = 0; i < pool->threadCount; ++i)
-        pthread_join(pool->threads[i], nullptr);
+    for (std::int32_t i = 0; i < pool->slots; ++i)
+        if (pool->workers[i].running)
+            pthread_join(pool->workers[i].thread, nullptr);
+    if (pool->attributesSet)
+        pthread_attr_destroy(&pool->attributes);
+    pthread_cond_destroy(&pool->startsChanged);
     pthread_cond_destroy(&pool->wakeup);
     pthread_mutex_destroy(&pool->lock);
-    std::free(pool->threads);
+    std::free(pool->workers);
     std::free(pool);
 }
 
