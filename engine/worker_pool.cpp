@@ -1,8 +1,8 @@
 // The worker pool on POSIX threads, mutexes and condition variables with default attributes, the
 // threads with a stack of their own size.
 //
-// Workers start one another, as a binary tree of thread starts, before they take their first job;
-// destruction waits for every start to be tried before it joins.
+// Workers start one another before they take their first job; destruction waits for every start
+// to be tried before it joins.
 //
 // Lock order: the pool's lock before a band counter's lock. Only the thread that queues bands
 // holds both at once; a worker never holds the pool's lock while it runs a kernel or touches a
@@ -105,10 +105,9 @@ PixelRegion bandOf(const PixelRegion& destination, std::int32_t firstRow, std::i
 
 }  // namespace
 
-// One worker's thread and where it stands in the tree of starts.
+// One worker's thread.
 struct WorkerThread {
     WorkerPool* pool;
-    std::int32_t index;
     bool running;  // started, to be joined
     pthread_t thread;
 };
@@ -126,10 +125,9 @@ struct WorkerPool {
     PoolJob* head;
     PoolJob* tail;
     std::int32_t shutdown;
-    // Workers below startedByCreator are started by createPool; the others, below startLimit, by
-    // the worker of index (i - 1) / 2 before it takes jobs. startLimit is -1 until createPool has
-    // started its own; startsPending counts the starts not yet tried.
-    std::int32_t startedByCreator;
+    // Workers from nextStart up to startLimit are still to be started by the workers; startLimit
+    // is -1 until createPool has started its own. startsPending counts the starts not yet tried.
+    std::int32_t nextStart;
     std::int32_t startLimit;
     std::int32_t startsPending;
 #ifdef __linux__
@@ -157,40 +155,27 @@ PoolJob* takeHead(WorkerPool* pool)
 
 bool startWorker(WorkerPool* pool, std::int32_t index);
 
-// The workers of the tree below `limit` that have `index` at their top.
-std::int32_t subtreeSize(std::int32_t index, std::int32_t limit)
-{
-    std::int32_t count = 0;
-    for (std::int64_t first = index, last = index; first < limit; first = 2 * first + 1, last = 2 * last + 2)
-        count += static_cast<std::int32_t>(std::min<std::int64_t>(last, limit - 1) - first + 1);
-    return count;
-}
-
-// Starts the worker's two children in the tree, so that a pool's threads start side by side
-// instead of one after the other on the thread that created it.
-void startChildren(WorkerPool* pool, std::int32_t index)
+// Before its first job a worker starts up to two more, the next ones not yet started, so that a
+// pool's threads start side by side instead of one after the other on the creating thread, and
+// a worker that the scheduler keeps waiting holds up no others' starts.
+void startMore(WorkerPool* pool)
 {
     pthread_mutex_lock(&pool->lock);
     while (pool->startLimit < 0)
         pthread_cond_wait(&pool->startsChanged, &pool->lock);
-    const std::int32_t limit = pool->startLimit;
-    const std::int32_t first = pool->startedByCreator;
-    pthread_mutex_unlock(&pool->lock);
-    for (const std::int64_t child : {2 * std::int64_t{index} + 1, 2 * std::int64_t{index} + 2}) {
-        if (child < first || child >= limit)
-            continue;
-        const auto at = static_cast<std::int32_t>(child);
-        const bool started = startWorker(pool, at);
+    for (int more = 0; more < 2 && pool->nextStart < pool->startLimit; ++more) {
+        const std::int32_t index = pool->nextStart++;
+        pthread_mutex_unlock(&pool->lock);
+        const bool started = startWorker(pool, index);
         pthread_mutex_lock(&pool->lock);
         if (started) {
-            pool->workers[at].running = true;
+            pool->workers[index].running = true;
             ++pool->threadCount;
         }
-        pool->startsPending -= started ? 1 : subtreeSize(at, limit);
-        if (pool->startsPending == 0)
+        if (--pool->startsPending == 0)
             pthread_cond_broadcast(&pool->startsChanged);
-        pthread_mutex_unlock(&pool->lock);
     }
+    pthread_mutex_unlock(&pool->lock);
 }
 
 // Under the pool's lock: waits until every start has been tried.
@@ -204,7 +189,7 @@ void* workerLoop(void* argument)
 {
     WorkerThread* self = static_cast<WorkerThread*>(argument);
     WorkerPool* pool = self->pool;
-    startChildren(pool, self->index);
+    startMore(pool);
     for (;;) {
         pthread_mutex_lock(&pool->lock);
         if (PoolJob* job = takeHead(pool)) {
@@ -299,11 +284,12 @@ WorkerPool* createPool(std::int32_t threadCount, std::int32_t minimumThreads)
     while (startable < requested && (!failureHooks.mayStartThread || failureHooks.mayStartThread(startable)))
         ++startable;
     for (std::int32_t i = 0; i < requested; ++i)
-        pool->workers[i] = {pool, i, false, {}};
+        pool->workers[i] = {pool, false, {}};
 
-    // The minimum is started here and the rest by the workers; nothing else reads these yet.
-    const std::int32_t own = std::min(std::max(minimumThreads, 1), startable);
-    pool->startedByCreator = own;
+    // The minimum, and at least two, are started here and the rest by the workers; nothing else
+    // reads these yet.
+    const std::int32_t own = std::min(std::max(minimumThreads, 2), startable);
+    pool->nextStart = own;
     pool->startLimit = -1;
     pool->threadCount = 0;
     for (std::int32_t i = 0; i < own && startWorker(pool, i); ++i)

@@ -17,8 +17,8 @@ namespace maridex {
 
 struct WorkerPool;
 
-// Starts up to threadCount workers: minimumThreads of them (at least one) before it returns, the
-// others started by the workers, two each, while the caller goes on. Returns null when fewer than
+// Starts up to threadCount workers: minimumThreads of them (at least two) before it returns, the
+// others started by the workers, up to two each, while the caller goes on. Returns null when fewer than
 // minimumThreads could be started (the ones started are joined first) or when memory for the
 // pool cannot be obtained; the caller then runs its kernels on its own thread.
 WorkerPool* createPool(std::int32_t threadCount, std::int32_t minimumThreads);
