@@ -303,6 +303,9 @@ bool reportTileDone(CorrectionRun& run, std::int32_t done, std::int32_t total)
     return true;
 }
 
+// Tiles asked for beyond the oldest unfinished one when the editor's areas stay in place.
+constexpr std::int32_t tilesAhead = 2;
+
 // Each tile's bands end before the next tile is asked for.
 void runTileByTile(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, std::int32_t workers)
 {
@@ -326,52 +329,59 @@ void runTileByTile(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, s
     }
 }
 
-// With areas that stay in place: a tile is asked for and its bands are queued while the bands
-// of the one before still run, so the workers go from one tile to the next without waiting for
-// the editor. A tile counts as done, with progress and the cancel test, once its bands are
-// finished; a cancel or a failure lets the bands already queued finish first.
+// With areas that stay in place: tiles are asked for and their bands queued while the bands of
+// the ones before still run, up to tilesAhead beyond the oldest unfinished one, so that the
+// workers go from one tile to the next without waiting for the editor, nor for a band of an
+// earlier tile that a preempted worker holds. Tiles count as done in their order, with progress
+// and the cancel test, once their bands are finished; a cancel or a failure lets the bands
+// already queued finish first.
 void runOverlapped(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, std::int32_t workers)
 {
     const ResamplerEntry* entry = *run.resampler;
-    QueuedBands* running = nullptr;  // the tile before, still in the pool
+    constexpr std::int32_t slots = tilesAhead + 1;
+    QueuedBands* inFlight[slots] = {};  // tile i's bands at i % slots; null when it ran here
+    std::int32_t asked = 0;              // tiles asked for
     std::int32_t done = 0;
+    bool failed = false;
     TileRect tile = grid.at(0);
     TileRect source = sourceRectForTile(run, tile);
-    for (std::int32_t index = 0; index < grid.total; ++index) {
-        QueuedBands* queued = nullptr;
-        if (isEmptySource(source)) {
-            zeroTile(run, tile);
-        } else {
-            DeliveredTile delivered{};
-            if (deliverTile(run, tile, source, delivered)) {
-                queued = queueBands(pool, rowsPerJob(tile.bottom - tile.top, workers), &delivered.source,
-                                    &delivered.destination, entry, mapCorrectedToSource, run.lens);
-                if (!queued)
-                    entry->kernel(&delivered.source, &delivered.destination, mapCorrectedToSource, run.lens);
+    const auto awaitInFlight = [&] {
+        for (; done < asked; ++done) {
+            awaitBands(pool, inFlight[done % slots]);
+            inFlight[done % slots] = nullptr;
+        }
+    };
+    for (;;) {
+        while (!failed && asked < grid.total && asked - done <= tilesAhead) {
+            QueuedBands* queued = nullptr;
+            if (isEmptySource(source)) {
+                zeroTile(run, tile);
+            } else {
+                DeliveredTile delivered{};
+                if (deliverTile(run, tile, source, delivered)) {
+                    queued = queueBands(pool, rowsPerJob(tile.bottom - tile.top, workers), &delivered.source,
+                                        &delivered.destination, entry, mapCorrectedToSource, run.lens);
+                    if (!queued)
+                        entry->kernel(&delivered.source, &delivered.destination, mapCorrectedToSource, run.lens);
+                }
+            }
+            inFlight[asked % slots] = queued;
+            ++asked;
+            failed = *run.result != 0;
+            if (!failed && asked < grid.total) {
+                tile = grid.at(asked);
+                source = sourceRectForTile(run, tile);
             }
         }
-        const bool failed = *run.result != 0;
-        if (!failed && index + 1 < grid.total) {
-            tile = grid.at(index + 1);
-            source = sourceRectForTile(run, tile);
-        }
-        if (running) {
-            awaitBands(pool, running);
-            running = nullptr;
-            if (!reportTileDone(run, ++done, grid.total) || failed) {
-                awaitBands(pool, queued);
-                return;
-            }
-        }
-        if (failed)
+        // A tile that failed is never done; the ones before it are.
+        if (done == (failed ? asked - 1 : asked))
             return;
-        running = queued;
-        if (!running && !reportTileDone(run, ++done, grid.total))
+        awaitBands(pool, inFlight[done % slots]);
+        inFlight[done % slots] = nullptr;
+        if (!reportTileDone(run, ++done, grid.total)) {
+            awaitInFlight();
             return;
-    }
-    if (running) {
-        awaitBands(pool, running);
-        reportTileDone(run, ++done, grid.total);
+        }
     }
 }
 

@@ -6,8 +6,9 @@
 //
 // Lock order: the pool's lock before a band counter's lock. Only the thread that queues bands
 // holds both at once; a worker never holds the pool's lock while it runs a kernel or touches a
-// counter. Wake-ups are always broadcasts. Workers look at `shutdown` only when the queue is
-// empty, so every job queued before destruction still runs.
+// counter. Wake-ups are always broadcasts, made under the lock except for queued bands. Workers
+// look at `shutdown` only when the queue is empty, so every job queued before destruction still
+// runs.
 
 #include "engine/worker_pool.h"
 
@@ -432,8 +433,9 @@ QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRe
     else
         pool->tail->next = &jobs[0];
     pool->tail = &jobs[bandCount - 1];
-    pthread_cond_broadcast(&pool->wakeup);
     pthread_mutex_unlock(&pool->lock);
+    // After the lock is given back, so that the workers woken do not all wait for it first.
+    pthread_cond_broadcast(&pool->wakeup);
     return bands;
 }
 
@@ -441,19 +443,24 @@ void awaitBands(WorkerPool* pool, QueuedBands* bands)
 {
     if (!bands)
         return;
-    // The jobs of one record are queued in one piece, so the head is one of them until the last
-    // of them has been taken.
+    // Any queued band, of these or of a tile queued behind them, rather than sleeping while the
+    // last of these run on the workers: the queue behind them is what the workers go on with.
     for (;;) {
-        pthread_mutex_lock(&pool->lock);
-        PoolJob* job = pool->head;
-        if (!job || job->counter != &bands->counter) {
-            pthread_mutex_unlock(&pool->lock);
+        pthread_mutex_lock(&bands->counter.lock);
+        const bool finished = bands->counter.pending == 0;
+        pthread_mutex_unlock(&bands->counter.lock);
+        if (finished)
             break;
-        }
-        takeHead(pool);
+        pthread_mutex_lock(&pool->lock);
+        PoolJob* job = takeHead(pool);
         pthread_mutex_unlock(&pool->lock);
+        if (!job)
+            break;
         job->entry->kernel(&job->source, &job->destination, job->map, job->context);
+        const bool freeJob = job->freedByWorker;
         finishBand(job->counter);
+        if (freeJob)
+            std::free(job);
     }
     awaitCounter(bands->counter);
     bands->~QueuedBands();

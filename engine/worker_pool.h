@@ -61,8 +61,9 @@ QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRe
                         const PixelRegion* destination, const ResamplerEntry* entry, MapFunction map,
                         const void* context);
 
-// Takes the bands of `bands` that are still queued on the calling thread, waits for the rest
-// and frees the record. Bands queued before them keep their place. Null is ignored.
+// Runs queued bands on the calling thread, from the head of the queue (these, or bands queued
+// before or behind them), until every band of `bands` is finished, and frees the record. Null
+// is ignored.
 void awaitBands(WorkerPool* pool, QueuedBands* bands);
 
 // Lets the queue drain, stops and joins every worker and frees the pool. Null is ignored.

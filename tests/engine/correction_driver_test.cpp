@@ -153,8 +153,8 @@ TEST(CorrectionDriver, TilesBeyondTheSourceAreZeroFilledPlaneByPlane)
     }
 }
 
-// With areas in place the next tile is asked for before the current one is reported done: a
-// cancel or a failure then comes after one advance state more, with the same reports.
+// With areas in place the two tiles after the current one are asked for before it is reported
+// done: a cancel or a failure then comes after two advance states more, with the same reports.
 TEST(CorrectionDriver, CancelAfterTheThirdTile)
 {
     for (const bool inPlace : {false, true}) {
@@ -167,21 +167,25 @@ TEST(CorrectionDriver, CancelAfterTheThirdTile)
         EXPECT_EQ(run.go(host), mxUserCancelled);
         ASSERT_EQ(host.progress.size(), 3u);
         EXPECT_EQ(host.progress.back(), std::make_pair(3, 16));
-        EXPECT_EQ(host.advanceCalls, inPlace ? 4 : 3);
+        EXPECT_EQ(host.advanceCalls, inPlace ? 5 : 3);
     }
 }
 
 TEST(CorrectionDriver, FailuresEndTheRunWithTheirCode)
 {
+    // The tiles before the failing one are done, also those still running when it fails.
     for (const bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "areas in place" : "copied areas");
-        FakeFilterHost host(600, 300, 3, 8, true);
-        if (inPlace)
-            host.deliverInPlace();
-        host.failAdvanceCall = 2;
-        DriverRun run(host, interpolationBicubic, 4);
-        EXPECT_EQ(run.go(host), -36);
-        EXPECT_EQ(host.progress.size(), 1u);
+        for (const int failing : {2, 3}) {
+            SCOPED_TRACE(std::string(inPlace ? "areas in place" : "copied areas") + ", advance state " +
+                         std::to_string(failing) + " fails");
+            FakeFilterHost host(600, 300, 3, 8, true);
+            if (inPlace)
+                host.deliverInPlace();
+            host.failAdvanceCall = failing;
+            DriverRun run(host, interpolationBicubic, 4);
+            EXPECT_EQ(run.go(host), -36);
+            EXPECT_EQ(host.progress.size(), static_cast<std::size_t>(failing - 1));
+        }
     }
     {
         FakeFilterHost host(60, 30, 3, 8, true);
