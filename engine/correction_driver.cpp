@@ -373,12 +373,16 @@ void runOverlapped(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, s
                 source = sourceRectForTile(run, tile);
             }
         }
+        // Nothing more to queue: the workers end as they run out of bands, not at destroyPool.
+        if (failed || asked == grid.total)
+            closePool(pool);
         // A tile that failed is never done; the ones before it are.
         if (done == (failed ? asked - 1 : asked))
             return;
         awaitBands(pool, inFlight[done % slots]);
         inFlight[done % slots] = nullptr;
         if (!reportTileDone(run, ++done, grid.total)) {
+            closePool(pool);
             awaitInFlight();
             return;
         }

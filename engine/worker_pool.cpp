@@ -126,6 +126,7 @@ struct WorkerPool {
     PoolJob* head;
     PoolJob* tail;
     std::int32_t shutdown;
+    bool closed;  // by closePool; read and written by the creating thread only
     // Workers from nextStart up to startLimit are still to be started by the workers; startLimit
     // is -1 until createPool has started its own. startsPending counts the starts not yet tried.
     std::int32_t nextStart;
@@ -332,7 +333,7 @@ BandsOutcome runBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRegi
                       const void* context)
 {
     const std::int32_t bandRows = std::max<std::int32_t>(rowsPerJob, 1);
-    if (!pool->hasThreads) {
+    if (!pool->hasThreads || pool->closed) {
         entry->kernel(source, destination, map, context);
         return bandsRanOnCaller;
     }
@@ -405,7 +406,7 @@ QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRe
     const std::int32_t bandRows = std::max<std::int32_t>(rowsPerJob, 1);
     const std::int32_t height = std::max<std::int32_t>(destination->height, 0);
     const std::int32_t bandCount = height / bandRows + (height % bandRows != 0 ? 1 : 0);
-    if (!pool->hasThreads || bandCount == 0)
+    if (!pool->hasThreads || pool->closed || bandCount == 0)
         return nullptr;
     auto* memory = static_cast<unsigned char*>(
         allocateBytes(jobsOffset + sizeof(PoolJob) * static_cast<std::size_t>(bandCount)));
@@ -481,6 +482,17 @@ BandsOutcome runBandsAlongside(WorkerPool* pool, std::int32_t rowsPerJob, const 
     }
     awaitBands(pool, bands);
     return bandsRanOnPool;
+}
+
+void closePool(WorkerPool* pool)
+{
+    if (!pool || pool->closed)
+        return;
+    pool->closed = true;
+    pthread_mutex_lock(&pool->lock);
+    pool->shutdown = 1;
+    pthread_cond_broadcast(&pool->wakeup);
+    pthread_mutex_unlock(&pool->lock);
 }
 
 void destroyPool(WorkerPool* pool)

@@ -5,7 +5,7 @@
 // is done, or, when the editor's areas stay in place, through queueBands and awaitBands, which
 // keep the next tile's bands queued behind the current one's so that no thread waits between
 // tiles. Only the thread that created the pool calls runBands, runBandsAlongside, queueBands,
-// awaitBands and destroyPool.
+// awaitBands, closePool and destroyPool.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +65,12 @@ QueuedBands* queueBands(WorkerPool* pool, std::int32_t rowsPerJob, const PixelRe
 // before or behind them), until every band of `bands` is finished, and frees the record. Null
 // is ignored.
 void awaitBands(WorkerPool* pool, QueuedBands* bands);
+
+// Says that nothing more will be queued: each worker ends once it finds the queue empty, rather
+// than waiting for more, so that the workers are gone by the time the last bands are done.
+// Bands asked for after it run on the calling thread (bandsRanOnCaller; queueBands gives null).
+// Null is ignored.
+void closePool(WorkerPool* pool);
 
 // Lets the queue drain, stops and joins every worker and frees the pool. Null is ignored.
 void destroyPool(WorkerPool* pool);

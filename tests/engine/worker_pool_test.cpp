@@ -270,6 +270,30 @@ TEST(WorkerPool, NoMemoryForJobsRunsTheRestOnTheCaller)
     destroyPool(empty);
 }
 
+TEST(WorkerPool, ClosedPoolFinishesWhatWasQueuedAndRunsTheRestOnTheCaller)
+{
+    const ResamplerEntry& entry = *findResampler(interpolationBicubic, 1);
+    const Buffer source = makeBuffer(64, 40, 3, 1, 255, 1);
+    const LensParameters lens = testLens(64, 40);
+    Buffer expected = makeBuffer(64, 40, 3, 1, 255, 2);
+    entry.kernel(&source.region, &expected.region, mapCorrectedToSource, &lens);
+
+    WorkerPool* pool = createPool(3, 1);
+    ASSERT_NE(pool, nullptr);
+    Buffer queued = makeBuffer(64, 40, 3, 1, 255, 2);
+    QueuedBands* before = queueBands(pool, 1, &source.region, &queued.region, &entry, mapCorrectedToSource, &lens);
+    ASSERT_NE(before, nullptr);
+    closePool(pool);
+    closePool(pool);
+    Buffer after = makeBuffer(64, 40, 3, 1, 255, 2);
+    EXPECT_EQ(queueBands(pool, 1, &source.region, &after.region, &entry, mapCorrectedToSource, &lens), nullptr);
+    EXPECT_EQ(runBands(pool, 1, &source.region, &after.region, &entry, mapCorrectedToSource, &lens), bandsRanOnCaller);
+    awaitBands(pool, before);
+    EXPECT_EQ(queued.bytes, expected.bytes);
+    EXPECT_EQ(after.bytes, expected.bytes);
+    destroyPool(pool);
+}
+
 // The first band blocks its worker until released, so the other bands are still queued when the
 // pool is destroyed; destruction must run them before the worker ends.
 std::mutex gateLock;
