@@ -125,7 +125,8 @@ bool runFilterProcess(const std::string& method, const std::string& output)
 }
 
 // The kernels as the filter runs them: tile by tile on a pool started for the run, each tile's
-// bands queued behind the ones of the tile before, and the calling thread taking bands too.
+// bands queued behind the ones of the tiles before, two tiles ahead of the one awaited, the
+// calling thread taking bands too, and the pool closed once the last tile is queued.
 double kernelSeconds(std::int32_t method, std::vector<std::uint8_t>& output)
 {
     const editor::Document& source = input().source;
@@ -139,7 +140,8 @@ double kernelSeconds(std::int32_t method, std::vector<std::uint8_t>& output)
     const auto start = Clock::now();
     const std::int32_t workers = std::max(platform::processorCount(), 1);
     WorkerPool* pool = workers >= 2 ? createPool(workers - 1, 1) : nullptr;
-    QueuedBands* running = nullptr;
+    QueuedBands* running[3] = {};  // the driver's order: two tiles queued beyond the one awaited
+    std::int32_t queuedTiles = 0;
     for (std::int32_t top = 0; top < source.height; top += tileSide) {
         for (std::int32_t left = 0; left < source.width; left += tileSide) {
             const std::int32_t rows = std::min(tileSide, source.height - top);
@@ -152,11 +154,14 @@ double kernelSeconds(std::int32_t method, std::vector<std::uint8_t>& output)
                                                   : nullptr;
             if (queued == nullptr)
                 entry->kernel(&sourceRegion, &tile, mapCorrectedToSource, &lens);
-            awaitBands(pool, running);
-            running = queued;
+            QueuedBands*& slot = running[queuedTiles++ % 3];
+            awaitBands(pool, slot);
+            slot = queued;
         }
     }
-    awaitBands(pool, running);
+    closePool(pool);
+    for (QueuedBands* bands : running)
+        awaitBands(pool, bands);
     destroyPool(pool);
     return secondsSince(start);
 }
