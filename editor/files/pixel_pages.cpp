@@ -1,0 +1,74 @@
+#include "editor/files/pixel_pages.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace maridex::editor {
+namespace {
+
+constexpr std::size_t bytesPerStripe = std::size_t{8} << 20;
+constexpr std::size_t smallestPopulated = std::size_t{16} << 20;
+
+#ifdef __linux__
+// The whole pages that hold [first, end); the partial ones at the ends belong to the same mapping
+// (the allocator's heading before the buffer, the rest of the last page after it).
+void populateRange(std::uintptr_t first, std::uintptr_t end, std::uintptr_t pageBytes)
+{
+    const std::uintptr_t start = first / pageBytes * pageBytes;
+    const std::uintptr_t stop = (end + pageBytes - 1) / pageBytes * pageBytes;
+    // Refused by kernels before 5.14 (EINVAL): the first writes then fault the pages in.
+    madvise(reinterpret_cast<void*>(start), stop - start, MADV_POPULATE_WRITE);
+}
+#endif
+
+} // namespace
+
+void populatePages(void* data, std::size_t bytes)
+{
+#ifdef __linux__
+    if (data == nullptr || bytes < smallestPopulated)
+        return;
+    const auto pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::size_t stripes =
+        std::min<std::size_t>({bytes / bytesPerStripe, std::max(std::thread::hardware_concurrency(), 1u), 8u});
+    // Stripe bounds on page bounds, so that no page is populated twice.
+    const auto bound = [&](std::size_t stripe) {
+        return stripe == stripes ? begin + bytes : (begin + bytes / stripes * stripe) / pageBytes * pageBytes;
+    };
+    std::vector<std::thread> helpers;
+    std::size_t stripe = 1;
+    try {
+        for (; stripe < stripes; ++stripe)
+            helpers.emplace_back(populateRange, bound(stripe), bound(stripe + 1), pageBytes);
+    } catch (const std::system_error&) {
+        // No thread for the remaining stripes: this thread populates them with its own.
+    }
+    populateRange(begin, bound(1), pageBytes);
+    if (stripe < stripes)
+        populateRange(bound(stripe), begin + bytes, pageBytes);
+    for (std::thread& helper : helpers)
+        helper.join();
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void assignZeroedPixels(std::vector<std::uint8_t>& pixels, std::size_t bytes)
+{
+    if (bytes >= smallestPopulated && pixels.capacity() < bytes) {
+        std::vector<std::uint8_t>().swap(pixels);
+        pixels.reserve(bytes);
+        populatePages(pixels.data(), bytes);
+    }
+    pixels.assign(bytes, 0);
+}
+
+} // namespace maridex::editor
