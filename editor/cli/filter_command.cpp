@@ -12,6 +12,7 @@
 #include "editor/cli/terminal.h"
 #include "editor/cli/unused_options.h"
 #include "editor/files/image_files.h"
+#include "editor/files/pixel_pages.h"
 #include "editor/host/document_channels.h"
 #include "editor/host/filter_host.h"
 #include "editor/host/result_messages.h"
@@ -103,6 +104,8 @@ int runFilterVerb(const CommandLine& commandLine)
         return exitFailure;
     }
     reachStopPoint("written");
+    // Written: the pixels go back to the system while the file is made durable.
+    const PixelsRelease release(document.pixels);
     if (!finishOutput(output, error)) {
         printError(error);
         return exitFailure;

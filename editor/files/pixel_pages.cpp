@@ -71,4 +71,23 @@ void assignZeroedPixels(std::vector<std::uint8_t>& pixels, std::size_t bytes)
     pixels.assign(bytes, 0);
 }
 
+PixelsRelease::PixelsRelease(std::vector<std::uint8_t>& pixels)
+{
+    std::vector<std::uint8_t> taken;
+    taken.swap(pixels);
+    if (taken.capacity() < smallestPopulated)
+        return;
+    try {
+        releasing_ = std::thread([released = std::move(taken)]() mutable { std::vector<std::uint8_t>().swap(released); });
+    } catch (const std::system_error&) {
+        // Given back here, as the lambda that held them is gone.
+    }
+}
+
+PixelsRelease::~PixelsRelease()
+{
+    if (releasing_.joinable())
+        releasing_.join();
+}
+
 } // namespace maridex::editor

@@ -100,5 +100,19 @@ TEST(DocumentShape, LargePixelsAreZeroedAndPopulatingChangesNoByte)
     EXPECT_EQ(std::count(document.pixels.begin(), document.pixels.end(), 0), 5000 * 4000 * 4);
 }
 
+TEST(DocumentShape, ReleasedPixelsLeaveTheDocumentEmpty)
+{
+    for (const std::size_t bytes : {std::size_t{100}, std::size_t{40} << 20}) {
+        std::vector<std::uint8_t> pixels(bytes, 3);
+        {
+            const PixelsRelease release(pixels);
+            EXPECT_TRUE(pixels.empty()) << bytes;
+            EXPECT_EQ(pixels.capacity(), 0u) << bytes;
+        }
+        pixels.assign(16, 1);  // the vector is whole again once the release is over
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1), 16);
+    }
+}
+
 } // namespace
 } // namespace maridex::editor
