@@ -156,8 +156,8 @@ int runFilterVerb(const CommandLine& commandLine)
         return exitFailure;
     }
     // What the spare holds now (the pixels the output replaced, or nothing) goes back to the
-    // system while the output is written.
-    const PixelsRelease replaced(spare.pixels());
+    // system before the encoder asks for its memory.
+    releasePixels(spare.pixels());
     if (!writePreparedImage(output, document, error, commandLine.write)) {
         printError(error);
         return exitFailure;

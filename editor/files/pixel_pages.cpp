@@ -16,6 +16,43 @@ constexpr std::size_t bytesPerStripe = std::size_t{8} << 20;
 constexpr std::size_t smallestPopulated = std::size_t{16} << 20;
 
 #ifdef __linux__
+using StripeWork = void (*)(std::uintptr_t first, std::uintptr_t end, std::uintptr_t pageBytes);
+
+// [begin, begin + bytes) in stripes on page bounds, one per thread, the first on this one.
+void inStripes(void* data, std::size_t bytes, StripeWork work)
+{
+    const auto pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::size_t stripes =
+        std::min<std::size_t>({bytes / bytesPerStripe, std::max(std::thread::hardware_concurrency(), 1u), 8u});
+    const auto bound = [&](std::size_t stripe) {
+        return stripe == stripes ? begin + bytes : (begin + bytes / stripes * stripe) / pageBytes * pageBytes;
+    };
+    std::vector<std::thread> helpers;
+    std::size_t stripe = 1;
+    try {
+        for (; stripe < stripes; ++stripe)
+            helpers.emplace_back(work, bound(stripe), bound(stripe + 1), pageBytes);
+    } catch (const std::system_error&) {
+        // No thread for the remaining stripes: this thread takes them with its own.
+    }
+    work(begin, bound(1), pageBytes);
+    if (stripe < stripes)
+        work(bound(stripe), begin + bytes, pageBytes);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// The pages inside [first, end) only: the partial page at the start holds the allocator's heading,
+// which must survive until the buffer is freed.
+void discardRange(std::uintptr_t first, std::uintptr_t end, std::uintptr_t pageBytes)
+{
+    const std::uintptr_t start = (first + pageBytes - 1) / pageBytes * pageBytes;
+    const std::uintptr_t stop = end / pageBytes * pageBytes;
+    if (stop > start)
+        madvise(reinterpret_cast<void*>(start), stop - start, MADV_DONTNEED);
+}
+
 // The whole pages that hold [first, end); the partial ones at the ends belong to the same mapping
 // (the allocator's heading before the buffer, the rest of the last page after it).
 void populateRange(std::uintptr_t first, std::uintptr_t end, std::uintptr_t pageBytes)
@@ -32,29 +69,8 @@ void populateRange(std::uintptr_t first, std::uintptr_t end, std::uintptr_t page
 void populatePages(void* data, std::size_t bytes)
 {
 #ifdef __linux__
-    if (data == nullptr || bytes < smallestPopulated)
-        return;
-    const auto pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::size_t stripes =
-        std::min<std::size_t>({bytes / bytesPerStripe, std::max(std::thread::hardware_concurrency(), 1u), 8u});
-    // Stripe bounds on page bounds, so that no page is populated twice.
-    const auto bound = [&](std::size_t stripe) {
-        return stripe == stripes ? begin + bytes : (begin + bytes / stripes * stripe) / pageBytes * pageBytes;
-    };
-    std::vector<std::thread> helpers;
-    std::size_t stripe = 1;
-    try {
-        for (; stripe < stripes; ++stripe)
-            helpers.emplace_back(populateRange, bound(stripe), bound(stripe + 1), pageBytes);
-    } catch (const std::system_error&) {
-        // No thread for the remaining stripes: this thread populates them with its own.
-    }
-    populateRange(begin, bound(1), pageBytes);
-    if (stripe < stripes)
-        populateRange(bound(stripe), begin + bytes, pageBytes);
-    for (std::thread& helper : helpers)
-        helper.join();
+    if (data != nullptr && bytes >= smallestPopulated)
+        inStripes(data, bytes, populateRange);
 #else
     (void)data;
     (void)bytes;
@@ -69,6 +85,15 @@ void assignZeroedPixels(std::vector<std::uint8_t>& pixels, std::size_t bytes)
         populatePages(pixels.data(), bytes);
     }
     pixels.assign(bytes, 0);
+}
+
+void releasePixels(std::vector<std::uint8_t>& pixels)
+{
+#ifdef __linux__
+    if (pixels.capacity() >= smallestPopulated)
+        inStripes(pixels.data(), pixels.capacity(), discardRange);
+#endif
+    std::vector<std::uint8_t>().swap(pixels);
 }
 
 PixelsRelease::PixelsRelease(std::vector<std::uint8_t>& pixels)

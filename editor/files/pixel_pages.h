@@ -2,8 +2,8 @@
 // which the kernel finds and clears the page, several times what the write itself costs; filling a
 // buffer of tens of megabytes on one thread spends most of its time there. The pages are made
 // present up front instead, on several threads at once, each a stripe of the buffer. Giving such
-// a buffer back costs some 10 ms too, which a thread of its own can spend while the caller waits
-// for something else.
+// a buffer back costs some 10 ms too, which stripes on several threads shorten, or a thread of its
+// own spends while the caller waits for something else.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,10 @@ void populatePages(void* data, std::size_t bytes);
 
 // `pixels` as `bytes` zero bytes, its pages made present first when they are new.
 void assignZeroedPixels(std::vector<std::uint8_t>& pixels, std::size_t bytes);
+
+// Gives the pages of `pixels` back to the system at once, on up to 8 threads for buffers of 16 MiB
+// and more, each a stripe, and leaves the vector empty.
+void releasePixels(std::vector<std::uint8_t>& pixels);
 
 // Takes the pixels (leaving the vector empty) and gives their memory back on a thread of its own,
 // which the destructor waits for; small buffers, or all when no thread can be had, at once.

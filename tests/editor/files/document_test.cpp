@@ -100,18 +100,24 @@ TEST(DocumentShape, LargePixelsAreZeroedAndPopulatingChangesNoByte)
     EXPECT_EQ(std::count(document.pixels.begin(), document.pixels.end(), 0), 5000 * 4000 * 4);
 }
 
+// Released at once in stripes, or on a thread of its own: the vector is left empty and can be
+// used again (a stripe that reached the allocator's heading before the buffer would break the free).
 TEST(DocumentShape, ReleasedPixelsLeaveTheDocumentEmpty)
 {
-    for (const std::size_t bytes : {std::size_t{100}, std::size_t{40} << 20}) {
-        std::vector<std::uint8_t> pixels(bytes, 3);
-        {
-            const PixelsRelease release(pixels);
+    for (const bool atOnce : {true, false})
+        for (const std::size_t bytes : {std::size_t{100}, (std::size_t{40} << 20) + 3}) {
+            std::vector<std::uint8_t> pixels(bytes, 3);
+            if (atOnce) {
+                releasePixels(pixels);
+            } else {
+                const PixelsRelease release(pixels);
+                EXPECT_TRUE(pixels.empty()) << bytes;
+            }
             EXPECT_TRUE(pixels.empty()) << bytes;
             EXPECT_EQ(pixels.capacity(), 0u) << bytes;
+            pixels.assign(16, 1);
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1), 16);
         }
-        pixels.assign(16, 1);  // the vector is whole again once the release is over
-        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1), 16);
-    }
 }
 
 } // namespace
