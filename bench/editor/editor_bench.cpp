@@ -11,9 +11,12 @@
 // the one before, exactly as the filter runs them but with nothing else around them:
 // no host, no copies, no files. "outside_kernels" is 1 - kernels / whole, where whole is the mean
 // wall time of the spawned runs. Decode and encode are timed on their own too, with the editor's
-// own image file code, so the remaining "other" is process start, plug-in loading, the first
-// touch of the output's pages, the copy of the written areas into the document, and the filter's
-// per-tile source mapping; "other_share" is other / whole. Each part is a mean over the same
+// own image file code: the decode of the input, and the encode of the corrected pixels that the
+// kernels gave, which are the filter's result (checked once, through a lossless output, before
+// the runs; the corrected picture takes the encoder some 10 % longer than the source). The
+// remaining "other" is process start and exit, plug-in loading, the first touch of the output's
+// pages, the copy of the written areas into the document, and the filter's per-tile source
+// mapping; "other_share" is other / whole. Each part is a mean over the same
 // iterations as the whole. A timing breakdown printed by the editor itself would have to stop the
 // clock inside the plug-in to separate kernels from host copies, which the host cannot see;
 // running the kernels here measures them unchanged.
@@ -174,14 +177,28 @@ void BM_MaridexFilter(benchmark::State& state, const char* method, std::int32_t 
     }
     const std::string output = (input().folder / (std::string(method) + ".jpg")).string();
     const std::string encoded = (input().folder / "encoded.jpg").string();
+    std::vector<std::uint8_t> corrected;
+    std::string error;
+    {
+        const std::string lossless = (input().folder / (std::string(method) + ".tif")).string();
+        editor::Document written;
+        kernelSeconds(methodId, corrected);
+        if (!runFilterProcess(method, lossless) || !editor::readImageFile(lossless, written, error)) {
+            state.SkipWithError(("maridex filter to a TIFF failed: " + error).c_str());
+            return;
+        }
+        std::filesystem::remove(lossless);
+        if (written.pixels != corrected) {
+            state.SkipWithError("the kernels run here do not give the filter's result");
+            return;
+        }
+    }
     // The parts are timed in the same iteration as the whole, so that a change of load on the
     // machine moves them alike.
     double wholeSeconds = 0.0;
     double kernelSum = 0.0;
     double decodeSum = 0.0;
     double encodeSum = 0.0;
-    std::vector<std::uint8_t> corrected;
-    std::string error;
     for (auto _ : state) {
         auto start = Clock::now();
         if (!runFilterProcess(method, output)) {
@@ -196,12 +213,15 @@ void BM_MaridexFilter(benchmark::State& state, const char* method, std::int32_t 
         start = Clock::now();
         const bool read = editor::readImageFile(input().path, decoded, error);
         decodeSum += secondsSince(start);
+        // The result as the filter writes it: the source's record with the corrected pixels.
+        decoded.pixels.swap(corrected);
         start = Clock::now();
         if (!read || !editor::writeImageFile(encoded, decoded, error)) {
             state.SkipWithError(("decode or encode failed: " + error).c_str());
             return;
         }
         encodeSum += secondsSince(start);
+        decoded.pixels.swap(corrected);
         state.ResumeTiming();
     }
     const auto iterations = static_cast<double>(state.iterations());

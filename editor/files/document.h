@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/files/pixel_pages.h"
+
 namespace maridex::editor {
 
 // Numbered as the plug-in interface numbers the modes of 8-bit documents.
@@ -242,7 +244,7 @@ inline bool shapeDocument(Document& document, ImageMode mode, std::int32_t depth
     for (std::int32_t channel = 0; channel < document.colourChannels; ++channel)
         document.targeted[static_cast<std::size_t>(channel)] = true;
     try {
-        document.pixels.assign(document.rowBytes() * static_cast<std::size_t>(height), 0);
+        assignZeroedPixels(document.pixels, document.rowBytes() * static_cast<std::size_t>(height));
     } catch (const std::bad_alloc&) {
         document.pixels.clear();
         problem = "not enough memory for the pixels of a " + std::to_string(width) + " x " +

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -41,9 +42,10 @@ struct OutputArea {
 };
 
 // The output: made at the first output area that the plug-in asks for. A plug-in that writes
-// whole areas (the record says so) gets a buffer whose samples are undefined until it writes
-// them, and at the end only the areas it asked for go into the document; any other gets a copy
-// of the document's pixels, which replaces them at the end.
+// whole areas (the record says so) gets the caller's spare pixels, or a buffer whose samples are
+// undefined until it writes them, and at the end only the areas it asked for go into the
+// document (the spare whole, when the areas cover all that is taken); any other gets a copy of
+// the document's pixels, which replaces them at the end.
 struct FilterSession {
     HostServices& services;
     LoadedPlugin& plugin;
@@ -51,9 +53,10 @@ struct FilterSession {
     const FilterRunOptions& options;
     FilterRunReport& report;
     std::uint8_t* output = nullptr;           // the document's pixels as the plug-in writes them
-    std::vector<std::uint8_t> outputPixels{};  // the copy, for a plug-in that does not write whole areas
-    std::unique_ptr<std::uint8_t[]> writtenPixels{};  // for one that does
-    std::vector<OutputArea> outputAreas{};     // every output area asked for, with writtenPixels
+    std::vector<std::uint8_t> outputPixels{};  // the copy, or the spare for a plug-in that writes whole areas
+    std::unique_ptr<std::uint8_t[]> writtenPixels{};  // for one that does, without a spare
+    bool wholeAreas = false;                   // the output is made for a plug-in that writes whole areas
+    std::vector<OutputArea> outputAreas{};     // every output area asked for, when wholeAreas
     std::vector<std::uint8_t> inputCopy{};    // a subset of planes of the input area
     std::vector<std::uint8_t> outputCopy{};   // a subset of planes of the output area
     PendingOutput pending{};
@@ -253,16 +256,23 @@ std::int16_t makeOutput(FilterSession& session, const MxRect32& rect, std::int32
 {
     try {
         if (session.output == nullptr) {
-            if (writesWholeAreas(session.record)) {
+            std::vector<std::uint8_t>* spare = session.options.spareOutput;
+            session.wholeAreas = writesWholeAreas(session.record);
+            if (session.wholeAreas && spare != nullptr && spare->size() == session.source.pixels.size()) {
+                session.outputPixels.swap(*spare);
+                session.output = session.outputPixels.data();
+            } else if (session.wholeAreas) {
                 // Left uninitialised: its pages are first touched by the plug-in's own writes.
                 session.writtenPixels.reset(new std::uint8_t[session.source.pixels.size()]);
                 session.output = session.writtenPixels.get();
             } else {
+                if (spare != nullptr)
+                    std::vector<std::uint8_t>().swap(*spare);
                 session.outputPixels = session.source.pixels;
                 session.output = session.outputPixels.data();
             }
         }
-        if (session.writtenPixels)
+        if (session.wholeAreas)
             session.outputAreas.push_back(OutputArea{rect, loPlane, hiPlane});
     } catch (const std::bad_alloc&) {
         return mxOutOfMemory;
@@ -345,6 +355,49 @@ void takeWrittenAreas(const FilterSession& session, Document& document)
         takeWrittenRows(session, document, takes, stripeEnd(stripe), document.height);
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+// Whether the areas of all planes cover the image, and every plane goes into the document: then
+// the output holds every sample that is taken.
+bool outputTakenWhole(const FilterSession& session, const Document& document)
+{
+    const std::int32_t planes = document.planes();
+    if (document.targeted.size() == static_cast<std::size_t>(planes))
+        for (std::int32_t channel = 0; channel < document.colourChannels; ++channel)
+            if (!document.targeted[static_cast<std::size_t>(channel)])
+                return false;
+    std::vector<const MxRect32*> whole;
+    std::vector<std::int32_t> bounds{0, document.height};
+    for (const OutputArea& area : session.outputAreas)
+        if (area.loPlane == 0 && area.hiPlane == planes - 1 && hasArea(area.rect)) {
+            whole.push_back(&area.rect);
+            bounds.push_back(area.rect.top);
+            bounds.push_back(area.rect.bottom);
+        }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    // Between two bounds every area spans all rows or none; the spans of those rows must join up
+    // from the left edge to the right.
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+    for (std::size_t band = 0; band + 1 < bounds.size(); ++band) {
+        const std::int32_t top = bounds[band];
+        if (top < 0 || top >= document.height)
+            continue;
+        spans.clear();
+        for (const MxRect32* rect : whole)
+            if (rect->top <= top && rect->bottom > top)
+                spans.emplace_back(rect->left, rect->right);
+        std::sort(spans.begin(), spans.end());
+        std::int32_t reached = 0;
+        for (const auto& [left, right] : spans) {
+            if (left > reached)
+                break;
+            reached = std::max(reached, right);
+        }
+        if (reached < document.width)
+            return false;
+    }
+    return true;
 }
 
 bool validPlanes(const MxRect32& rect, std::int32_t loPlane, std::int32_t hiPlane, std::int32_t planes)
@@ -749,7 +802,10 @@ std::int16_t runFilter(HostServices& services, LoadedPlugin& plugin, Document& d
 
     report.result = result;
     if (result == mxNoError) {
-        if (session.writtenPixels) {
+        if (session.wholeAreas && session.writtenPixels == nullptr && outputTakenWhole(session, document)) {
+            document.pixels.swap(session.outputPixels);
+            options.spareOutput->swap(session.outputPixels);
+        } else if (session.wholeAreas) {
             takeWrittenAreas(session, document);
         } else if (session.output != nullptr) {
             keepUntargetedChannels(document, session.outputPixels);

@@ -70,6 +70,12 @@ struct FilterRunOptions {
     void* progressContext = nullptr;
     std::int64_t continueLimit = 100000;            // continue calls before the plug-in is taken as stuck
     void* platformData = nullptr;                   // the editor's window, handed to the plug-in
+    // Zeroed pixels of the document's size made beforehand (while the document was read, say): the
+    // output of a plug-in that writes whole areas, in place of a buffer made at its first output
+    // area. When its areas hold every sample that goes into the document, the output becomes the
+    // document's pixels and the pixels it replaces are left here, for the caller to give back when
+    // it suits; otherwise the written areas are copied and this is left empty.
+    std::vector<std::uint8_t>* spareOutput = nullptr;
 };
 
 struct FilterRunReport {

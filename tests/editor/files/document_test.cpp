@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace maridex::editor {
 namespace {
@@ -70,6 +72,52 @@ TEST(DocumentShape, TargetsColourChannelsAndSizesTheBuffer)
     EXPECT_EQ(document.colourChannels, 5);
     document.pixels.pop_back();
     EXPECT_NE(documentProblem(document), "");
+}
+
+// Large buffers have their pages made present on several threads before they are zeroed; a
+// document reshaped in its own buffer, or populated over what it holds, reads back as zeros and
+// as what was there, to the last byte.
+TEST(DocumentShape, LargePixelsAreZeroedAndPopulatingChangesNoByte)
+{
+    Document document;
+    std::string problem;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 16, 3001, 1999, 0, problem)) << problem;
+    ASSERT_EQ(document.pixels.size(), std::size_t{3001} * 1999 * 6);
+    EXPECT_EQ(std::count(document.pixels.begin(), document.pixels.end(), 0),
+              static_cast<std::ptrdiff_t>(document.pixels.size()));
+
+    for (std::size_t at = 0; at < document.pixels.size(); ++at)
+        document.pixels[at] = static_cast<std::uint8_t>(at * 7 + at / 4099);
+    const std::vector<std::uint8_t> written = document.pixels;
+    populatePages(document.pixels.data() + 1, document.pixels.size() - 2);
+    EXPECT_TRUE(document.pixels == written);
+
+    // Smaller than the buffer it has, then larger: zeros either way.
+    ASSERT_TRUE(shapeDocument(document, ImageMode::grey, 8, 5000, 4000, 0, problem)) << problem;
+    EXPECT_EQ(std::count(document.pixels.begin(), document.pixels.end(), 0), 5000 * 4000);
+    document.pixels.back() = 1;
+    ASSERT_TRUE(shapeDocument(document, ImageMode::rgb, 8, 5000, 4000, 1, problem)) << problem;
+    EXPECT_EQ(std::count(document.pixels.begin(), document.pixels.end(), 0), 5000 * 4000 * 4);
+}
+
+// Released at once in stripes, or on a thread of its own: the vector is left empty and can be
+// used again (a stripe that reached the allocator's heading before the buffer would break the free).
+TEST(DocumentShape, ReleasedPixelsLeaveTheDocumentEmpty)
+{
+    for (const bool atOnce : {true, false})
+        for (const std::size_t bytes : {std::size_t{100}, (std::size_t{40} << 20) + 3}) {
+            std::vector<std::uint8_t> pixels(bytes, 3);
+            if (atOnce) {
+                releasePixels(pixels);
+            } else {
+                const PixelsRelease release(pixels);
+                EXPECT_TRUE(pixels.empty()) << bytes;
+            }
+            EXPECT_TRUE(pixels.empty()) << bytes;
+            EXPECT_EQ(pixels.capacity(), 0u) << bytes;
+            pixels.assign(16, 1);
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 1), 16);
+        }
 }
 
 } // namespace

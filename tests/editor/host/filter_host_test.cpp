@@ -351,6 +351,78 @@ TEST_F(FilterHostTest, AWholeAreasOutputOfManyStripesComesBackWhole)
     EXPECT_EQ(wrong, 0);
 }
 
+// Spare pixels given for the output: a plug-in that writes whole areas gets them, and when its
+// areas of all planes cover the image and every channel is taken they become the document's pixels
+// and the old pixels are left in the spare; otherwise (an area short of the image, of fewer
+// planes, an untargeted colour channel, a plug-in that does not write whole areas) the areas go
+// into the document as without a spare, and the spare is left empty.
+TEST_F(FilterHostTest, SparePixelsBecomeTheDocumentOnlyWhenTheAreasCoverIt)
+{
+    const struct {
+        const char* name;
+        bool wholeAreas;
+        std::int32_t right;      // of the areas' columns; the image is 7 wide
+        bool planeLeftOut;       // the last area leaves out the extra plane
+        bool greenTargeted;
+        bool swapped;
+    } cases[] = {
+        {"areas cover the image", true, 7, false, true, true},
+        {"a column left out", true, 6, false, true, false},
+        {"an area of fewer planes", true, 7, true, true, false},
+        {"green not targeted", true, 7, false, false, false},
+        {"copy for a plug-in that does not write whole areas", false, 7, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document document = makeDocument(ImageMode::rgb, 16, 7, 5, 1);
+        document.targeted = {true, c.greenTargeted, true, false};
+        const Document original = document;
+        std::vector<std::uint8_t> spare(document.pixels.size(), 0);
+        options.spareOutput = &spare;
+        const auto written = [](std::int32_t x, std::int32_t y, std::int32_t plane) {
+            return static_cast<std::uint16_t>(20000 + x * 100 + y * 10 + plane);
+        };
+        filter.start = [&](MxFilterRecord& record) -> std::int16_t {
+            record.pluginWritesWholeAreas = c.wholeAreas ? 1 : 0;
+            // Areas of 3 x 2 pixels, the last ones cut by the edges, asked for in rows.
+            for (std::int32_t top = 0; top < 5; top += 2)
+                for (std::int32_t left = 0; left < c.right; left += 3) {
+                    const MxRect32 area{top, left, std::min(top + 2, 5), std::min(left + 3, c.right)};
+                    const bool last = area.bottom == 5 && area.right == c.right;
+                    const std::int32_t hiPlane = c.planeLeftOut && last ? 2 : 3;
+                    setRects(record, MxRect32{}, area, 0, 0, 0, hiPlane);
+                    if (const std::int16_t code = record.advanceState(&record); code != 0)
+                        return code;
+                    for (std::int32_t y = area.top; y < area.bottom; ++y)
+                        for (std::int32_t x = area.left; x < area.right; ++x)
+                            for (std::int32_t plane = 0; plane <= hiPlane; ++plane) {
+                                const auto value = written(x, y, plane);
+                                std::memcpy(static_cast<std::uint8_t*>(record.outData) +
+                                                (y - area.top) * record.outRowBytes +
+                                                ((x - area.left) * (hiPlane + 1) + plane) * 2,
+                                            &value, 2);
+                            }
+                }
+            clearRects(record);
+            return record.advanceState(&record);
+        };
+        ASSERT_EQ(run(document), mxNoError) << report.message;
+        options.spareOutput = nullptr;
+        for (std::int32_t y = 0; y < 5; ++y)
+            for (std::int32_t x = 0; x < 7; ++x)
+                for (std::int32_t plane = 0; plane < 4; ++plane) {
+                    const bool inArea = x < c.right && !(c.planeLeftOut && plane == 3 && y == 4 && x == 6);
+                    const bool taken = plane != 1 || c.greenTargeted;
+                    const std::uint32_t expected = inArea && taken ? written(x, y, plane) : original.sample(x, y, plane);
+                    EXPECT_EQ(document.sample(x, y, plane), expected) << x << "," << y << " plane " << plane;
+                }
+        if (c.swapped)
+            EXPECT_TRUE(spare == original.pixels) << "the spare holds the replaced pixels";
+        else
+            EXPECT_TRUE(spare.empty());
+    }
+}
+
 TEST_F(FilterHostTest, RectanglesAreClippedToTheImageAndBadOnesRefused)
 {
     const struct {
