@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -344,6 +345,105 @@ private:
     double y_[spanPixels];
 };
 
+// The samples of the source rows that a span's footprints read, converted to doubles once, four
+// lanes per pixel as a lane load gives them, instead of once for every footprint that reads them.
+// Rows sit in a ring of `slots`, each written twice (slot and slot + slots), so that the n rows of
+// any footprint lie one stride apart. All rows share one window of columns, moved when a row of
+// pixels needs columns outside it.
+template <class Sample, class Lanes>
+class ConvertedRows {
+public:
+    static constexpr std::int32_t slots = 32;
+    static constexpr std::int32_t capacity = RowPositions::spanPixels + RowPositions::spanPixels / 2 + maximumTaps;
+
+    ConvertedRows() : lanes_(new Double4[2 * slots * capacity]) {}
+
+    // Makes rows top..bottom hold columns [left, right); false when that does not fit the ring.
+    bool prepare(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t top,
+                 std::int32_t bottom, std::int32_t left, std::int32_t right)
+    {
+        if (bottom - top + 1 > slots || right - left > capacity)
+            return false;
+        if (left < origin_ || right > origin_ + capacity) {
+            origin_ = std::max(0, left - (capacity - (right - left)) / 2);
+            for (Slot& slot : slots_)
+                slot.row = -1;
+        }
+        for (std::int32_t row = top; row <= bottom; ++row) {
+            Slot& slot = slots_[row & (slots - 1)];
+            if (slot.row != row) {
+                slot.row = row;
+                slot.left = slot.right = left;
+            }
+            if (left < slot.left) {
+                convert(source, planes, laneLoadLimit, row, left, slot.left);
+                slot.left = left;
+            }
+            if (right > slot.right) {
+                convert(source, planes, laneLoadLimit, row, slot.right, right);
+                slot.right = right;
+            }
+        }
+        return true;
+    }
+
+    const std::uint8_t* corner(std::int32_t row, std::int32_t column) const
+    {
+        return reinterpret_cast<const std::uint8_t*>(lanes_.get() + (row & (slots - 1)) * Offset{capacity} +
+                                                     (column - origin_));
+    }
+
+    static constexpr Offset rowBytes = Offset{capacity} * Offset{sizeof(Double4)};
+
+private:
+    struct Slot {
+        std::int32_t row = -1;
+        std::int32_t left = 0;
+        std::int32_t right = 0;
+    };
+
+    void convert(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t row,
+                 std::int32_t from, std::int32_t to)
+    {
+        Double4* first = lanes_.get() + (row & (slots - 1)) * Offset{capacity} - origin_;
+        Double4* second = first + slots * Offset{capacity};
+        Offset at = row * Offset{source.rowBytes} + from * Offset{source.pixelBytes};
+        for (std::int32_t x = from; x < to; ++x, at += source.pixelBytes) {
+            Double4 values = {0.0, 0.0, 0.0, 0.0};
+            if (at <= laneLoadLimit) {
+                Lanes::template load<Sample>(source.data + at, values);
+            } else {
+                for (std::int32_t p = 0; p < planes; ++p)
+                    values[p] = loadSample<Sample>(source.data + at + p * Offset{sizeof(Sample)});
+            }
+            first[x] = values;
+            second[x] = values;
+        }
+    }
+
+    std::unique_ptr<Double4[]> lanes_;
+    Slot slots_[slots];
+    std::int32_t origin_ = -capacity;
+};
+
+// What a span's pixels need before their footprints are summed: where each footprint starts,
+// whether it lies wholly inside the source, and its weights.
+template <int n>
+struct SpanFootprints {
+    enum Kind : std::uint8_t { outside, nearBorder, inside };
+    std::int32_t ix0[RowPositions::spanPixels];
+    std::int32_t iy0[RowPositions::spanPixels];
+    Kind kind[RowPositions::spanPixels];
+    double wx[RowPositions::spanPixels][n];
+    double wy[RowPositions::spanPixels][n];
+};
+
+// Lane loads of samples already converted by ConvertedRows.
+struct ConvertedLanes {
+    template <class Sample>
+    static void load(const std::uint8_t* at, Double4& values) { std::memcpy(&values, at, sizeof values); }
+};
+
 // Calls spanOf(row, firstColumn, count) for every span of every row: rows outermost when the
 // mapping's calls must come in row order, spans outermost otherwise.
 template <class SpanOf>
@@ -529,11 +629,140 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     FourPixelSetUp setUps[FourPixels ? RowPositions::spanPixels / 4 : 1];
 #endif
 
+    // Near the border: taps outside the region read the nearest border pixel.
+    const auto sumNearBorder = [&](int ix0, int iy0, const double* wxAt, const double* wyAt, std::uint8_t* pixel) {
+        for (int t = 0; t < n; ++t) {
+            columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
+            rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
+        }
+        const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
+        const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
+        if constexpr (inLanes) {
+            if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
+                footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wxAt, wyAt, rowAt, columnAt, pixel, limit);
+                return;
+            }
+        }
+        const auto store = [pixel, limit](std::int32_t p, double sum) {
+            storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
+        };
+        footprintSums<Planes, Sample, n>(source.data, planes, wxAt, wyAt, rowAt, columnAt, store);
+    };
+
+    // Footprints this large read each source sample often enough to convert it once per span; the
+    // weights and corners of a whole span are worked out before any footprint is summed.
+    constexpr bool convertRows = inLanes && n >= 6;
+    using Converted = ConvertedRows<Sample, Lanes>;
+    using SetUps = SpanFootprints<n>;
+    std::unique_ptr<Converted> convertedRows;
+    std::unique_ptr<SetUps> spanSetUps;
+    if (convertRows && lanesUsable && positions.spansOutermost()) {
+        convertedRows = std::make_unique<Converted>();
+        spanSetUps = std::make_unique<SetUps>();
+    }
+
     forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
         const double y = j + destination.originY;
         positions.mapSpan(first, destination.originX, y, count);
         std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
                               static_cast<Offset>(first) * destination.pixelBytes;
+        if constexpr (convertRows) {
+            if (convertedRows) {
+                SetUps& setUp = *spanSetUps;
+                std::int32_t top = source.height;
+                std::int32_t bottom = -1;
+                std::int32_t left = source.width;
+                std::int32_t right = -1;
+                for (std::int32_t i = 0; i < count; ++i) {
+                    const double sx = positions.x(i) - source.originX;
+                    const double sy = positions.y(i) - source.originY;
+                    if (!positionInside(sx, sy, source)) {
+                        setUp.kind[i] = SetUps::outside;
+                        continue;
+                    }
+                    const double floorX = floorInside<Rounding>(sx);
+                    const double floorY = floorInside<Rounding>(sy);
+                    weights.template compute<Rounding>(sx - floorX, setUp.wx[i]);
+                    weights.template compute<Rounding>(sy - floorY, setUp.wy[i]);
+                    const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
+                    const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
+                    setUp.ix0[i] = ix0;
+                    setUp.iy0[i] = iy0;
+                    if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
+                        setUp.kind[i] = SetUps::inside;
+                        top = std::min(top, iy0);
+                        bottom = std::max(bottom, iy0);
+                        left = std::min(left, ix0);
+                        right = std::max(right, ix0);
+                    } else {
+                        setUp.kind[i] = SetUps::nearBorder;
+                    }
+                }
+                const bool converted = top <= bottom && convertedRows->prepare(source, planes, laneLoadLimit, top,
+                                                                               bottom + n - 1, left, right + n);
+                for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+                    const int ix0 = setUp.ix0[i];
+                    const int iy0 = setUp.iy0[i];
+                    switch (setUp.kind[i]) {
+                    case SetUps::outside:
+                        zeroPixel(pixel, planes, sizeof(Sample));
+                        continue;
+                    case SetUps::nearBorder:
+                        sumNearBorder(ix0, iy0, setUp.wx[i], setUp.wy[i], pixel);
+                        continue;
+                    default:
+                        break;
+                    }
+                    const Offset cornerOffset = iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
+                    const Offset lastLoad = cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes;
+                    const std::uint8_t* corner = source.data + cornerOffset;
+                    if (!converted && lastLoad > laneLoadLimit) {
+                        const auto store = [pixel, limit](std::int32_t p, double sum) {
+                            storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
+                        };
+                        footprintSums<Planes, Sample, n>(
+                            corner, planes, setUp.wx[i], setUp.wy[i], [sourceRowBytes](int r) { return r * sourceRowBytes; },
+                            [sourcePixelBytes](int c) { return c * sourcePixelBytes; }, store);
+                        continue;
+                    }
+                    // The next pixel too, when its footprint starts on the same row, at the same
+                    // column or the one after.
+                    const int step = i + 1 < count && setUp.kind[i + 1] == SetUps::inside && setUp.iy0[i + 1] == iy0
+                                         ? setUp.ix0[i + 1] - ix0
+                                         : -1;
+                    const bool paired = (step == 0 || step == 1) &&
+                                        (converted || lastLoad + step * sourcePixelBytes <= laneLoadLimit);
+                    const auto sum = [&]<class Loads>(const std::uint8_t* at, Offset rowStep, Offset pixelStep) {
+                        if (paired && step == 0)
+                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 0>(
+                                at, rowStep, pixelStep, setUp.wx[i], setUp.wy[i], setUp.wx[i + 1], setUp.wy[i + 1],
+                                pixel, pixel + destination.pixelBytes, limit);
+                        else if (paired)
+                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 1>(
+                                at, rowStep, pixelStep, setUp.wx[i], setUp.wy[i], setUp.wx[i + 1], setUp.wy[i + 1],
+                                pixel, pixel + destination.pixelBytes, limit);
+                        else
+                            footprintSumsInLanes<Loads, Planes, Sample, n>(
+                                at, setUp.wx[i], setUp.wy[i], [rowStep](int r) { return r * rowStep; },
+                                [pixelStep](int c) { return c * pixelStep; }, pixel, limit);
+                    };
+                    if (converted) {
+                        sum.template operator()<ConvertedLanes>(convertedRows->corner(iy0, ix0), Converted::rowBytes,
+                                                                Offset{sizeof(Double4)});
+                    } else {
+                        // The line below the footprint, which the next row of pixels reads.
+                        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(corner) +
+                                                                         std::uintptr_t{n} * static_cast<std::uintptr_t>(sourceRowBytes)));
+                        sum.template operator()<Lanes>(corner, sourceRowBytes, sourcePixelBytes);
+                    }
+                    if (paired) {
+                        ++i;
+                        pixel += destination.pixelBytes;
+                    }
+                }
+                return;
+            }
+        }
         // After a group that could not run in lanes, its pixels run one by one up to here.
         std::int32_t singlesEnd = 0;
 #if MARIDEX_HAVE_AVX2_KERNELS
@@ -633,20 +862,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                 }
                 footprintSums<Planes, Sample, n>(corner, planes, wx, wy, rowAt, columnAt, store);
             } else {
-                // Near the border: taps outside the region read the nearest border pixel.
-                for (int t = 0; t < n; ++t) {
-                    columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
-                    rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
-                }
-                const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
-                const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
-                if constexpr (inLanes) {
-                    if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
-                        footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, pixel, limit);
-                        continue;
-                    }
-                }
-                footprintSums<Planes, Sample, n>(source.data, planes, wx, wy, rowAt, columnAt, store);
+                sumNearBorder(ix0, iy0, wx, wy, pixel);
             }
         }
     });
