@@ -155,6 +155,27 @@ inline double floorInside(double v)
 #define MARIDEX_AVX2 __attribute__((target("avx2")))
 #endif
 
+// floorInside lane by lane.
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+#if MARIDEX_HAVE_AVX2_KERNELS
+MARIDEX_AVX2 inline Double4 floorLanesAvx2(Double4 v)
+{
+    return static_cast<Double4>(_mm256_floor_pd(static_cast<__m256d>(v)));
+}
+#endif
+
+template <bool Rounding = false>
+inline Double4 floorInsideLanes(Double4 v)
+{
+#if MARIDEX_HAVE_AVX2_KERNELS
+    if constexpr (Rounding)
+        return floorLanesAvx2(v);
+#endif
+    const Double4 truncated = __builtin_convertvector(__builtin_convertvector(v, Int4), Double4);
+    return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
+}
+
 struct BilinearWeights {
     static constexpr int taps = 2;
     static constexpr int firstTap = 0;
@@ -260,6 +281,39 @@ struct LanczosWeights {
         }
     }
 
+    // The weights of four fractions, by the formulas of compute: lane l's into w[l].
+    template <bool Rounding = false>
+    void computeLanes(Double4 f, double (*w)[taps]) const
+    {
+        using Double2 = double __attribute__((vector_size(16)));
+        const Double4 t = -(f + (Lobes - 1)) * lanczosSteps;
+        const Double4 start = floorInsideLanes<Rounding>(t);
+        const Double4 u = t - start;
+        const Double4 v = 1.0 - u;
+        const Int4 rows = __builtin_convertvector(start, Int4) + lanczosSteps * Lobes;
+        for (int l = 0; l < 4; ++l) {
+            const double* below = byTap + rows[l] * taps;
+            const double* above = below + taps;
+            int k = 0;
+            for (; k + 4 <= taps; k += 4) {
+                Double4 a;
+                Double4 b;
+                std::memcpy(&a, below + k, sizeof a);
+                std::memcpy(&b, above + k, sizeof b);
+                const Double4 weight = v[l] * a + u[l] * b;
+                std::memcpy(w[l] + k, &weight, sizeof weight);
+            }
+            if constexpr (taps % 4 != 0) {
+                Double2 a;
+                Double2 b;
+                std::memcpy(&a, below + k, sizeof a);
+                std::memcpy(&b, above + k, sizeof b);
+                const Double2 weight = v[l] * a + u[l] * b;
+                std::memcpy(w[l] + k, &weight, sizeof weight);
+            }
+        }
+    }
+
     // Four pixels in lanes would read each tap separately; summing a pixel's planes in lanes is
     // faster for footprints this large.
     static constexpr bool fourPixels = false;
@@ -341,8 +395,8 @@ private:
     bool columnsRadial_ = false;
     double columnTerms_[spanPixels];
     double columnSquares_[spanPixels];
-    double x_[spanPixels];
-    double y_[spanPixels];
+    double x_[spanPixels] = {};
+    double y_[spanPixels] = {};
 };
 
 // The samples of the source rows that a span's footprints read, converted to doubles once, four
@@ -509,7 +563,6 @@ inline void storeLaneSums(std::uint8_t* pixel, Double4 sums, double limit)
 {
     sums = sums >= 0.0 ? sums : 0.0;
     sums = sums > limit ? limit : sums;
-    using Int4 = std::int32_t __attribute__((vector_size(16)));
     const Int4 rounded = __builtin_convertvector(sums + 0.5, Int4);
     for (int p = 0; p < Planes; ++p)
         storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
@@ -669,34 +722,57 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
         if constexpr (convertRows) {
             if (convertedRows) {
                 SetUps& setUp = *spanSetUps;
-                std::int32_t top = source.height;
+                // Four pixels at a time; the lanes after the span's last pixel are left out.
+                const double originX = source.originX;
+                const double originY = source.originY;
+                const double lastX = source.width - 0.5;
+                const double lastY = source.height - 0.5;
+                const std::int32_t width = source.width;
+                const std::int32_t height = source.height;
+                Int4 tops = Int4{} + height;
+                Int4 bottoms = Int4{} - 1;
+                Int4 lefts = Int4{} + width;
+                Int4 rights = Int4{} - 1;
+                for (std::int32_t i = 0; i < count; i += 4) {
+                    Double4 sx;
+                    Double4 sy;
+                    std::memcpy(&sx, positions.xs() + i, sizeof sx);
+                    std::memcpy(&sy, positions.ys() + i, sizeof sy);
+                    sx -= originX;
+                    sy -= originY;
+                    using Long4 = std::int64_t __attribute__((vector_size(32)));
+                    const Long4 inRegion = (sx >= -0.5) & (sy >= -0.5) & (sx <= lastX) & (sy <= lastY);
+                    // Positions outside stand in as 0 so that every lane converts to an integer.
+                    sx = inRegion ? sx : 0.0;
+                    sy = inRegion ? sy : 0.0;
+                    const Double4 floorX = floorInsideLanes<Rounding>(sx);
+                    const Double4 floorY = floorInsideLanes<Rounding>(sy);
+                    weights.template computeLanes<Rounding>(sx - floorX, setUp.wx + i);
+                    weights.template computeLanes<Rounding>(sy - floorY, setUp.wy + i);
+                    const Int4 ix0 = __builtin_convertvector(floorX, Int4) + Weights::firstTap;
+                    const Int4 iy0 = __builtin_convertvector(floorY, Int4) + Weights::firstTap;
+                    const Int4 inside = __builtin_convertvector(inRegion, Int4) & (ix0 >= 0) & (iy0 >= 0) &
+                                        (ix0 + n <= width) & (iy0 + n <= height);
+                    std::memcpy(setUp.ix0 + i, &ix0, sizeof ix0);
+                    std::memcpy(setUp.iy0 + i, &iy0, sizeof iy0);
+                    const Int4 lanes = Int4{0, 1, 2, 3} + i;
+                    const Int4 counted = inside & (lanes < count);
+                    for (int l = 0; l < 4; ++l)
+                        setUp.kind[i + l] = inside[l] ? SetUps::inside : inRegion[l] ? SetUps::nearBorder : SetUps::outside;
+                    tops = counted ? (iy0 < tops ? iy0 : tops) : tops;
+                    bottoms = counted ? (iy0 > bottoms ? iy0 : bottoms) : bottoms;
+                    lefts = counted ? (ix0 < lefts ? ix0 : lefts) : lefts;
+                    rights = counted ? (ix0 > rights ? ix0 : rights) : rights;
+                }
+                std::int32_t top = height;
                 std::int32_t bottom = -1;
-                std::int32_t left = source.width;
+                std::int32_t left = width;
                 std::int32_t right = -1;
-                for (std::int32_t i = 0; i < count; ++i) {
-                    const double sx = positions.x(i) - source.originX;
-                    const double sy = positions.y(i) - source.originY;
-                    if (!positionInside(sx, sy, source)) {
-                        setUp.kind[i] = SetUps::outside;
-                        continue;
-                    }
-                    const double floorX = floorInside<Rounding>(sx);
-                    const double floorY = floorInside<Rounding>(sy);
-                    weights.template compute<Rounding>(sx - floorX, setUp.wx[i]);
-                    weights.template compute<Rounding>(sy - floorY, setUp.wy[i]);
-                    const int ix0 = static_cast<int>(floorX) + Weights::firstTap;
-                    const int iy0 = static_cast<int>(floorY) + Weights::firstTap;
-                    setUp.ix0[i] = ix0;
-                    setUp.iy0[i] = iy0;
-                    if (ix0 >= 0 && iy0 >= 0 && ix0 + n <= source.width && iy0 + n <= source.height) {
-                        setUp.kind[i] = SetUps::inside;
-                        top = std::min(top, iy0);
-                        bottom = std::max(bottom, iy0);
-                        left = std::min(left, ix0);
-                        right = std::max(right, ix0);
-                    } else {
-                        setUp.kind[i] = SetUps::nearBorder;
-                    }
+                for (int l = 0; l < 4; ++l) {
+                    top = std::min(top, tops[l]);
+                    bottom = std::max(bottom, bottoms[l]);
+                    left = std::min(left, lefts[l]);
+                    right = std::max(right, rights[l]);
                 }
                 const bool converted = top <= bottom && convertedRows->prepare(source, planes, laneLoadLimit, top,
                                                                                bottom + n - 1, left, right + n);
