@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -154,6 +155,27 @@ inline double floorInside(double v)
 #define MARIDEX_AVX2 __attribute__((target("avx2")))
 #endif
 
+// floorInside lane by lane.
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+#if MARIDEX_HAVE_AVX2_KERNELS
+MARIDEX_AVX2 inline Double4 floorLanesAvx2(Double4 v)
+{
+    return static_cast<Double4>(_mm256_floor_pd(static_cast<__m256d>(v)));
+}
+#endif
+
+template <bool Rounding = false>
+inline Double4 floorInsideLanes(Double4 v)
+{
+#if MARIDEX_HAVE_AVX2_KERNELS
+    if constexpr (Rounding)
+        return floorLanesAvx2(v);
+#endif
+    const Double4 truncated = __builtin_convertvector(__builtin_convertvector(v, Int4), Double4);
+    return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
+}
+
 struct BilinearWeights {
     static constexpr int taps = 2;
     static constexpr int firstTap = 0;
@@ -259,6 +281,39 @@ struct LanczosWeights {
         }
     }
 
+    // The weights of four fractions, by the formulas of compute: lane l's into w[l].
+    template <bool Rounding = false>
+    void computeLanes(Double4 f, double (*w)[taps]) const
+    {
+        using Double2 = double __attribute__((vector_size(16)));
+        const Double4 t = -(f + (Lobes - 1)) * lanczosSteps;
+        const Double4 start = floorInsideLanes<Rounding>(t);
+        const Double4 u = t - start;
+        const Double4 v = 1.0 - u;
+        const Int4 rows = __builtin_convertvector(start, Int4) + lanczosSteps * Lobes;
+        for (int l = 0; l < 4; ++l) {
+            const double* below = byTap + rows[l] * taps;
+            const double* above = below + taps;
+            int k = 0;
+            for (; k + 4 <= taps; k += 4) {
+                Double4 a;
+                Double4 b;
+                std::memcpy(&a, below + k, sizeof a);
+                std::memcpy(&b, above + k, sizeof b);
+                const Double4 weight = v[l] * a + u[l] * b;
+                std::memcpy(w[l] + k, &weight, sizeof weight);
+            }
+            if constexpr (taps % 4 != 0) {
+                Double2 a;
+                Double2 b;
+                std::memcpy(&a, below + k, sizeof a);
+                std::memcpy(&b, above + k, sizeof b);
+                const Double2 weight = v[l] * a + u[l] * b;
+                std::memcpy(w[l] + k, &weight, sizeof weight);
+            }
+        }
+    }
+
     // Four pixels in lanes would read each tap separately; summing a pixel's planes in lanes is
     // faster for footprints this large.
     static constexpr bool fourPixels = false;
@@ -340,8 +395,107 @@ private:
     bool columnsRadial_ = false;
     double columnTerms_[spanPixels];
     double columnSquares_[spanPixels];
-    double x_[spanPixels];
-    double y_[spanPixels];
+    double x_[spanPixels] = {};
+    double y_[spanPixels] = {};
+};
+
+// The samples of the source rows that a span's footprints read, converted to doubles once, four
+// lanes per pixel as a lane load gives them, instead of once for every footprint that reads them.
+// Rows sit in a ring of `slots`, each written twice (slot and slot + slots), so that the n rows of
+// any footprint lie one stride apart. All rows share one window of columns, moved when a row of
+// pixels needs columns outside it.
+template <class Sample, class Lanes>
+class ConvertedRows {
+public:
+    static constexpr std::int32_t slots = 32;
+    static constexpr std::int32_t capacity = RowPositions::spanPixels + RowPositions::spanPixels / 2 + maximumTaps;
+
+    ConvertedRows() : lanes_(new Double4[2 * slots * capacity]) {}
+
+    // Makes rows top..bottom hold columns [left, right); false when that does not fit the ring.
+    bool prepare(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t top,
+                 std::int32_t bottom, std::int32_t left, std::int32_t right)
+    {
+        if (bottom - top + 1 > slots || right - left > capacity)
+            return false;
+        if (left < origin_ || right > origin_ + capacity) {
+            origin_ = std::max(0, left - (capacity - (right - left)) / 2);
+            for (Slot& slot : slots_)
+                slot.row = -1;
+        }
+        for (std::int32_t row = top; row <= bottom; ++row) {
+            Slot& slot = slots_[row & (slots - 1)];
+            if (slot.row != row) {
+                slot.row = row;
+                slot.left = slot.right = left;
+            }
+            if (left < slot.left) {
+                convert(source, planes, laneLoadLimit, row, left, slot.left);
+                slot.left = left;
+            }
+            if (right > slot.right) {
+                convert(source, planes, laneLoadLimit, row, slot.right, right);
+                slot.right = right;
+            }
+        }
+        return true;
+    }
+
+    const std::uint8_t* corner(std::int32_t row, std::int32_t column) const
+    {
+        return reinterpret_cast<const std::uint8_t*>(lanes_.get() + (row & (slots - 1)) * Offset{capacity} +
+                                                     (column - origin_));
+    }
+
+    static constexpr Offset rowBytes = Offset{capacity} * Offset{sizeof(Double4)};
+
+private:
+    struct Slot {
+        std::int32_t row = -1;
+        std::int32_t left = 0;
+        std::int32_t right = 0;
+    };
+
+    void convert(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t row,
+                 std::int32_t from, std::int32_t to)
+    {
+        Double4* first = lanes_.get() + (row & (slots - 1)) * Offset{capacity} - origin_;
+        Double4* second = first + slots * Offset{capacity};
+        Offset at = row * Offset{source.rowBytes} + from * Offset{source.pixelBytes};
+        for (std::int32_t x = from; x < to; ++x, at += source.pixelBytes) {
+            Double4 values = {0.0, 0.0, 0.0, 0.0};
+            if (at <= laneLoadLimit) {
+                Lanes::template load<Sample>(source.data + at, values);
+            } else {
+                for (std::int32_t p = 0; p < planes; ++p)
+                    values[p] = loadSample<Sample>(source.data + at + p * Offset{sizeof(Sample)});
+            }
+            first[x] = values;
+            second[x] = values;
+        }
+    }
+
+    std::unique_ptr<Double4[]> lanes_;
+    Slot slots_[slots];
+    std::int32_t origin_ = -capacity;
+};
+
+// What a span's pixels need before their footprints are summed: where each footprint starts,
+// whether it lies wholly inside the source, and its weights.
+template <int n>
+struct SpanFootprints {
+    enum Kind : std::uint8_t { outside, nearBorder, inside };
+    std::int32_t ix0[RowPositions::spanPixels];
+    std::int32_t iy0[RowPositions::spanPixels];
+    Kind kind[RowPositions::spanPixels];
+    double wx[RowPositions::spanPixels][n];
+    double wy[RowPositions::spanPixels][n];
+};
+
+// Lane loads of samples already converted by ConvertedRows.
+struct ConvertedLanes {
+    template <class Sample>
+    static void load(const std::uint8_t* at, Double4& values) { std::memcpy(&values, at, sizeof values); }
 };
 
 // Calls spanOf(row, firstColumn, count) for every span of every row: rows outermost when the
@@ -409,7 +563,6 @@ inline void storeLaneSums(std::uint8_t* pixel, Double4 sums, double limit)
 {
     sums = sums >= 0.0 ? sums : 0.0;
     sums = sums > limit ? limit : sums;
-    using Int4 = std::int32_t __attribute__((vector_size(16)));
     const Int4 rounded = __builtin_convertvector(sums + 0.5, Int4);
     for (int p = 0; p < Planes; ++p)
         storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
@@ -529,11 +682,163 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     FourPixelSetUp setUps[FourPixels ? RowPositions::spanPixels / 4 : 1];
 #endif
 
+    // Near the border: taps outside the region read the nearest border pixel.
+    const auto sumNearBorder = [&](int ix0, int iy0, const double* wxAt, const double* wyAt, std::uint8_t* pixel) {
+        for (int t = 0; t < n; ++t) {
+            columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
+            rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
+        }
+        const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
+        const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
+        if constexpr (inLanes) {
+            if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
+                footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wxAt, wyAt, rowAt, columnAt, pixel, limit);
+                return;
+            }
+        }
+        const auto store = [pixel, limit](std::int32_t p, double sum) {
+            storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
+        };
+        footprintSums<Planes, Sample, n>(source.data, planes, wxAt, wyAt, rowAt, columnAt, store);
+    };
+
+    // Footprints this large read each source sample often enough to convert it once per span; the
+    // weights and corners of a whole span are worked out before any footprint is summed.
+    constexpr bool convertRows = inLanes && n >= 6;
+    using Converted = ConvertedRows<Sample, Lanes>;
+    using SetUps = SpanFootprints<n>;
+    std::unique_ptr<Converted> convertedRows;
+    std::unique_ptr<SetUps> spanSetUps;
+    if (convertRows && lanesUsable && positions.spansOutermost()) {
+        convertedRows = std::make_unique<Converted>();
+        spanSetUps = std::make_unique<SetUps>();
+    }
+
     forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
         const double y = j + destination.originY;
         positions.mapSpan(first, destination.originX, y, count);
         std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
                               static_cast<Offset>(first) * destination.pixelBytes;
+        if constexpr (convertRows) {
+            if (convertedRows) {
+                SetUps& setUp = *spanSetUps;
+                // Four pixels at a time; the lanes after the span's last pixel are left out.
+                const double originX = source.originX;
+                const double originY = source.originY;
+                const double lastX = source.width - 0.5;
+                const double lastY = source.height - 0.5;
+                const std::int32_t width = source.width;
+                const std::int32_t height = source.height;
+                Int4 tops = Int4{} + height;
+                Int4 bottoms = Int4{} - 1;
+                Int4 lefts = Int4{} + width;
+                Int4 rights = Int4{} - 1;
+                for (std::int32_t i = 0; i < count; i += 4) {
+                    Double4 sx;
+                    Double4 sy;
+                    std::memcpy(&sx, positions.xs() + i, sizeof sx);
+                    std::memcpy(&sy, positions.ys() + i, sizeof sy);
+                    sx -= originX;
+                    sy -= originY;
+                    using Long4 = std::int64_t __attribute__((vector_size(32)));
+                    const Long4 inRegion = (sx >= -0.5) & (sy >= -0.5) & (sx <= lastX) & (sy <= lastY);
+                    // Positions outside stand in as 0 so that every lane converts to an integer.
+                    sx = inRegion ? sx : 0.0;
+                    sy = inRegion ? sy : 0.0;
+                    const Double4 floorX = floorInsideLanes<Rounding>(sx);
+                    const Double4 floorY = floorInsideLanes<Rounding>(sy);
+                    weights.template computeLanes<Rounding>(sx - floorX, setUp.wx + i);
+                    weights.template computeLanes<Rounding>(sy - floorY, setUp.wy + i);
+                    const Int4 ix0 = __builtin_convertvector(floorX, Int4) + Weights::firstTap;
+                    const Int4 iy0 = __builtin_convertvector(floorY, Int4) + Weights::firstTap;
+                    const Int4 inside = __builtin_convertvector(inRegion, Int4) & (ix0 >= 0) & (iy0 >= 0) &
+                                        (ix0 + n <= width) & (iy0 + n <= height);
+                    std::memcpy(setUp.ix0 + i, &ix0, sizeof ix0);
+                    std::memcpy(setUp.iy0 + i, &iy0, sizeof iy0);
+                    const Int4 lanes = Int4{0, 1, 2, 3} + i;
+                    const Int4 counted = inside & (lanes < count);
+                    for (int l = 0; l < 4; ++l)
+                        setUp.kind[i + l] = inside[l] ? SetUps::inside : inRegion[l] ? SetUps::nearBorder : SetUps::outside;
+                    tops = counted ? (iy0 < tops ? iy0 : tops) : tops;
+                    bottoms = counted ? (iy0 > bottoms ? iy0 : bottoms) : bottoms;
+                    lefts = counted ? (ix0 < lefts ? ix0 : lefts) : lefts;
+                    rights = counted ? (ix0 > rights ? ix0 : rights) : rights;
+                }
+                std::int32_t top = height;
+                std::int32_t bottom = -1;
+                std::int32_t left = width;
+                std::int32_t right = -1;
+                for (int l = 0; l < 4; ++l) {
+                    top = std::min(top, tops[l]);
+                    bottom = std::max(bottom, bottoms[l]);
+                    left = std::min(left, lefts[l]);
+                    right = std::max(right, rights[l]);
+                }
+                const bool converted = top <= bottom && convertedRows->prepare(source, planes, laneLoadLimit, top,
+                                                                               bottom + n - 1, left, right + n);
+                for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
+                    const int ix0 = setUp.ix0[i];
+                    const int iy0 = setUp.iy0[i];
+                    switch (setUp.kind[i]) {
+                    case SetUps::outside:
+                        zeroPixel(pixel, planes, sizeof(Sample));
+                        continue;
+                    case SetUps::nearBorder:
+                        sumNearBorder(ix0, iy0, setUp.wx[i], setUp.wy[i], pixel);
+                        continue;
+                    default:
+                        break;
+                    }
+                    const Offset cornerOffset = iy0 * sourceRowBytes + ix0 * sourcePixelBytes;
+                    const Offset lastLoad = cornerOffset + (n - 1) * sourceRowBytes + (n - 1) * sourcePixelBytes;
+                    const std::uint8_t* corner = source.data + cornerOffset;
+                    if (!converted && lastLoad > laneLoadLimit) {
+                        const auto store = [pixel, limit](std::int32_t p, double sum) {
+                            storeSample(pixel + p * Offset{sizeof(Sample)}, roundSample<Sample>(sum, limit));
+                        };
+                        footprintSums<Planes, Sample, n>(
+                            corner, planes, setUp.wx[i], setUp.wy[i], [sourceRowBytes](int r) { return r * sourceRowBytes; },
+                            [sourcePixelBytes](int c) { return c * sourcePixelBytes; }, store);
+                        continue;
+                    }
+                    // The next pixel too, when its footprint starts on the same row, at the same
+                    // column or the one after.
+                    const int step = i + 1 < count && setUp.kind[i + 1] == SetUps::inside && setUp.iy0[i + 1] == iy0
+                                         ? setUp.ix0[i + 1] - ix0
+                                         : -1;
+                    const bool paired = (step == 0 || step == 1) &&
+                                        (converted || lastLoad + step * sourcePixelBytes <= laneLoadLimit);
+                    const auto sum = [&]<class Loads>(const std::uint8_t* at, Offset rowStep, Offset pixelStep) {
+                        if (paired && step == 0)
+                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 0>(
+                                at, rowStep, pixelStep, setUp.wx[i], setUp.wy[i], setUp.wx[i + 1], setUp.wy[i + 1],
+                                pixel, pixel + destination.pixelBytes, limit);
+                        else if (paired)
+                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 1>(
+                                at, rowStep, pixelStep, setUp.wx[i], setUp.wy[i], setUp.wx[i + 1], setUp.wy[i + 1],
+                                pixel, pixel + destination.pixelBytes, limit);
+                        else
+                            footprintSumsInLanes<Loads, Planes, Sample, n>(
+                                at, setUp.wx[i], setUp.wy[i], [rowStep](int r) { return r * rowStep; },
+                                [pixelStep](int c) { return c * pixelStep; }, pixel, limit);
+                    };
+                    if (converted) {
+                        sum.template operator()<ConvertedLanes>(convertedRows->corner(iy0, ix0), Converted::rowBytes,
+                                                                Offset{sizeof(Double4)});
+                    } else {
+                        // The line below the footprint, which the next row of pixels reads.
+                        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(corner) +
+                                                                         std::uintptr_t{n} * static_cast<std::uintptr_t>(sourceRowBytes)));
+                        sum.template operator()<Lanes>(corner, sourceRowBytes, sourcePixelBytes);
+                    }
+                    if (paired) {
+                        ++i;
+                        pixel += destination.pixelBytes;
+                    }
+                }
+                return;
+            }
+        }
         // After a group that could not run in lanes, its pixels run one by one up to here.
         std::int32_t singlesEnd = 0;
 #if MARIDEX_HAVE_AVX2_KERNELS
@@ -633,20 +938,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                 }
                 footprintSums<Planes, Sample, n>(corner, planes, wx, wy, rowAt, columnAt, store);
             } else {
-                // Near the border: taps outside the region read the nearest border pixel.
-                for (int t = 0; t < n; ++t) {
-                    columnOffsets[t] = std::max(0, std::min(source.width - 1, ix0 + t)) * sourcePixelBytes;
-                    rowOffsets[t] = std::max(0, std::min(source.height - 1, iy0 + t)) * sourceRowBytes;
-                }
-                const auto rowAt = [&rowOffsets](int r) { return rowOffsets[r]; };
-                const auto columnAt = [&columnOffsets](int c) { return columnOffsets[c]; };
-                if constexpr (inLanes) {
-                    if (lanesUsable && rowOffsets[n - 1] + columnOffsets[n - 1] <= laneLoadLimit) {
-                        footprintSumsInLanes<Lanes, Planes, Sample, n>(source.data, wx, wy, rowAt, columnAt, pixel, limit);
-                        continue;
-                    }
-                }
-                footprintSums<Planes, Sample, n>(source.data, planes, wx, wy, rowAt, columnAt, store);
+                sumNearBorder(ix0, iy0, wx, wy, pixel);
             }
         }
     });

@@ -461,6 +461,46 @@ TEST(Resampling, RowMappingOfTheLensGivesThePerPointBytes)
     }
 }
 
+// Spans wide enough for the large footprints to read converted source rows: a lens whose rows
+// and columns fit them, one whose span needs more columns than they hold, one whose span crosses
+// more rows than they hold; three and four planes.
+TEST(Resampling, LargeFootprintsGiveThePerPointBytesWhereverTheirRowsAreConverted)
+{
+    constexpr int width = 900;
+    constexpr int height = 120;
+    std::vector<LensParameters> lenses;
+    const auto add = [&lenses](auto edit) {
+        LensParameters lens = defaultLensParameters();
+        lens.width = width;
+        lens.height = height;
+        edit(lens);
+        lenses.push_back(lens);
+    };
+    add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; });
+    add([](LensParameters& l) { l.k1 = -0.05; l.scale = 0.6; });
+    add([](LensParameters& l) { l.k1 = -0.9; l.k2 = 0.2; });
+
+    for (const ResamplerEntry& entry : resamplerTable()) {
+        if (entry.taps < 6 || entry.bytesPerSample == 4)
+            continue;
+        for (const int planes : {3, 4}) {
+            for (std::size_t k = 0; k < lenses.size(); ++k) {
+                Image source(width, height, planes, entry.bytesPerSample, maxValueFor(entry.bytesPerSample));
+                source.fillRandom(static_cast<std::uint32_t>(k + 17), static_cast<std::uint32_t>(source.region.maxValue));
+                Image rowMapped(width, height, planes, entry.bytesPerSample, source.region.maxValue);
+                Image perPoint(width, height, planes, entry.bytesPerSample, source.region.maxValue);
+                rowMapped.fill(7);
+                perPoint.fill(9);
+                ASSERT_EQ(entry.kernel(&source.region, &rowMapped.region, mapCorrectedToSource, &lenses[k]), 0);
+                ASSERT_EQ(entry.kernel(&source.region, &perPoint.region, perPointLens, &lenses[k]), 0);
+                EXPECT_EQ(rowMapped.storage, perPoint.storage) << methodName(entry.method) << " "
+                                                               << 8 * entry.bytesPerSample << "-bit, " << planes
+                                                               << " planes, lens " << k;
+            }
+        }
+    }
+}
+
 TEST(PhasePattern, GreyscaleIsRefused)
 {
     for (const int bytes : {1, 2, 4}) {
