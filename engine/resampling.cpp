@@ -159,9 +159,11 @@ inline double floorInside(double v)
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 #if MARIDEX_HAVE_AVX2_KERNELS
-MARIDEX_AVX2 inline Double4 floorLanesAvx2(Double4 v)
+// By reference: a caller built without AVX, as unoptimised builds leave the kernels' lambdas,
+// passes vectors by value in another way.
+MARIDEX_AVX2 inline void floorLanesAvx2(const Double4& v, Double4& floors)
 {
-    return static_cast<Double4>(_mm256_floor_pd(static_cast<__m256d>(v)));
+    floors = static_cast<Double4>(_mm256_floor_pd(static_cast<__m256d>(v)));
 }
 #endif
 
@@ -169,8 +171,11 @@ template <bool Rounding = false>
 inline Double4 floorInsideLanes(Double4 v)
 {
 #if MARIDEX_HAVE_AVX2_KERNELS
-    if constexpr (Rounding)
-        return floorLanesAvx2(v);
+    if constexpr (Rounding) {
+        Double4 floors;
+        floorLanesAvx2(v, floors);
+        return floors;
+    }
 #endif
     const Double4 truncated = __builtin_convertvector(__builtin_convertvector(v, Int4), Double4);
     return truncated > v ? truncated - 1.0 : truncated < v ? truncated : v;
@@ -286,7 +291,7 @@ struct LanczosWeights {
     void computeLanes(Double4 f, double (*w)[taps]) const
     {
         using Double2 = double __attribute__((vector_size(16)));
-        const Double4 t = -(f + (Lobes - 1)) * lanczosSteps;
+        const Double4 t = -(f + Lobes - 1) * lanczosSteps;
         const Double4 start = floorInsideLanes<Rounding>(t);
         const Double4 u = t - start;
         const Double4 v = 1.0 - u;
