@@ -257,16 +257,11 @@ struct LanczosWeights {
         return Lobes == 3 ? tables.byTap3.data() : Lobes == 4 ? tables.byTap4.data() : tables.byTap6.data();
     }
 
-    template <bool Rounding = false>
-    void compute(double f, double* w) const
+    // Blends table row `below` and the one after it with the fraction's u and v = 1 - u.
+    static void weighRows(const double* below, double u, double v, double* w)
     {
         using Double2 = double __attribute__((vector_size(16)));
-        const double t = -(f + Lobes - 1) * lanczosSteps;
-        const double start = floorInside<Rounding>(t);
-        const double u = t - start;
-        const double* below = byTap + (static_cast<int>(start) + lanczosSteps * Lobes) * taps;
         const double* above = below + taps;
-        const double v = 1.0 - u;
         int k = 0;
         for (; k + 4 <= taps; k += 4) {
             Double4 a;
@@ -286,37 +281,26 @@ struct LanczosWeights {
         }
     }
 
+    template <bool Rounding = false>
+    void compute(double f, double* w) const
+    {
+        const double t = -(f + Lobes - 1) * lanczosSteps;
+        const double start = floorInside<Rounding>(t);
+        const double u = t - start;
+        weighRows(byTap + (static_cast<int>(start) + lanczosSteps * Lobes) * taps, u, 1.0 - u, w);
+    }
+
     // The weights of four fractions, by the formulas of compute: lane l's into w[l].
     template <bool Rounding = false>
     void computeLanes(Double4 f, double (*w)[taps]) const
     {
-        using Double2 = double __attribute__((vector_size(16)));
         const Double4 t = -(f + Lobes - 1) * lanczosSteps;
         const Double4 start = floorInsideLanes<Rounding>(t);
         const Double4 u = t - start;
         const Double4 v = 1.0 - u;
         const Int4 rows = __builtin_convertvector(start, Int4) + lanczosSteps * Lobes;
-        for (int l = 0; l < 4; ++l) {
-            const double* below = byTap + rows[l] * taps;
-            const double* above = below + taps;
-            int k = 0;
-            for (; k + 4 <= taps; k += 4) {
-                Double4 a;
-                Double4 b;
-                std::memcpy(&a, below + k, sizeof a);
-                std::memcpy(&b, above + k, sizeof b);
-                const Double4 weight = v[l] * a + u[l] * b;
-                std::memcpy(w[l] + k, &weight, sizeof weight);
-            }
-            if constexpr (taps % 4 != 0) {
-                Double2 a;
-                Double2 b;
-                std::memcpy(&a, below + k, sizeof a);
-                std::memcpy(&b, above + k, sizeof b);
-                const Double2 weight = v[l] * a + u[l] * b;
-                std::memcpy(w[l] + k, &weight, sizeof weight);
-            }
-        }
+        for (int l = 0; l < 4; ++l)
+            weighRows(byTap + rows[l] * taps, u[l], v[l], w[l]);
     }
 
     // Four pixels in lanes would read each tap separately; summing a pixel's planes in lanes is

@@ -418,18 +418,30 @@ void perPointLens(double x, double y, double* sourceX, double* sourceY, const vo
     mapCorrectedToSource(x, y, sourceX, sourceY, context);
 }
 
-TEST(Resampling, RowMappingOfTheLensGivesThePerPointBytes)
-{
-    constexpr int width = 41;
-    constexpr int height = 29;
+// Lenses for an image of the given size, each the default one changed by `edit`.
+struct LensList {
+    int width;
+    int height;
     std::vector<LensParameters> lenses;
-    const auto add = [&lenses](auto edit) {
+
+    template <class Edit>
+    void add(Edit edit)
+    {
         LensParameters lens = defaultLensParameters();
         lens.width = width;
         lens.height = height;
         edit(lens);
         lenses.push_back(lens);
-    };
+    }
+};
+
+TEST(Resampling, RowMappingOfTheLensGivesThePerPointBytes)
+{
+    constexpr int width = 41;
+    constexpr int height = 29;
+    LensList list{width, height, {}};
+    const auto add = [&list](auto edit) { list.add(edit); };
+    const std::vector<LensParameters>& lenses = list.lenses;
     add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; l.yc = -0.02; });
     add([](LensParameters& l) { l.k1 = 0.05; l.k3 = -0.002; l.orientation = orientationLeftMirrored; l.scale = 0.9; });
     add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.p1 = -0.0; l.p2 = 0.0; });
@@ -468,14 +480,9 @@ TEST(Resampling, LargeFootprintsGiveThePerPointBytesWhereverTheirRowsAreConverte
 {
     constexpr int width = 900;
     constexpr int height = 120;
-    std::vector<LensParameters> lenses;
-    const auto add = [&lenses](auto edit) {
-        LensParameters lens = defaultLensParameters();
-        lens.width = width;
-        lens.height = height;
-        edit(lens);
-        lenses.push_back(lens);
-    };
+    LensList list{width, height, {}};
+    const auto add = [&list](auto edit) { list.add(edit); };
+    const std::vector<LensParameters>& lenses = list.lenses;
     add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; });
     add([](LensParameters& l) { l.k1 = -0.05; l.scale = 0.6; });
     add([](LensParameters& l) { l.k1 = -0.9; l.k2 = 0.2; });
