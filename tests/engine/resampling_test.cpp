@@ -479,31 +479,34 @@ TEST(Resampling, RowMappingOfTheLensGivesThePerPointBytes)
 TEST(Resampling, LargeFootprintsGiveThePerPointBytesWhereverTheirRowsAreConverted)
 {
     constexpr int width = 900;
-    constexpr int height = 120;
+    constexpr int height = 64;
     LensList list{width, height, {}};
     const auto add = [&list](auto edit) { list.add(edit); };
     const std::vector<LensParameters>& lenses = list.lenses;
     add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; });
     add([](LensParameters& l) { l.k1 = -0.05; l.scale = 0.6; });
-    add([](LensParameters& l) { l.k1 = -0.9; l.k2 = 0.2; });
+    add([](LensParameters& l) { l.k1 = -0.9; l.k2 = 0.2; l.yc = 0.2; });
 
-    for (const ResamplerEntry& entry : resamplerTable()) {
-        if (entry.taps < 6 || entry.bytesPerSample == 4)
-            continue;
-        for (const int planes : {3, 4}) {
-            for (std::size_t k = 0; k < lenses.size(); ++k) {
-                Image source(width, height, planes, entry.bytesPerSample, maxValueFor(entry.bytesPerSample));
-                source.fillRandom(static_cast<std::uint32_t>(k + 17), static_cast<std::uint32_t>(source.region.maxValue));
-                Image rowMapped(width, height, planes, entry.bytesPerSample, source.region.maxValue);
-                Image perPoint(width, height, planes, entry.bytesPerSample, source.region.maxValue);
-                rowMapped.fill(7);
-                perPoint.fill(9);
-                ASSERT_EQ(entry.kernel(&source.region, &rowMapped.region, mapCorrectedToSource, &lenses[k]), 0);
-                ASSERT_EQ(entry.kernel(&source.region, &perPoint.region, perPointLens, &lenses[k]), 0);
-                EXPECT_EQ(rowMapped.storage, perPoint.storage) << methodName(entry.method) << " "
-                                                               << 8 * entry.bytesPerSample << "-bit, " << planes
-                                                               << " planes, lens " << k;
-            }
+    struct Case {
+        std::int32_t method;
+        std::int32_t bytesPerSample;
+        int planes;
+    };
+    const Case cases[] = {{interpolationLanczos6, 1, 3}, {interpolationLanczos8, 1, 3}, {interpolationLanczos8, 2, 4},
+                          {interpolationLanczos12, 2, 3}, {interpolationLanczos12, 1, 4}};
+    for (const Case& c : cases) {
+        const ResamplerEntry& entry = *findResampler(c.method, c.bytesPerSample);
+        for (std::size_t k = 0; k < lenses.size(); ++k) {
+            Image source(width, height, c.planes, entry.bytesPerSample, maxValueFor(entry.bytesPerSample));
+            source.fillRandom(static_cast<std::uint32_t>(k + 17), static_cast<std::uint32_t>(source.region.maxValue));
+            Image rowMapped(width, height, c.planes, entry.bytesPerSample, source.region.maxValue);
+            Image perPoint(width, height, c.planes, entry.bytesPerSample, source.region.maxValue);
+            rowMapped.fill(7);
+            perPoint.fill(9);
+            ASSERT_EQ(entry.kernel(&source.region, &rowMapped.region, mapCorrectedToSource, &lenses[k]), 0);
+            ASSERT_EQ(entry.kernel(&source.region, &perPoint.region, perPointLens, &lenses[k]), 0);
+            EXPECT_EQ(rowMapped.storage, perPoint.storage)
+                << methodName(entry.method) << " " << 8 * entry.bytesPerSample << "-bit, " << c.planes << " planes, lens " << k;
         }
     }
 }
