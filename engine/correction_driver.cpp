@@ -359,7 +359,7 @@ void runOverlapped(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, s
             } else {
                 DeliveredTile delivered{};
                 if (deliverTile(run, tile, source, delivered)) {
-                    queued = queueBands(pool, rowsPerJob(tile.bottom - tile.top, workers), &delivered.source,
+                    queued = queueBands(pool, rowsPerQueuedJob(tile.bottom - tile.top, workers), &delivered.source,
                                         &delivered.destination, entry, mapCorrectedToSource, run.lens);
                     if (!queued)
                         entry->kernel(&delivered.source, &delivered.destination, mapCorrectedToSource, run.lens);
@@ -399,6 +399,12 @@ void processTile(CorrectionRun& run, const TileRect& tile, WorkerPool* pool, std
 std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers)
 {
     return std::max(tileRows / (std::max(workers, 1) * 8), 1);
+}
+
+std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t workers)
+{
+    const std::int32_t oneEach = std::max(tileRows / std::max(workers, 1), 1);
+    return std::max(rowsPerJob(tileRows, workers), std::min(minimumQueuedBandRows, oneEach));
 }
 
 void runCorrection(CorrectionRun& run)

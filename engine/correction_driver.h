@@ -57,6 +57,13 @@ TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile);
 // enough to even out the threads at the end of a tile without queueing a band per row or two.
 std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers);
 
+// Rows per band when tiles' bands are queued ahead (workers then go on to the next tile rather
+// than wait at the end of this one): at least minimumQueuedBandRows while the tile gives every
+// worker that many. A band pays for the rows above and below it that its footprints read (the
+// large kernels convert them) and for the lens's column terms, so short bands cost more a row.
+constexpr std::int32_t minimumQueuedBandRows = 16;
+std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t workers);
+
 // Fills a tile with zeros, plane by plane.
 void zeroTile(CorrectionRun& run, const TileRect& tile);
 

@@ -338,6 +338,12 @@ TEST(CorrectionDriver, RowsPerJob)
     EXPECT_EQ(rowsPerJob(16, 4), 1);
     EXPECT_EQ(rowsPerJob(256, 1), 32);
     EXPECT_EQ(rowsPerJob(0, 2), 1);
+    // Queued bands: 16 rows or more while every worker still gets one.
+    EXPECT_EQ(rowsPerQueuedJob(1024, 15), 16);
+    EXPECT_EQ(rowsPerQueuedJob(1024, 2), 64);
+    EXPECT_EQ(rowsPerQueuedJob(120, 15), 8);
+    EXPECT_EQ(rowsPerQueuedJob(10, 15), 1);
+    EXPECT_EQ(rowsPerQueuedJob(0, 2), 1);
 }
 
 // Every tile's source area must hold every footprint its pixels need: cutting into tiles, with
