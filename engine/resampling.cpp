@@ -811,10 +811,11 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     // weights and corners of a whole span are worked out before any footprint is summed.
     constexpr bool convertRows = inLanes && n >= 6;
     // Three planes of integer samples in AVX2 are summed four pixels at a time where they can be,
-    // from rows converted plane by plane; the pixels that cannot read the source directly.
+    // from rows converted plane by plane; the pixels that cannot read the source directly. Not
+    // on i686, whose eight vector registers hold too few of the group's twelve sums.
 #if MARIDEX_HAVE_AVX2_KERNELS
     constexpr bool planarGroups = convertRows && Planes == 3 && std::is_integral_v<Sample> &&
-                                  std::is_same_v<Lanes, Avx2Lanes>;
+                                  std::is_same_v<Lanes, Avx2Lanes> && sizeof(void*) == 8;
 #else
     constexpr bool planarGroups = false;
 #endif
