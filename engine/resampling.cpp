@@ -24,7 +24,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -389,65 +388,18 @@ private:
     double y_[spanPixels] = {};
 };
 
-// Converted samples four lanes per pixel, as a lane load of the pixel gives them.
-template <class Lanes>
-struct InterleavedColumns {
-    static constexpr Offset doublesPerColumn = 4;
-    static constexpr Offset columnDoubles = 4;  // from one column to the next
-
-    template <class Sample>
-    static void convert(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, Offset at, double* first,
-                        double* second, Offset)
-    {
-        Double4 values = {0.0, 0.0, 0.0, 0.0};
-        if (at <= laneLoadLimit) {
-            Lanes::template load<Sample>(source.data + at, values);
-        } else {
-            for (std::int32_t p = 0; p < planes; ++p)
-                values[p] = loadSample<Sample>(source.data + at + p * Offset{sizeof(Sample)});
-        }
-        std::memcpy(first, &values, sizeof values);
-        std::memcpy(second, &values, sizeof values);
-    }
-};
-
-// Converted samples of three planes, each plane's columns side by side, so that one load gives
-// one plane of four neighbouring columns.
-struct PlanarColumns {
-    static constexpr Offset doublesPerColumn = 3;
-    static constexpr Offset columnDoubles = 1;
-
-    template <class Sample>
-    static void convert(const PixelRegion& source, std::int32_t, Offset, Offset at, double* first, double* second,
-                        Offset planeDoubles)
-    {
-        for (int p = 0; p < 3; ++p) {
-            const double value = loadSample<Sample>(source.data + at + p * Offset{sizeof(Sample)});
-            first[p * planeDoubles] = value;
-            second[p * planeDoubles] = value;
-        }
-    }
-};
-
-// The samples of the source rows that a span's footprints read, converted to doubles once
-// instead of once for every footprint that reads them, laid out by `Columns`. Rows sit in a ring
-// of `slots`, each written twice (slot and slot + slots), so that the n rows of any footprint lie
-// one stride apart. All rows share one window of columns, moved when a row of pixels needs
-// columns outside it.
-template <class Sample, class Columns>
+// The samples of the source rows that a span's footprints read, converted to doubles once, four
+// lanes per pixel as a lane load gives them, instead of once for every footprint that reads them.
+// Rows sit in a ring of `slots`, each written twice (slot and slot + slots), so that the n rows of
+// any footprint lie one stride apart. All rows share one window of columns, moved when a row of
+// pixels needs columns outside it.
+template <class Sample, class Lanes>
 class ConvertedRows {
 public:
     static constexpr std::int32_t slots = 32;
     static constexpr std::int32_t capacity = RowPositions::spanPixels + RowPositions::spanPixels / 2 + maximumTaps;
-    static constexpr Offset rowDoubles = Offset{capacity} * Columns::doublesPerColumn;
-    static constexpr Offset rowBytes = rowDoubles * Offset{sizeof(double)};
-    // For planar columns: from one plane of a row to the next.
-    static constexpr Offset planeDoubles = capacity;
 
-    ConvertedRows()
-        : doubles_(static_cast<double*>(::operator new[](2 * slots * rowBytes, std::align_val_t{64})))
-    {
-    }
+    ConvertedRows() : lanes_(new Double4[2 * slots * capacity]) {}
 
     // Makes rows top..bottom hold columns [left, right); false when that does not fit the ring.
     bool prepare(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t top,
@@ -478,15 +430,13 @@ public:
         return true;
     }
 
-    const double* at(std::int32_t row, std::int32_t column) const
-    {
-        return doubles_.get() + (row & (slots - 1)) * rowDoubles + (column - origin_) * Columns::columnDoubles;
-    }
-
     const std::uint8_t* corner(std::int32_t row, std::int32_t column) const
     {
-        return reinterpret_cast<const std::uint8_t*>(at(row, column));
+        return reinterpret_cast<const std::uint8_t*>(lanes_.get() + (row & (slots - 1)) * Offset{capacity} +
+                                                     (column - origin_));
     }
+
+    static constexpr Offset rowBytes = Offset{capacity} * Offset{sizeof(Double4)};
 
 private:
     struct Slot {
@@ -498,19 +448,23 @@ private:
     void convert(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t row,
                  std::int32_t from, std::int32_t to)
     {
-        double* first = doubles_.get() + (row & (slots - 1)) * rowDoubles;
+        Double4* first = lanes_.get() + (row & (slots - 1)) * Offset{capacity} - origin_;
+        Double4* second = first + slots * Offset{capacity};
         Offset at = row * Offset{source.rowBytes} + from * Offset{source.pixelBytes};
         for (std::int32_t x = from; x < to; ++x, at += source.pixelBytes) {
-            double* column = first + (x - origin_) * Columns::columnDoubles;
-            Columns::template convert<Sample>(source, planes, laneLoadLimit, at, column, column + slots * rowDoubles,
-                                              planeDoubles);
+            Double4 values = {0.0, 0.0, 0.0, 0.0};
+            if (at <= laneLoadLimit) {
+                Lanes::template load<Sample>(source.data + at, values);
+            } else {
+                for (std::int32_t p = 0; p < planes; ++p)
+                    values[p] = loadSample<Sample>(source.data + at + p * Offset{sizeof(Sample)});
+            }
+            first[x] = values;
+            second[x] = values;
         }
     }
 
-    struct Release {
-        void operator()(double* doubles) const { ::operator delete[](doubles, std::align_val_t{64}); }
-    };
-    std::unique_ptr<double[], Release> doubles_;
+    std::unique_ptr<Double4[]> lanes_;
     Slot slots_[slots];
     std::int32_t origin_ = -capacity;
 };
@@ -525,10 +479,6 @@ struct SpanFootprints {
     Kind kind[RowPositions::spanPixels];
     double wx[RowPositions::spanPixels][n];
     double wy[RowPositions::spanPixels][n];
-    // Pixels 4g to 4g + 3 as one group of planar sums: the column from which lane l reads is
-    // groupColumn[g] + l, its taps start groupShift[g][l] (0 or 1) steps later; -1: no group.
-    std::int32_t groupColumn[RowPositions::spanPixels / 4];
-    Int4 groupShift[RowPositions::spanPixels / 4];
 };
 
 // Lane loads of samples already converted by ConvertedRows.
@@ -680,72 +630,6 @@ inline void pairFootprintSumsInLanes(const std::uint8_t* corner, Offset rowBytes
     storeLaneSums<Planes, Sample>(secondPixel, second, limit);
 }
 
-// Transposes the weights of four pixels, w[l][k] for tap k of pixel l, into lanes: out[k][l].
-template <int n>
-inline void weightsInLanes(const double (*w)[n], Double4* out)
-{
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        Double4 a;
-        Double4 b;
-        Double4 c;
-        Double4 d;
-        std::memcpy(&a, w[0] + k, sizeof a);
-        std::memcpy(&b, w[1] + k, sizeof b);
-        std::memcpy(&c, w[2] + k, sizeof c);
-        std::memcpy(&d, w[3] + k, sizeof d);
-        const Double4 ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6);
-        const Double4 ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
-        const Double4 cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6);
-        const Double4 cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
-        out[k] = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
-        out[k + 1] = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
-        out[k + 2] = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
-        out[k + 3] = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
-    }
-    for (; k < n; ++k)
-        out[k] = Double4{w[0][k], w[1][k], w[2][k], w[3][k]};
-}
-
-// Four neighbouring destination pixels of three planes whose footprints start on one source
-// row, one pixel per lane, from rows converted plane by plane (`rows` at plane 0 of the first
-// row and the group's column): at step k lane l reads the column k + l and weighs it by wx[k][l].
-// Each lane makes its pixel's scalar sums in their order; with `Extra` one step more, the lanes
-// whose taps start a step later weigh their first step by 0 and the others their last, and
-// adding a zero product of a finite sample leaves a sum as it is (a sum from +0 is never -0).
-template <class Sample, int n, int Extra>
-inline void planarGroupSums(const double* rows, Offset rowDoubles, Offset planeDoubles, const Double4* wx,
-                            const Double4* wy, std::uint8_t* pixel, Offset pixelBytes, double limit)
-{
-    constexpr int block = laneRowBlock<n>;
-    Double4 sums[3] = {};
-    for (int r0 = 0; r0 < n; r0 += block) {
-        Double4 rowSums[3][block];
-        for (int p = 0; p < 3; ++p)
-            for (int b = 0; b < block; ++b)
-                rowSums[p][b] = Double4{0.0, 0.0, 0.0, 0.0};
-        for (int k = 0; k < n + Extra; ++k) {
-            const Double4 w = wx[k];
-            for (int p = 0; p < 3; ++p)
-                for (int b = 0; b < block; ++b) {
-                    Double4 samples;
-                    std::memcpy(&samples, rows + (r0 + b) * rowDoubles + p * planeDoubles + k, sizeof samples);
-                    rowSums[p][b] += w * samples;
-                }
-        }
-        for (int p = 0; p < 3; ++p)
-            for (int b = 0; b < block; ++b)
-                sums[p] += wy[r0 + b] * rowSums[p][b];
-    }
-    for (int p = 0; p < 3; ++p) {
-        Double4 planeSums = sums[p] >= 0.0 ? sums[p] : 0.0;
-        planeSums = planeSums > limit ? limit : planeSums;
-        const Int4 rounded = __builtin_convertvector(planeSums + 0.5, Int4);
-        for (int l = 0; l < 4; ++l)
-            storeSample(pixel + l * pixelBytes + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[l]));
-    }
-}
-
 // The plain path: planes summed one after the other.
 struct PlainSums {};
 
@@ -810,16 +694,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     // Footprints this large read each source sample often enough to convert it once per span; the
     // weights and corners of a whole span are worked out before any footprint is summed.
     constexpr bool convertRows = inLanes && n >= 6;
-    // Three planes of integer samples in AVX2 are summed four pixels at a time where they can be,
-    // from rows converted plane by plane; the pixels that cannot read the source directly. Not
-    // on i686, whose eight vector registers hold too few of the group's twelve sums.
-#if MARIDEX_HAVE_AVX2_KERNELS
-    constexpr bool planarGroups = convertRows && Planes == 3 && std::is_integral_v<Sample> &&
-                                  std::is_same_v<Lanes, Avx2Lanes> && sizeof(void*) == 8;
-#else
-    constexpr bool planarGroups = false;
-#endif
-    using Converted = ConvertedRows<Sample, std::conditional_t<planarGroups, PlanarColumns, InterleavedColumns<Lanes>>>;
+    using Converted = ConvertedRows<Sample, Lanes>;
     using SetUps = SpanFootprints<n>;
     std::unique_ptr<Converted> convertedRows;
     std::unique_ptr<SetUps> spanSetUps;
@@ -873,18 +748,6 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     const Int4 counted = inside & (lanes < count);
                     for (int l = 0; l < 4; ++l)
                         setUp.kind[i + l] = inside[l] ? SetUps::inside : inRegion[l] ? SetUps::nearBorder : SetUps::outside;
-                    if constexpr (planarGroups) {
-                        // A group: four pixels wholly inside on one row, whose footprints start at
-                        // columns c + l + (0 or 1) for lane l, and whose steps lie inside the source.
-                        const Int4 starts = ix0 - Int4{0, 1, 2, 3};
-                        const int column = std::min(std::min(starts[0], starts[1]), std::min(starts[2], starts[3]));
-                        const int spread = std::max(std::max(starts[0], starts[1]), std::max(starts[2], starts[3])) - column;
-                        const bool grouped = i + 4 <= count && inside[0] && inside[1] && inside[2] && inside[3] &&
-                                             iy0[1] == iy0[0] && iy0[2] == iy0[0] && iy0[3] == iy0[0] && spread <= 1 &&
-                                             column >= 0 && column + 3 + n + spread <= width;
-                        setUp.groupColumn[i / 4] = grouped ? column : -1;
-                        setUp.groupShift[i / 4] = starts - column;
-                    }
                     tops = counted ? (iy0 < tops ? iy0 : tops) : tops;
                     bottoms = counted ? (iy0 > bottoms ? iy0 : bottoms) : bottoms;
                     lefts = counted ? (ix0 < lefts ? ix0 : lefts) : lefts;
@@ -900,43 +763,9 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     left = std::min(left, lefts[l]);
                     right = std::max(right, rights[l]);
                 }
-                // A group reads up to a column either side of its pixels' footprints.
-                const std::int32_t from = planarGroups ? std::max(left - 1, 0) : left;
-                const std::int32_t to = planarGroups ? std::min(right + n + 1, width) : right + n;
-                const bool prepared = top <= bottom && convertedRows->prepare(source, planes, laneLoadLimit, top,
-                                                                              bottom + n - 1, from, to);
-                // Whether the pixels outside groups read converted samples.
-                const bool converted = prepared && !planarGroups;
+                const bool converted = top <= bottom && convertedRows->prepare(source, planes, laneLoadLimit, top,
+                                                                               bottom + n - 1, left, right + n);
                 for (std::int32_t i = 0; i < count; ++i, pixel += destination.pixelBytes) {
-                    if constexpr (planarGroups) {
-                        const std::int32_t column = setUp.groupColumn[i / 4];
-                        if (prepared && i % 4 == 0 && column >= 0) {
-                            Double4 wxLanes[n + 1];
-                            Double4 wyLanes[n];
-                            weightsInLanes<n>(setUp.wx + i, wxLanes);
-                            weightsInLanes<n>(setUp.wy + i, wyLanes);
-                            const Int4 shift = setUp.groupShift[i / 4];
-                            const double* rows = convertedRows->at(setUp.iy0[i], column);
-                            const Offset pixelBytes = destination.pixelBytes;
-                            if (shift[0] == 0 && shift[1] == 0 && shift[2] == 0 && shift[3] == 0) {
-                                planarGroupSums<Sample, n, 0>(rows, Converted::rowDoubles, Converted::planeDoubles,
-                                                              wxLanes, wyLanes, pixel, pixelBytes, limit);
-                            } else {
-                                // Lanes whose taps start a step later take each weight a step later.
-                                using Long4 = std::int64_t __attribute__((vector_size(32)));
-                                const Long4 later = __builtin_convertvector(shift, Long4) != 0;
-                                wxLanes[n] = Double4{0.0, 0.0, 0.0, 0.0};
-                                for (int k = n; k > 0; --k)
-                                    wxLanes[k] = later ? wxLanes[k - 1] : wxLanes[k];
-                                wxLanes[0] = later ? Double4{0.0, 0.0, 0.0, 0.0} : wxLanes[0];
-                                planarGroupSums<Sample, n, 1>(rows, Converted::rowDoubles, Converted::planeDoubles,
-                                                              wxLanes, wyLanes, pixel, pixelBytes, limit);
-                            }
-                            i += 3;
-                            pixel += 3 * destination.pixelBytes;
-                            continue;
-                        }
-                    }
                     const int ix0 = setUp.ix0[i];
                     const int iy0 = setUp.iy0[i];
                     switch (setUp.kind[i]) {
@@ -963,11 +792,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     }
                     // The next pixel too, when its footprint starts on the same row, at the same
                     // column or the one after.
-                    // (Not when the next pixel begins a group.)
-                    const bool groupNext = planarGroups && prepared && (i + 1) % 4 == 0 && i + 1 < count &&
-                                           setUp.groupColumn[(i + 1) / 4] >= 0;
-                    const int step = i + 1 < count && !groupNext && setUp.kind[i + 1] == SetUps::inside &&
-                                             setUp.iy0[i + 1] == iy0
+                    const int step = i + 1 < count && setUp.kind[i + 1] == SetUps::inside && setUp.iy0[i + 1] == iy0
                                          ? setUp.ix0[i + 1] - ix0
                                          : -1;
                     const bool paired = (step == 0 || step == 1) &&
