@@ -440,22 +440,21 @@ TEST(Resampling, RowMappingOfTheLensGivesThePerPointBytes)
     constexpr int width = 41;
     constexpr int height = 29;
     LensList list{width, height, {}};
-    const auto add = [&list](auto edit) { list.add(edit); };
     const std::vector<LensParameters>& lenses = list.lenses;
-    add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; l.yc = -0.02; });
-    add([](LensParameters& l) { l.k1 = 0.05; l.k3 = -0.002; l.orientation = orientationLeftMirrored; l.scale = 0.9; });
-    add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.p1 = -0.0; l.p2 = 0.0; });
-    add([](LensParameters& l) { l.k1 = -0.02; l.fisheyeRadius = 1.3; l.widthInUnits = 2.2; });
-    add([](LensParameters& l) { l.k1 = -0.05; l.k2 = 0.02; l.fisheyeRadius = 1.1; });
-    add([](LensParameters& l) { l.k1 = -0.1; l.p2 = 0.003; });
-    add([](LensParameters&) {});
+    list.add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; l.yc = -0.02; });
+    list.add([](LensParameters& l) { l.k1 = 0.05; l.k3 = -0.002; l.orientation = orientationLeftMirrored; l.scale = 0.9; });
+    list.add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.p1 = -0.0; l.p2 = 0.0; });
+    list.add([](LensParameters& l) { l.k1 = -0.02; l.fisheyeRadius = 1.3; l.widthInUnits = 2.2; });
+    list.add([](LensParameters& l) { l.k1 = -0.05; l.k2 = 0.02; l.fisheyeRadius = 1.1; });
+    list.add([](LensParameters& l) { l.k1 = -0.1; l.p2 = 0.003; });
+    list.add([](LensParameters&) {});
     // Units so small that twice the square of a normalised position overflows while the square
     // does not and the position itself stays inside the image.
-    add([](LensParameters& l) { l.widthInUnits = 2.4e154; });
-    add([](LensParameters& l) { l.widthInUnits = 1e160; });
-    add([](LensParameters& l) { l.k1 = 1e300; });
-    add([](LensParameters& l) { l.k2 = 0.01; l.scale = 0.0; });
-    add([](LensParameters& l) { l.k1 = std::numeric_limits<double>::infinity(); });
+    list.add([](LensParameters& l) { l.widthInUnits = 2.4e154; });
+    list.add([](LensParameters& l) { l.widthInUnits = 1e160; });
+    list.add([](LensParameters& l) { l.k1 = 1e300; });
+    list.add([](LensParameters& l) { l.k2 = 0.01; l.scale = 0.0; });
+    list.add([](LensParameters& l) { l.k1 = std::numeric_limits<double>::infinity(); });
 
     for (const ResamplerEntry& entry : resamplerTable()) {
         for (std::size_t k = 0; k < lenses.size(); ++k) {
@@ -481,11 +480,10 @@ TEST(Resampling, LargeFootprintsGiveThePerPointBytesWhereverTheirRowsAreConverte
     constexpr int width = 900;
     constexpr int height = 64;
     LensList list{width, height, {}};
-    const auto add = [&list](auto edit) { list.add(edit); };
     const std::vector<LensParameters>& lenses = list.lenses;
-    add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; });
-    add([](LensParameters& l) { l.k1 = -0.05; l.scale = 0.6; });
-    add([](LensParameters& l) { l.k1 = -0.9; l.k2 = 0.2; l.yc = 0.2; });
+    list.add([](LensParameters& l) { l.k1 = -0.1; l.k2 = 0.01; l.xc = 0.03; });
+    list.add([](LensParameters& l) { l.k1 = -0.05; l.scale = 0.6; });
+    list.add([](LensParameters& l) { l.k1 = -0.9; l.k2 = 0.2; l.yc = 0.2; });
 
     struct Case {
         std::int32_t method;

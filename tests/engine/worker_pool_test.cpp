@@ -213,84 +213,91 @@ TEST(WorkerPool, NoMemoryForThePoolMeansNoPool)
 
 std::atomic<int> allocationsLeft{0};
 
+// A small three-plane 8-bit image, its lens, and the bytes one call of the kernel gives for them.
+struct SmallRun {
+    Buffer source = makeBuffer(64, 40, 3, 1, 255, 1);
+    LensParameters lens = testLens(64, 40);
+    Buffer expected = blank();
+
+    explicit SmallRun(const ResamplerEntry& entry)
+    {
+        entry.kernel(&source.region, &expected.region, mapCorrectedToSource, &lens);
+    }
+    static Buffer blank() { return makeBuffer(64, 40, 3, 1, 255, 2); }
+};
+
 TEST(WorkerPool, NoMemoryForJobsRunsTheRestOnTheCaller)
 {
     const ResamplerEntry& entry = *findResampler(interpolationLanczos6, 1);
-    const Buffer source = makeBuffer(64, 40, 3, 1, 255, 1);
-    const LensParameters lens = testLens(64, 40);
-    Buffer expected = makeBuffer(64, 40, 3, 1, 255, 2);
-    entry.kernel(&source.region, &expected.region, mapCorrectedToSource, &lens);
+    const SmallRun run(entry);
 
     WorkerPool* pool = createPool(2, 2);
     ASSERT_NE(pool, nullptr);
     for (const int jobsGranted : {0, 3}) {
         allocationsLeft = jobsGranted;
         detail::setPoolFailureHooks({[](std::size_t) { return allocationsLeft-- > 0; }, nullptr});
-        Buffer banded = makeBuffer(64, 40, 3, 1, 255, 2);
-        EXPECT_EQ(runBands(pool, 2, &source.region, &banded.region, &entry, mapCorrectedToSource, &lens),
+        Buffer banded = SmallRun::blank();
+        EXPECT_EQ(runBands(pool, 2, &run.source.region, &banded.region, &entry, mapCorrectedToSource, &run.lens),
                   bandsRanOnCaller);
         detail::setPoolFailureHooks({});
-        EXPECT_EQ(banded.bytes, expected.bytes) << jobsGranted << " jobs granted";
+        EXPECT_EQ(banded.bytes, run.expected.bytes) << jobsGranted << " jobs granted";
     }
 
     // No block for the jobs: the caller's own work, then every band, on the caller.
     const auto countRun = [](void* count) { ++*static_cast<int*>(count); };
     detail::setPoolFailureHooks({[](std::size_t) { return false; }, nullptr});
-    Buffer refused = makeBuffer(64, 40, 3, 1, 255, 2);
+    Buffer refused = SmallRun::blank();
     int callerRuns = 0;
-    EXPECT_EQ(runBandsAlongside(pool, 2, &source.region, &refused.region, &entry, mapCorrectedToSource, &lens, countRun,
+    EXPECT_EQ(runBandsAlongside(pool, 2, &run.source.region, &refused.region, &entry, mapCorrectedToSource, &run.lens, countRun,
                                 &callerRuns),
               bandsRanOnCaller);
     detail::setPoolFailureHooks({});
     EXPECT_EQ(callerRuns, 1);
-    EXPECT_EQ(refused.bytes, expected.bytes);
+    EXPECT_EQ(refused.bytes, run.expected.bytes);
 
     // Queueing without memory, or for no rows, queues nothing and says so.
     detail::setPoolFailureHooks({[](std::size_t) { return false; }, nullptr});
-    EXPECT_EQ(queueBands(pool, 2, &source.region, &refused.region, &entry, mapCorrectedToSource, &lens), nullptr);
+    EXPECT_EQ(queueBands(pool, 2, &run.source.region, &refused.region, &entry, mapCorrectedToSource, &run.lens), nullptr);
     detail::setPoolFailureHooks({});
     PixelRegion noRows = refused.region;
     noRows.height = 0;
-    EXPECT_EQ(queueBands(pool, 2, &source.region, &noRows, &entry, mapCorrectedToSource, &lens), nullptr);
+    EXPECT_EQ(queueBands(pool, 2, &run.source.region, &noRows, &entry, mapCorrectedToSource, &run.lens), nullptr);
     awaitBands(pool, nullptr);
     destroyPool(pool);
 
     WorkerPool* empty = createPool(0, 0);
     ASSERT_NE(empty, nullptr);
-    Buffer banded = makeBuffer(64, 40, 3, 1, 255, 2);
-    EXPECT_EQ(runBands(empty, 4, &source.region, &banded.region, &entry, mapCorrectedToSource, &lens), bandsRanOnCaller);
-    EXPECT_EQ(banded.bytes, expected.bytes);
-    Buffer threadless = makeBuffer(64, 40, 3, 1, 255, 2);
-    EXPECT_EQ(runBandsAlongside(empty, 4, &source.region, &threadless.region, &entry, mapCorrectedToSource, &lens,
+    Buffer banded = SmallRun::blank();
+    EXPECT_EQ(runBands(empty, 4, &run.source.region, &banded.region, &entry, mapCorrectedToSource, &run.lens), bandsRanOnCaller);
+    EXPECT_EQ(banded.bytes, run.expected.bytes);
+    Buffer threadless = SmallRun::blank();
+    EXPECT_EQ(runBandsAlongside(empty, 4, &run.source.region, &threadless.region, &entry, mapCorrectedToSource, &run.lens,
                                 countRun, &callerRuns),
               bandsRanOnCaller);
     EXPECT_EQ(callerRuns, 2);
-    EXPECT_EQ(threadless.bytes, expected.bytes);
-    EXPECT_EQ(queueBands(empty, 4, &source.region, &threadless.region, &entry, mapCorrectedToSource, &lens), nullptr);
+    EXPECT_EQ(threadless.bytes, run.expected.bytes);
+    EXPECT_EQ(queueBands(empty, 4, &run.source.region, &threadless.region, &entry, mapCorrectedToSource, &run.lens), nullptr);
     destroyPool(empty);
 }
 
 TEST(WorkerPool, ClosedPoolFinishesWhatWasQueuedAndRunsTheRestOnTheCaller)
 {
     const ResamplerEntry& entry = *findResampler(interpolationBicubic, 1);
-    const Buffer source = makeBuffer(64, 40, 3, 1, 255, 1);
-    const LensParameters lens = testLens(64, 40);
-    Buffer expected = makeBuffer(64, 40, 3, 1, 255, 2);
-    entry.kernel(&source.region, &expected.region, mapCorrectedToSource, &lens);
+    const SmallRun run(entry);
 
     WorkerPool* pool = createPool(3, 1);
     ASSERT_NE(pool, nullptr);
-    Buffer queued = makeBuffer(64, 40, 3, 1, 255, 2);
-    QueuedBands* before = queueBands(pool, 1, &source.region, &queued.region, &entry, mapCorrectedToSource, &lens);
+    Buffer queued = SmallRun::blank();
+    QueuedBands* before = queueBands(pool, 1, &run.source.region, &queued.region, &entry, mapCorrectedToSource, &run.lens);
     ASSERT_NE(before, nullptr);
     closePool(pool);
     closePool(pool);
-    Buffer after = makeBuffer(64, 40, 3, 1, 255, 2);
-    EXPECT_EQ(queueBands(pool, 1, &source.region, &after.region, &entry, mapCorrectedToSource, &lens), nullptr);
-    EXPECT_EQ(runBands(pool, 1, &source.region, &after.region, &entry, mapCorrectedToSource, &lens), bandsRanOnCaller);
+    Buffer after = SmallRun::blank();
+    EXPECT_EQ(queueBands(pool, 1, &run.source.region, &after.region, &entry, mapCorrectedToSource, &run.lens), nullptr);
+    EXPECT_EQ(runBands(pool, 1, &run.source.region, &after.region, &entry, mapCorrectedToSource, &run.lens), bandsRanOnCaller);
     awaitBands(pool, before);
-    EXPECT_EQ(queued.bytes, expected.bytes);
-    EXPECT_EQ(after.bytes, expected.bytes);
+    EXPECT_EQ(queued.bytes, run.expected.bytes);
+    EXPECT_EQ(after.bytes, run.expected.bytes);
     destroyPool(pool);
 }
 
