@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/kernel_scratch.h"
 #include "engine/lens_rows.h"
 #include "engine/source_coverage.h"
 #include "host/filter_document.h"
@@ -421,6 +422,8 @@ void runCorrection(CorrectionRun& run)
         *run.result = mxBadParameters;
         return;
     }
+    // The bands that run on this thread reuse one block of scratch memory.
+    const ScratchScope scratch;
 
     // Source and output sizes in 64 bits, so that extreme expansions cannot wrap.
     std::int32_t columns = 0;

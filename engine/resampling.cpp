@@ -23,10 +23,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
+#include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
+#include "engine/kernel_scratch.h"
 #include "engine/lens_rows.h"
 #include "engine/sample_lanes.h"
 
@@ -399,7 +401,10 @@ public:
     static constexpr std::int32_t slots = 32;
     static constexpr std::int32_t capacity = RowPositions::spanPixels + RowPositions::spanPixels / 2 + maximumTaps;
 
-    ConvertedRows() : lanes_(new Double4[2 * slots * capacity]) {}
+    // Room for the rows, in bytes.
+    static constexpr std::size_t bytes = sizeof(Double4) * 2 * slots * capacity;
+
+    explicit ConvertedRows(Double4* lanes) : lanes_(lanes) {}
 
     // Makes rows top..bottom hold columns [left, right); false when that does not fit the ring.
     bool prepare(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t top,
@@ -432,7 +437,7 @@ public:
 
     const std::uint8_t* corner(std::int32_t row, std::int32_t column) const
     {
-        return reinterpret_cast<const std::uint8_t*>(lanes_.get() + (row & (slots - 1)) * Offset{capacity} +
+        return reinterpret_cast<const std::uint8_t*>(lanes_ + (row & (slots - 1)) * Offset{capacity} +
                                                      (column - origin_));
     }
 
@@ -448,7 +453,7 @@ private:
     void convert(const PixelRegion& source, std::int32_t planes, Offset laneLoadLimit, std::int32_t row,
                  std::int32_t from, std::int32_t to)
     {
-        Double4* first = lanes_.get() + (row & (slots - 1)) * Offset{capacity} - origin_;
+        Double4* first = lanes_ + (row & (slots - 1)) * Offset{capacity} - origin_;
         Double4* second = first + slots * Offset{capacity};
         Offset at = row * Offset{source.rowBytes} + from * Offset{source.pixelBytes};
         for (std::int32_t x = from; x < to; ++x, at += source.pixelBytes) {
@@ -464,7 +469,7 @@ private:
         }
     }
 
-    std::unique_ptr<Double4[]> lanes_;
+    Double4* lanes_;
     Slot slots_[slots];
     std::int32_t origin_ = -capacity;
 };
@@ -696,11 +701,17 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
     constexpr bool convertRows = inLanes && n >= 6;
     using Converted = ConvertedRows<Sample, Lanes>;
     using SetUps = SpanFootprints<n>;
-    std::unique_ptr<Converted> convertedRows;
-    std::unique_ptr<SetUps> spanSetUps;
+    static_assert(Converted::bytes % alignof(SetUps) == 0);
+    std::optional<KernelScratch> scratch;
+    std::optional<Converted> convertedRows;
+    SetUps* spanSetUps = nullptr;
     if (convertRows && lanesUsable && positions.spansOutermost()) {
-        convertedRows = std::make_unique<Converted>();
-        spanSetUps = std::make_unique<SetUps>();
+        scratch.emplace(Converted::bytes + sizeof(SetUps));
+        // Without the memory the footprints are read from the source.
+        if (void* block = scratch->data()) {
+            convertedRows.emplace(static_cast<Double4*>(block));
+            spanSetUps = new (static_cast<std::byte*>(block) + Converted::bytes) SetUps;
+        }
     }
 
     forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {

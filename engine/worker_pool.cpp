@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/kernel_scratch.h"
+
 namespace maridex {
 
 namespace {
@@ -191,6 +193,8 @@ void* workerLoop(void* argument)
 {
     WorkerThread* self = static_cast<WorkerThread*>(argument);
     WorkerPool* pool = self->pool;
+    // Every band this worker runs reuses one block of scratch memory.
+    const ScratchScope scratch;
     startMore(pool);
     for (;;) {
         pthread_mutex_lock(&pool->lock);
