@@ -109,16 +109,32 @@ std::vector<double> mirrorLanczosTable(const std::vector<double>& table)
     return mirrored;
 }
 
+// Storage that starts on a cache line: the tap-major rows of eight taps then never straddle two.
+template <class T>
+struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t alignment{64};
+    LineAligned() = default;
+    template <class U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), alignment)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, alignment); }
+    template <class U>
+    bool operator==(const LineAligned<U>&) const { return true; }
+};
+
+using TapMajorTable = std::vector<double, LineAligned<double>>;
+
 // The mirrored table regrouped by tap: row s holds the entries s, s + 128, s + 256, ... that a
 // footprint whose first tap reads entry s weighs its taps with, side by side for vector loads.
 // Rows run over every first entry a fraction in [0, 1) can give, and one more for the entry after.
 template <int Lobes>
-std::vector<double> tapMajorLanczosTable(const std::vector<double>& mirrored)
+TapMajorTable tapMajorLanczosTable(const std::vector<double>& mirrored)
 {
     constexpr int taps = 2 * Lobes;
     constexpr int rows = lanczosSteps + 2;
     const double* atSignedDistance = mirrored.data() + lanczosSteps * Lobes + 1;
-    std::vector<double> table(static_cast<std::size_t>(rows * taps));
+    TapMajorTable table(static_cast<std::size_t>(rows * taps));
     for (int row = 0; row < rows; ++row)
         for (int k = 0; k < taps; ++k)
             table[static_cast<std::size_t>(row * taps + k)] = atSignedDistance[row - lanczosSteps * Lobes + lanczosSteps * k];
@@ -129,9 +145,9 @@ struct LanczosTables {
     std::vector<double> lobes3 = buildLanczosTable(3);
     std::vector<double> lobes4 = buildLanczosTable(4);
     std::vector<double> lobes6 = buildLanczosTable(6);
-    std::vector<double> byTap3 = tapMajorLanczosTable<3>(mirrorLanczosTable(lobes3));
-    std::vector<double> byTap4 = tapMajorLanczosTable<4>(mirrorLanczosTable(lobes4));
-    std::vector<double> byTap6 = tapMajorLanczosTable<6>(mirrorLanczosTable(lobes6));
+    TapMajorTable byTap3 = tapMajorLanczosTable<3>(mirrorLanczosTable(lobes3));
+    TapMajorTable byTap4 = tapMajorLanczosTable<4>(mirrorLanczosTable(lobes4));
+    TapMajorTable byTap6 = tapMajorLanczosTable<6>(mirrorLanczosTable(lobes6));
 };
 
 const LanczosTables& lanczosTables()
