@@ -308,17 +308,19 @@ struct LanczosWeights {
         weighRows(byTap + (static_cast<int>(start) + lanczosSteps * Lobes) * taps, u, 1.0 - u, w);
     }
 
-    // The weights of four fractions, by the formulas of compute: lane l's into w[l].
+    // Where compute reads the table for four fractions: lane l's first row, u and v into
+    // rows[l], u[l] and v[l], for weighRows.
     template <bool Rounding = false>
-    void computeLanes(Double4 f, double (*w)[taps]) const
+    static void tableRowsLanes(Double4 f, std::int32_t* rows, double* u, double* v)
     {
         const Double4 t = -(f + Lobes - 1) * lanczosSteps;
         const Double4 start = floorInsideLanes<Rounding>(t);
-        const Double4 u = t - start;
-        const Double4 v = 1.0 - u;
-        const Int4 rows = __builtin_convertvector(start, Int4) + lanczosSteps * Lobes;
-        for (int l = 0; l < 4; ++l)
-            weighRows(byTap + rows[l] * taps, u[l], v[l], w[l]);
+        const Double4 fraction = t - start;
+        const Double4 complement = 1.0 - fraction;
+        const Int4 entries = (__builtin_convertvector(start, Int4) + lanczosSteps * Lobes) * taps;
+        std::memcpy(rows, &entries, sizeof entries);
+        std::memcpy(u, &fraction, sizeof fraction);
+        std::memcpy(v, &complement, sizeof complement);
     }
 
     // Four pixels in lanes would read each tap separately; summing a pixel's planes in lanes is
@@ -500,6 +502,14 @@ struct SpanFootprints {
     Kind kind[RowPositions::spanPixels];
     double wx[RowPositions::spanPixels][n];
     double wy[RowPositions::spanPixels][n];
+    // The table rows and fractions of the weights, worked out for four pixels at a time before
+    // the weights are read one pixel at a time.
+    std::int32_t rowX[RowPositions::spanPixels];
+    std::int32_t rowY[RowPositions::spanPixels];
+    double ux[RowPositions::spanPixels];
+    double vx[RowPositions::spanPixels];
+    double uy[RowPositions::spanPixels];
+    double vy[RowPositions::spanPixels];
 };
 
 // Lane loads of samples already converted by ConvertedRows.
@@ -578,6 +588,29 @@ inline void storeLaneSums(std::uint8_t* pixel, Double4 sums, double limit)
         storeSample(pixel + p * Offset{sizeof(Sample)}, static_cast<Sample>(rounded[p]));
 }
 
+// Keeps the additions of one tap for every row of a block ahead of the next tap's in the code,
+// as the loops give them, where the compiler would otherwise emit one row's whole chain after
+// another and leave the processor's queues full of additions that wait on each other. An empty
+// statement that takes and gives back each sum: no instruction and no change to any value.
+// Only the AVX2 build asks for it, and the statement needs AVX registers.
+#if MARIDEX_HAVE_AVX2_KERNELS
+template <int k>
+MARIDEX_AVX2 inline void holdSumsAvx2(Double4 (&sums)[k])
+{
+    for (int b = 0; b < k; ++b)
+        asm volatile("" : "+x"(sums[b]));
+}
+#endif
+
+template <bool InOrder, int k>
+inline void issueInOrder([[maybe_unused]] Double4 (&sums)[k])
+{
+#if MARIDEX_HAVE_AVX2_KERNELS
+    if constexpr (InOrder)
+        holdSumsAvx2(sums);
+#endif
+}
+
 // Row blocks for the lane sums: the accumulators of one block stay in registers, and the rows of
 // a block are summed side by side, so that one row's additions do not wait for another's.
 template <int n>
@@ -586,7 +619,7 @@ inline constexpr int laneRowBlock = n % 4 == 0 ? 4 : n % 3 == 0 ? 3 : 2;
 // The same sums for three or four planes with one plane per vector lane: every lane does the
 // scalar sum's operations in the scalar order. With three planes the fourth lane reads the sample
 // after the pixel and is dropped.
-template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt>
+template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt, bool InOrder = false>
 inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, const double* wy, RowAt rowAt,
                                  ColumnAt columnAt, std::uint8_t* pixel, double limit)
 {
@@ -599,6 +632,7 @@ inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, con
             rows[b] = base + rowAt(r0 + b);
             rowSums[b] = Double4{0.0, 0.0, 0.0, 0.0};
         }
+#pragma GCC unroll 16
         for (int c = 0; c < n; ++c) {
             const Offset column = columnAt(c);
             for (int b = 0; b < block; ++b) {
@@ -606,6 +640,7 @@ inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, con
                 Lanes::template load<Sample>(rows[b] + column, samples);
                 rowSums[b] += wx[c] * samples;
             }
+            issueInOrder<InOrder>(rowSums);
         }
         for (int b = 0; b < block; ++b)
             sums += wy[r0 + b] * rowSums[b];
@@ -616,7 +651,7 @@ inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, con
 // Two neighbouring destination pixels whose footprints start on the same source row, the second
 // `Step` (0 or 1) columns right of the first: each source sample is loaded and converted once and
 // weighed for both. Each pixel keeps its own accumulators, added to in its own tap order.
-template <class Lanes, int Planes, class Sample, int n, int Step>
+template <class Lanes, int Planes, class Sample, int n, int Step, bool InOrder = false>
 inline void pairFootprintSumsInLanes(const std::uint8_t* corner, Offset rowBytes, Offset pixelBytes,
                                      const double* wxFirst, const double* wyFirst, const double* wxSecond,
                                      const double* wySecond, std::uint8_t* firstPixel, std::uint8_t* secondPixel,
@@ -632,6 +667,7 @@ inline void pairFootprintSumsInLanes(const std::uint8_t* corner, Offset rowBytes
             firstRows[b] = Double4{0.0, 0.0, 0.0, 0.0};
             secondRows[b] = Double4{0.0, 0.0, 0.0, 0.0};
         }
+#pragma GCC unroll 16
         for (int c = 0; c < n + Step; ++c) {
             for (int b = 0; b < block; ++b) {
                 Double4 samples;
@@ -641,6 +677,8 @@ inline void pairFootprintSumsInLanes(const std::uint8_t* corner, Offset rowBytes
                 if (c >= Step)
                     secondRows[b] += wxSecond[c - Step] * samples;
             }
+            issueInOrder<InOrder>(firstRows);
+            issueInOrder<InOrder>(secondRows);
         }
         for (int b = 0; b < block; ++b) {
             first += wyFirst[r0 + b] * firstRows[b];
@@ -763,8 +801,8 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     sy = inRegion ? sy : 0.0;
                     const Double4 floorX = floorInsideLanes<Rounding>(sx);
                     const Double4 floorY = floorInsideLanes<Rounding>(sy);
-                    weights.template computeLanes<Rounding>(sx - floorX, setUp.wx + i);
-                    weights.template computeLanes<Rounding>(sy - floorY, setUp.wy + i);
+                    Weights::template tableRowsLanes<Rounding>(sx - floorX, setUp.rowX + i, setUp.ux + i, setUp.vx + i);
+                    Weights::template tableRowsLanes<Rounding>(sy - floorY, setUp.rowY + i, setUp.uy + i, setUp.vy + i);
                     const Int4 ix0 = __builtin_convertvector(floorX, Int4) + Weights::firstTap;
                     const Int4 iy0 = __builtin_convertvector(floorY, Int4) + Weights::firstTap;
                     const Int4 inside = __builtin_convertvector(inRegion, Int4) & (ix0 >= 0) & (iy0 >= 0) &
@@ -779,6 +817,10 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                     bottoms = counted ? (iy0 > bottoms ? iy0 : bottoms) : bottoms;
                     lefts = counted ? (ix0 < lefts ? ix0 : lefts) : lefts;
                     rights = counted ? (ix0 > rights ? ix0 : rights) : rights;
+                }
+                for (std::int32_t i = 0; i < count; ++i) {
+                    Weights::weighRows(weights.byTap + setUp.rowX[i], setUp.ux[i], setUp.vx[i], setUp.wx[i]);
+                    Weights::weighRows(weights.byTap + setUp.rowY[i], setUp.uy[i], setUp.vy[i], setUp.wy[i]);
                 }
                 std::int32_t top = height;
                 std::int32_t bottom = -1;
@@ -826,17 +868,19 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                                         (converted || lastLoad + step * sourcePixelBytes <= laneLoadLimit);
                     const auto sum = [&]<class Loads>(const std::uint8_t* at, Offset rowStep, Offset pixelStep) {
                         if (paired && step == 0)
-                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 0>(
+                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 0, Rounding>(
                                 at, rowStep, pixelStep, setUp.wx[i], setUp.wy[i], setUp.wx[i + 1], setUp.wy[i + 1],
                                 pixel, pixel + destination.pixelBytes, limit);
                         else if (paired)
-                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 1>(
+                            pairFootprintSumsInLanes<Loads, Planes, Sample, n, 1, Rounding>(
                                 at, rowStep, pixelStep, setUp.wx[i], setUp.wy[i], setUp.wx[i + 1], setUp.wy[i + 1],
                                 pixel, pixel + destination.pixelBytes, limit);
-                        else
-                            footprintSumsInLanes<Loads, Planes, Sample, n>(
-                                at, setUp.wx[i], setUp.wy[i], [rowStep](int r) { return r * rowStep; },
-                                [pixelStep](int c) { return c * pixelStep; }, pixel, limit);
+                        else {
+                            const auto rowAt = [rowStep](int r) { return r * rowStep; };
+                            const auto columnAt = [pixelStep](int c) { return c * pixelStep; };
+                            footprintSumsInLanes<Loads, Planes, Sample, n, decltype(rowAt), decltype(columnAt), Rounding>(
+                                at, setUp.wx[i], setUp.wy[i], rowAt, columnAt, pixel, limit);
+                        }
                     };
                     if (converted) {
                         sum.template operator()<ConvertedLanes>(convertedRows->corner(iy0, ix0), Converted::rowBytes,
