@@ -61,7 +61,7 @@ std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers);
 // than wait at the end of this one): at least minimumQueuedBandRows while the tile gives every
 // worker that many. A band pays for the rows above and below it that its footprints read (the
 // large kernels convert them) and for the lens's column terms, so short bands cost more a row.
-constexpr std::int32_t minimumQueuedBandRows = 16;
+constexpr std::int32_t minimumQueuedBandRows = 32;
 std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t workers);
 
 // Fills a tile with zeros, plane by plane.

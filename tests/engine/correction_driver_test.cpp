@@ -338,8 +338,9 @@ TEST(CorrectionDriver, RowsPerJob)
     EXPECT_EQ(rowsPerJob(16, 4), 1);
     EXPECT_EQ(rowsPerJob(256, 1), 32);
     EXPECT_EQ(rowsPerJob(0, 2), 1);
-    // Queued bands: 16 rows or more while every worker still gets one.
-    EXPECT_EQ(rowsPerQueuedJob(1024, 15), 16);
+    // Queued bands: 32 rows or more while every worker still gets one.
+    EXPECT_EQ(rowsPerQueuedJob(1024, 15), 32);
+    EXPECT_EQ(rowsPerQueuedJob(400, 15), 26);
     EXPECT_EQ(rowsPerQueuedJob(1024, 2), 64);
     EXPECT_EQ(rowsPerQueuedJob(120, 15), 8);
     EXPECT_EQ(rowsPerQueuedJob(10, 15), 1);
