@@ -866,6 +866,7 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                                          : -1;
                     const bool paired = (step == 0 || step == 1) &&
                                         (converted || lastLoad + step * sourcePixelBytes <= laneLoadLimit);
+                    // Only the AVX2 build (Rounding) keeps the sums in tap order (issueInOrder).
                     const auto sum = [&]<class Loads>(const std::uint8_t* at, Offset rowStep, Offset pixelStep) {
                         if (paired && step == 0)
                             pairFootprintSumsInLanes<Loads, Planes, Sample, n, 0, Rounding>(
