@@ -619,7 +619,7 @@ inline constexpr int laneRowBlock = n % 4 == 0 ? 4 : n % 3 == 0 ? 3 : 2;
 // The same sums for three or four planes with one plane per vector lane: every lane does the
 // scalar sum's operations in the scalar order. With three planes the fourth lane reads the sample
 // after the pixel and is dropped.
-template <class Lanes, int Planes, class Sample, int n, class RowAt, class ColumnAt, bool InOrder = false>
+template <class Lanes, int Planes, class Sample, int n, bool InOrder = false, class RowAt, class ColumnAt>
 inline void footprintSumsInLanes(const std::uint8_t* base, const double* wx, const double* wy, RowAt rowAt,
                                  ColumnAt columnAt, std::uint8_t* pixel, double limit)
 {
@@ -876,12 +876,10 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
                             pairFootprintSumsInLanes<Loads, Planes, Sample, n, 1, Rounding>(
                                 at, rowStep, pixelStep, setUp.wx[i], setUp.wy[i], setUp.wx[i + 1], setUp.wy[i + 1],
                                 pixel, pixel + destination.pixelBytes, limit);
-                        else {
-                            const auto rowAt = [rowStep](int r) { return r * rowStep; };
-                            const auto columnAt = [pixelStep](int c) { return c * pixelStep; };
-                            footprintSumsInLanes<Loads, Planes, Sample, n, decltype(rowAt), decltype(columnAt), Rounding>(
-                                at, setUp.wx[i], setUp.wy[i], rowAt, columnAt, pixel, limit);
-                        }
+                        else
+                            footprintSumsInLanes<Loads, Planes, Sample, n, Rounding>(
+                                at, setUp.wx[i], setUp.wy[i], [rowStep](int r) { return r * rowStep; },
+                                [pixelStep](int c) { return c * pixelStep; }, pixel, limit);
                     };
                     if (converted) {
                         sum.template operator()<ConvertedLanes>(convertedRows->corner(iy0, ix0), Converted::rowBytes,
