@@ -5,14 +5,22 @@
 // threads times the one-thread rate of the same kernel (shown when the one-thread row ran first
 // in the process). Beside the engine benchmark's scaling table, which runs the kernels in bands
 // of the whole image, the gap between the two is what the driver costs.
+//
+// The "others-busy" rows run the one thread while every other processor runs the same kernel
+// on bands of the image: the one-thread rate at the clock that all processors busy allow.
+// "clock" is that rate over the plain one-thread rate, and the all-threads rows add
+// "efficiency_busy", their rate over threads times it, which leaves out what the processor's
+// lower clock under full load costs and shows what the driver itself costs.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -68,13 +76,80 @@ const std::vector<std::uint8_t>& sourceBytes(std::int32_t bytesPerSample)
     return bytes;
 }
 
-std::map<std::pair<std::int32_t, std::int32_t>, double>& oneThreadRates()
+using RateTable = std::map<std::pair<std::int32_t, std::int32_t>, double>;
+
+RateTable& oneThreadRates()
 {
-    static std::map<std::pair<std::int32_t, std::int32_t>, double> rates;
+    static RateTable rates;
     return rates;
 }
 
-void throughDriver(benchmark::State& state, std::int32_t method, std::int32_t bytesPerSample, std::int32_t threads)
+RateTable& busyOneThreadRates()
+{
+    static RateTable rates;
+    return rates;
+}
+
+// Every processor but the calling thread's runs `method` on bands of the whole source, one after
+// the other down the image, into a destination of its own until the object goes. The
+// destinations (destinationRows each, written through before the clock starts) are larger than
+// the caches, so that the memory sees the traffic of a full run.
+class BusyOthers {
+public:
+    BusyOthers(std::int32_t method, std::int32_t bytesPerSample, const std::vector<std::uint8_t>& source)
+    {
+        const ResamplerEntry* entry = findResampler(method, bytesPerSample);
+        if (!entry)
+            return;
+        lens_ = defaultLensParameters();
+        lens_.k1 = -0.1;
+        lens_.k2 = 0.01;
+        lens_.width = imageWidth;
+        lens_.height = imageHeight;
+        const std::int32_t rowBytes = imageWidth * planeCount * bytesPerSample;
+        const std::int32_t maxValue = bytesPerSample == 2 ? 32768 : 255;
+        const PixelRegion from{const_cast<std::uint8_t*>(source.data()), 0.0, 0.0, imageWidth, imageHeight,
+                               rowBytes, planeCount * bytesPerSample, planeCount, maxValue};
+        const std::int32_t others = allThreads() - 1;
+        destinations_.resize(static_cast<std::size_t>(others));
+        for (std::int32_t i = 0; i < others; ++i) {
+            std::vector<std::uint8_t>& bytes = destinations_[static_cast<std::size_t>(i)];
+            bytes.resize(static_cast<std::size_t>(rowBytes) * destinationRows);
+            threads_.emplace_back([this, entry, from, rowBytes, maxValue, bytesPerSample, i, &bytes] {
+                // Each thread starts at a band of its own and walks down the image.
+                for (std::int32_t band = i; !stop_.load(std::memory_order_relaxed); ++band) {
+                    const std::int32_t top = band * bandRows % (imageHeight - bandRows);
+                    const std::int32_t row = band * bandRows % destinationRows;
+                    const PixelRegion to{bytes.data() + static_cast<std::size_t>(row) * rowBytes, 0.0,
+                                         static_cast<double>(top), imageWidth, bandRows, rowBytes,
+                                         planeCount * bytesPerSample, planeCount, maxValue};
+                    entry->kernel(&from, &to, mapCorrectedToSource, &lens_);
+                }
+            });
+        }
+    }
+
+    ~BusyOthers()
+    {
+        stop_.store(true, std::memory_order_relaxed);
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    BusyOthers(const BusyOthers&) = delete;
+    BusyOthers& operator=(const BusyOthers&) = delete;
+
+private:
+    static constexpr std::int32_t bandRows = 32;
+    static constexpr std::int32_t destinationRows = 512;
+    LensParameters lens_{};
+    std::atomic<bool> stop_{false};
+    std::vector<std::vector<std::uint8_t>> destinations_;
+    std::vector<std::thread> threads_;
+};
+
+void throughDriver(benchmark::State& state, std::int32_t method, std::int32_t bytesPerSample, std::int32_t threads,
+                   bool othersBusy)
 {
     const std::vector<std::uint8_t>& source = sourceBytes(bytesPerSample);
     std::vector<std::uint8_t> destination(source.size());
@@ -88,6 +163,9 @@ void throughDriver(benchmark::State& state, std::int32_t method, std::int32_t by
     std::int16_t result = 0;
     CorrectionRun run{&host.record, &result, method, 0, 0, 0, 0, &lens, &resampler, threads, false};
     runCorrection(run);  // pages of the destination touched before the clock starts
+    std::unique_ptr<BusyOthers> busy;
+    if (othersBusy)
+        busy = std::make_unique<BusyOthers>(method, bytesPerSample, source);
     const auto started = Clock::now();
     for (auto _ : state) {
         runCorrection(run);
@@ -98,13 +176,23 @@ void throughDriver(benchmark::State& state, std::int32_t method, std::int32_t by
         benchmark::ClobberMemory();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    busy.reset();
     const double rate = megapixels * static_cast<double>(state.iterations()) / seconds;
     state.counters["MP/s"] = rate;
     const std::pair<std::int32_t, std::int32_t> key{method, bytesPerSample};
-    if (threads == 1) {
+    const auto ratioTo = [&](const RateTable& rates, std::int32_t times, const char* counter) {
+        if (const auto one = rates.find(key); one != rates.end() && one->second > 0.0)
+            state.counters[counter] = rate / (times * one->second);
+    };
+    if (othersBusy) {
+        busyOneThreadRates()[key] = rate;
+        ratioTo(oneThreadRates(), 1, "clock");
+    } else if (threads == 1) {
         oneThreadRates()[key] = rate;
-    } else if (const auto one = oneThreadRates().find(key); one != oneThreadRates().end() && one->second > 0.0) {
-        state.counters["efficiency"] = rate / (threads * one->second);
+    } else {
+        ratioTo(oneThreadRates(), threads, "efficiency");
+        if (threads == allThreads())
+            ratioTo(busyOneThreadRates(), threads, "efficiency_busy");
     }
 }
 
@@ -126,13 +214,18 @@ void registerBenchmarks()
     threadCounts.push_back(allThreads());
     for (const std::int32_t method : {interpolationBilinear, interpolationBicubic, interpolationLanczos8}) {
         for (const std::int32_t bytesPerSample : {1, 2}) {
+            const std::string prefix = std::string("driver/") + methodName(method) + "/" +
+                                       std::to_string(bytesPerSample * 8) + "bit/6000x4000/threads:";
             for (const std::int32_t threads : threadCounts) {
-                const std::string name = std::string("driver/") + methodName(method) + "/" +
-                                         std::to_string(bytesPerSample * 8) + "bit/6000x4000/threads:" +
-                                         std::to_string(threads);
-                benchmark::RegisterBenchmark(name.c_str(), throughDriver, method, bytesPerSample, threads)
+                benchmark::RegisterBenchmark((prefix + std::to_string(threads)).c_str(), throughDriver, method,
+                                             bytesPerSample, threads, false)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
+                if (threads == 1 && allThreads() > 1)
+                    benchmark::RegisterBenchmark((prefix + "1/others-busy").c_str(), throughDriver, method,
+                                                 bytesPerSample, 1, true)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
             }
         }
     }
