@@ -308,8 +308,8 @@ struct LanczosWeights {
         weighRows(byTap + (static_cast<int>(start) + lanczosSteps * Lobes) * taps, u, 1.0 - u, w);
     }
 
-    // Where compute reads the table for four fractions: lane l's first row, u and v into
-    // rows[l], u[l] and v[l], for weighRows.
+    // Where compute reads the table for four fractions: the offset of lane l's first table row
+    // (in entries from byTap), u and v into rows[l], u[l] and v[l], for weighRows.
     template <bool Rounding = false>
     static void tableRowsLanes(Double4 f, std::int32_t* rows, double* u, double* v)
     {

@@ -41,15 +41,18 @@ TEST(KernelScratch, AScopeLendsOneBlockToOneCallAtATime)
         std::memset(second.data(), 0, 1000);
     }
     // A larger ask grows the block, which is lent again afterwards.
-    const KernelScratch larger(1 << 20);
-    ASSERT_NE(larger.data(), nullptr);
-    std::memset(larger.data(), 0, 1 << 20);
-    void* grown = larger.data();
+    void* grown = nullptr;
     {
+        const KernelScratch larger(1 << 20);
+        ASSERT_NE(larger.data(), nullptr);
+        std::memset(larger.data(), 0, 1 << 20);
+        grown = larger.data();
         const ScratchScope inner;
         const KernelScratch fromInner(64);
         EXPECT_NE(fromInner.data(), grown);
     }
+    const KernelScratch again(64);
+    EXPECT_EQ(again.data(), grown);
 }
 
 TEST(KernelScratch, WithoutAScopeEachCallHasItsOwn)
