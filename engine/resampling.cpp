@@ -413,11 +413,19 @@ private:
 // Rows sit in a ring of `slots`, each written twice (slot and slot + slots), so that the n rows of
 // any footprint lie one stride apart. All rows share one window of columns, moved when a row of
 // pixels needs columns outside it.
+//
+// The kernels that convert rows take spans of convertedSpanPixels columns, so that the ring's
+// rows (2 x slots of a little more than a span, 32 bytes a pixel) stay in a core's second-level
+// cache: spans as wide as the positions' spill them to the shared cache, which costs little on
+// one core and several percent once every core does so.
+constexpr std::int32_t convertedSpanPixels = 128;
+static_assert(convertedSpanPixels % 4 == 0 && convertedSpanPixels <= RowPositions::spanPixels);
+
 template <class Sample, class Lanes>
 class ConvertedRows {
 public:
     static constexpr std::int32_t slots = 32;
-    static constexpr std::int32_t capacity = RowPositions::spanPixels + RowPositions::spanPixels / 2 + maximumTaps;
+    static constexpr std::int32_t capacity = convertedSpanPixels + convertedSpanPixels / 2 + maximumTaps;
 
     // Room for the rows, in bytes.
     static constexpr std::size_t bytes = sizeof(Double4) * 2 * slots * capacity;
@@ -518,19 +526,21 @@ struct ConvertedLanes {
     static void load(const std::uint8_t* at, Double4& values) { std::memcpy(&values, at, sizeof values); }
 };
 
-// Calls spanOf(row, firstColumn, count) for every span of every row: rows outermost when the
-// mapping's calls must come in row order, spans outermost otherwise.
+// Calls spanOf(row, firstColumn, count) for every span of `spanWidth` columns (at most
+// RowPositions::spanPixels) of every row: rows outermost when the mapping's calls must come in row
+// order, spans outermost otherwise.
 template <class SpanOf>
-inline void forEachSpan(const RowPositions& positions, std::int32_t width, std::int32_t height, SpanOf spanOf)
+inline void forEachSpan(const RowPositions& positions, std::int32_t width, std::int32_t height, std::int32_t spanWidth,
+                        SpanOf spanOf)
 {
-    const auto countFrom = [width](std::int32_t first) { return std::min(RowPositions::spanPixels, width - first); };
+    const auto countFrom = [width, spanWidth](std::int32_t first) { return std::min(spanWidth, width - first); };
     if (positions.spansOutermost()) {
-        for (std::int32_t first = 0; first < width; first += RowPositions::spanPixels)
+        for (std::int32_t first = 0; first < width; first += spanWidth)
             for (std::int32_t j = 0; j < height; ++j)
                 spanOf(j, first, countFrom(first));
     } else {
         for (std::int32_t j = 0; j < height; ++j)
-            for (std::int32_t first = 0; first < width; first += RowPositions::spanPixels)
+            for (std::int32_t first = 0; first < width; first += spanWidth)
                 spanOf(j, first, countFrom(first));
     }
 }
@@ -768,7 +778,8 @@ inline void resampleRows(const PixelRegion& source, const PixelRegion& destinati
         }
     }
 
-    forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
+    const std::int32_t spanWidth = convertedRows ? convertedSpanPixels : RowPositions::spanPixels;
+    forEachSpan(positions, destination.width, destination.height, spanWidth, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
         const double y = j + destination.originY;
         positions.mapSpan(first, destination.originX, y, count);
         std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
@@ -1076,7 +1087,7 @@ std::int32_t phasePattern(const PixelRegion* sourceRegion, const PixelRegion* de
 
     const double limit = sampleLimit<Sample>(destination.maxValue);
     RowPositions positions(map, context);
-    forEachSpan(positions, destination.width, destination.height, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
+    forEachSpan(positions, destination.width, destination.height, RowPositions::spanPixels, [&](std::int32_t j, std::int32_t first, std::int32_t count) {
         const double y = j + destination.originY;
         positions.mapSpan(first, destination.originX, y, count);
         std::uint8_t* pixel = destination.data + static_cast<Offset>(j) * destination.rowBytes +
