@@ -346,6 +346,7 @@ void runOverlapped(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, s
     bool failed = false;
     TileRect tile = grid.at(0);
     TileRect source = sourceRectForTile(run, tile);
+    std::int64_t pixelsLeft = grid.outputWidth * grid.outputHeight;  // in the tiles not yet queued
     const auto awaitInFlight = [&] {
         for (; done < asked; ++done) {
             awaitBands(pool, inFlight[done % slots]);
@@ -360,13 +361,16 @@ void runOverlapped(CorrectionRun& run, const TileGrid& grid, WorkerPool* pool, s
             } else {
                 DeliveredTile delivered{};
                 if (deliverTile(run, tile, source, delivered)) {
-                    queued = queueBands(pool, rowsPerQueuedJob(tile.bottom - tile.top, workers), &delivered.source,
-                                        &delivered.destination, entry, mapCorrectedToSource, run.lens);
+                    const std::int32_t bandRows =
+                        rowsPerQueuedJob(tile.bottom - tile.top, tile.right - tile.left, workers, pixelsLeft);
+                    queued = queueBands(pool, bandRows, &delivered.source, &delivered.destination, entry,
+                                        mapCorrectedToSource, run.lens);
                     if (!queued)
                         entry->kernel(&delivered.source, &delivered.destination, mapCorrectedToSource, run.lens);
                 }
             }
             inFlight[asked % slots] = queued;
+            pixelsLeft -= std::int64_t{tile.bottom - tile.top} * (tile.right - tile.left);
             ++asked;
             failed = *run.result != 0;
             if (!failed && asked < grid.total) {
@@ -402,10 +406,15 @@ std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers)
     return std::max(tileRows / (std::max(workers, 1) * 8), 1);
 }
 
-std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t workers)
+std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t tileColumns, std::int32_t workers,
+                              std::int64_t pixelsLeft)
 {
-    const std::int32_t oneEach = std::max(tileRows / std::max(workers, 1), 1);
-    return std::max(rowsPerJob(tileRows, workers), std::min(minimumQueuedBandRows, oneEach));
+    const std::int32_t threads = std::max(workers, 1);
+    const std::int32_t oneEach = std::max(tileRows / threads, 1);
+    const std::int64_t eighthLeft = pixelsLeft / (std::int64_t{threads} * 8 * std::max(tileColumns, 1));
+    const auto guided = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(eighthLeft, minimumQueuedBandRows, maximumQueuedBandRows));
+    return std::max(rowsPerJob(tileRows, workers), std::min(guided, oneEach));
 }
 
 void runCorrection(CorrectionRun& run)

@@ -58,11 +58,16 @@ TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile);
 std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers);
 
 // Rows per band when tiles' bands are queued ahead (workers then go on to the next tile rather
-// than wait at the end of this one): at least minimumQueuedBandRows while the tile gives every
-// worker that many. A band pays for the rows above and below it that its footprints read (the
-// large kernels convert them) and for the lens's column terms, so short bands cost more a row.
+// than wait at the end of this one), for a tile of tileRows x tileColumns queued when
+// `pixelsLeft` output pixels, this tile's included, are still to be queued: an eighth of what
+// each worker has left, between minimumQueuedBandRows and maximumQueuedBandRows, while the tile
+// gives every worker that many. A band pays for the rows above and below it that its footprints
+// read (the large kernels convert them) and for the lens's column terms, so short bands cost
+// more a row; the last tiles' short bands let the workers end together.
 constexpr std::int32_t minimumQueuedBandRows = 32;
-std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t workers);
+constexpr std::int32_t maximumQueuedBandRows = 64;
+std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t tileColumns, std::int32_t workers,
+                              std::int64_t pixelsLeft);
 
 // Fills a tile with zeros, plane by plane.
 void zeroTile(CorrectionRun& run, const TileRect& tile);
