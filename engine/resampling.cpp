@@ -425,6 +425,7 @@ template <class Sample, class Lanes>
 class ConvertedRows {
 public:
     static constexpr std::int32_t slots = 32;
+    static constexpr std::int32_t prefetchRows = 4;
     static constexpr std::int32_t capacity = convertedSpanPixels + convertedSpanPixels / 2 + maximumTaps;
 
     // Room for the rows, in bytes.
@@ -482,6 +483,12 @@ private:
         Double4* first = lanes_ + (row & (slots - 1)) * Offset{capacity} - origin_;
         Double4* second = first + slots * Offset{capacity};
         Offset at = row * Offset{source.rowBytes} + from * Offset{source.pixelBytes};
+        // The same columns a few rows down, which the rows of pixels after this one convert next.
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(source.data) + static_cast<std::uintptr_t>(at) +
+                                     std::uintptr_t{prefetchRows} * static_cast<std::uintptr_t>(source.rowBytes);
+        const std::uintptr_t end = ahead + static_cast<std::uintptr_t>((to - from) * Offset{source.pixelBytes});
+        for (std::uintptr_t line = ahead & ~std::uintptr_t{63}; line < end; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
         for (std::int32_t x = from; x < to; ++x, at += source.pixelBytes) {
             Double4 values = {0.0, 0.0, 0.0, 0.0};
             if (at <= laneLoadLimit) {
