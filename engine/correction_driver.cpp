@@ -412,8 +412,7 @@ std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t tileColumns, s
     const std::int32_t threads = std::max(workers, 1);
     const std::int32_t oneEach = std::max(tileRows / threads, 1);
     const std::int64_t eighthLeft = pixelsLeft / (std::int64_t{threads} * 8 * std::max(tileColumns, 1));
-    const auto guided = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(eighthLeft, minimumQueuedBandRows, maximumQueuedBandRows));
+    const auto guided = static_cast<std::int32_t>(std::min<std::int64_t>(eighthLeft, maximumQueuedBandRows));
     return std::max(rowsPerJob(tileRows, workers), std::min(guided, oneEach));
 }
 

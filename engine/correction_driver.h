@@ -60,11 +60,10 @@ std::int32_t rowsPerJob(std::int32_t tileRows, std::int32_t workers);
 // Rows per band when tiles' bands are queued ahead (workers then go on to the next tile rather
 // than wait at the end of this one), for a tile of tileRows x tileColumns queued when
 // `pixelsLeft` output pixels, this tile's included, are still to be queued: an eighth of what
-// each worker has left, between minimumQueuedBandRows and maximumQueuedBandRows, while the tile
-// gives every worker that many. A band pays for the rows above and below it that its footprints
+// each worker has left, up to maximumQueuedBandRows and to one band for every worker, and no
+// fewer than rowsPerJob gives. A band pays for the rows above and below it that its footprints
 // read (the large kernels convert them) and for the lens's column terms, so short bands cost
 // more a row; the last tiles' short bands let the workers end together.
-constexpr std::int32_t minimumQueuedBandRows = 32;
 constexpr std::int32_t maximumQueuedBandRows = 64;
 std::int32_t rowsPerQueuedJob(std::int32_t tileRows, std::int32_t tileColumns, std::int32_t workers,
                               std::int64_t pixelsLeft);

@@ -338,12 +338,13 @@ TEST(CorrectionDriver, RowsPerJob)
     EXPECT_EQ(rowsPerJob(16, 4), 1);
     EXPECT_EQ(rowsPerJob(256, 1), 32);
     EXPECT_EQ(rowsPerJob(0, 2), 1);
-    // Queued bands: an eighth of what each worker has left, 32 to 64 rows, while every worker
-    // still gets one.
+    // Queued bands: an eighth of what each worker has left, up to 64 rows and one band each,
+    // and no fewer rows than rowsPerJob gives.
     constexpr std::int64_t tile = 1024 * 1024;
     EXPECT_EQ(rowsPerQueuedJob(1024, 1024, 15, 24 * tile), 64);  // the first tiles of 24
     EXPECT_EQ(rowsPerQueuedJob(1024, 1024, 15, 6 * tile), 51);
-    EXPECT_EQ(rowsPerQueuedJob(1024, 1024, 15, tile), 32);  // the last
+    EXPECT_EQ(rowsPerQueuedJob(1024, 1024, 15, 3 * tile), 25);
+    EXPECT_EQ(rowsPerQueuedJob(1024, 1024, 15, tile), 8);  // the last
     EXPECT_EQ(rowsPerQueuedJob(1024, 512, 15, 3 * tile), 51);  // the same work in narrower bands
     EXPECT_EQ(rowsPerQueuedJob(400, 1024, 15, 24 * tile), 26);
     EXPECT_EQ(rowsPerQueuedJob(1024, 1024, 2, tile), 64);
