@@ -85,15 +85,8 @@ TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile)
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     };
-    const auto include = [&](std::int32_t column, std::int32_t row) {
-        double sourceX = 0.0;
-        double sourceY = 0.0;
-        mapCorrectedToSource(static_cast<double>(column) - run.expandLeft, static_cast<double>(row) - run.expandTop,
-                             &sourceX, &sourceY, &lens);
-        includeMapped(sourceX, sourceY);
-    };
-    // Only the border: the lens model does not fold, so its image encloses the interior's. The
-    // top and bottom rows go through the row mapping, which gives the per-point mapping's bits.
+    // Only the border: the lens model does not fold, so its image encloses the interior's. It
+    // goes through the row mapping, which gives the per-point mapping's bits.
     const LensRowMapping rows = prepareLensRowMapping(lens);
     constexpr std::int32_t span = 256;
     double sourceX[span];
@@ -107,9 +100,16 @@ TileRect sourceRectForTile(const CorrectionRun& run, const TileRect& tile)
                 includeMapped(sourceX[i], sourceY[i]);
         }
     }
+    // The first and last columns side by side, a row at a time.
+    double firstTerms[4];
+    double lastTerms[4];
+    lensColumnTerms(rows, tile.left, -static_cast<double>(run.expandLeft), 1, firstTerms);
+    lensColumnTerms(rows, tile.right - 1, -static_cast<double>(run.expandLeft), 1, lastTerms);
+    const double sides[4] = {firstTerms[0], lastTerms[0], lastTerms[0], lastTerms[0]};
     for (std::int32_t row = tile.top + 1; row < tile.bottom - 1; ++row) {
-        include(tile.left, row);
-        include(tile.right - 1, row);
+        mapLensRowFromColumns(rows, sides, static_cast<double>(row) - run.expandTop, 2, sourceX, sourceY);
+        includeMapped(sourceX[0], sourceY[0]);
+        includeMapped(sourceX[1], sourceY[1]);
     }
 
     // Widen by the footprint in 64 bits: a non-finite position sits at the 32-bit minimum. A

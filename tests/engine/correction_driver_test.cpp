@@ -331,6 +331,65 @@ TEST(CorrectionDriver, OutOfRangeBorderPositionsDoNotWrapTheSourceArea)
     EXPECT_EQ(sampleAt(host.output, host, 50, 0, 0), 120u);
 }
 
+// The source rectangle from the border's positions as the per-point mapping gives them: the
+// floors' range, one more column and row for the bilinear footprint, within the image.
+TEST(CorrectionDriver, SourceRectIsTheBordersPerPointImage)
+{
+    const auto barrel = [](LensParameters& lens) { lens.k1 = -0.12; lens.k2 = 0.02; };
+    const auto tangential = [](LensParameters& lens) {
+        lens.k1 = 0.05; lens.p1 = 0.004; lens.p2 = -0.003; lens.xc = 0.04; lens.orientation = 5;
+    };
+    const auto fisheye = [](LensParameters& lens) { lens.fisheyeRadius = 0.8; lens.scale = 1.2; };
+    const struct {
+        void (*set)(LensParameters&);
+        TileRect tile;
+        std::int32_t expandLeft;
+        std::int32_t expandTop;
+    } cases[] = {
+        {barrel, {0, 0, 64, 64}, 0, 0},
+        {barrel, {40, 170, 113, 211}, 9, -5},
+        {tangential, {13, 0, 77, 30}, -2, 4},
+        {fisheye, {0, 100, 113, 211}, 0, 0},
+    };
+    FakeFilterHost host(211, 113, 3, 8, true);
+    host.record.inTileWidth = 0;
+    host.record.inTileHeight = 0;
+    for (const auto& c : cases) {
+        DriverRun run(host, interpolationBilinear);
+        c.set(run.lens);
+        run.lens.width = 211;
+        run.lens.height = 113;
+        run.resampler = findResampler(interpolationBilinear, 1);
+        run.settings.expandLeft = c.expandLeft;
+        run.settings.expandTop = c.expandTop;
+        std::int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+        const auto include = [&](std::int32_t column, std::int32_t row) {
+            double x = 0.0;
+            double y = 0.0;
+            mapCorrectedToSource(column - c.expandLeft, row - c.expandTop, &x, &y, &run.lens);
+            minX = std::min(minX, static_cast<std::int32_t>(std::floor(x)));
+            maxX = std::max(maxX, static_cast<std::int32_t>(std::floor(x)));
+            minY = std::min(minY, static_cast<std::int32_t>(std::floor(y)));
+            maxY = std::max(maxY, static_cast<std::int32_t>(std::floor(y)));
+        };
+        for (std::int32_t column = c.tile.left; column < c.tile.right; ++column) {
+            include(column, c.tile.top);
+            include(column, c.tile.bottom - 1);
+        }
+        for (std::int32_t row = c.tile.top; row < c.tile.bottom; ++row) {
+            include(c.tile.left, row);
+            include(c.tile.right - 1, row);
+        }
+        const TileRect expected{std::clamp(minY, 0, 113), std::clamp(minX, 0, 211), std::clamp(maxY + 2, 0, 113),
+                                std::clamp(maxX + 2, 0, 211)};
+        const TileRect found = sourceRectForTile(run.settings, c.tile);
+        EXPECT_EQ(found.top, expected.top) << c.tile.top << "," << c.tile.left;
+        EXPECT_EQ(found.left, expected.left) << c.tile.top << "," << c.tile.left;
+        EXPECT_EQ(found.bottom, expected.bottom) << c.tile.top << "," << c.tile.left;
+        EXPECT_EQ(found.right, expected.right) << c.tile.top << "," << c.tile.left;
+    }
+}
+
 TEST(CorrectionDriver, RowsPerJob)
 {
     EXPECT_EQ(rowsPerJob(256, 4), 8);
